@@ -1,0 +1,7 @@
+# One INTERFACE target carries the project's warning flags; every target of ours links it.
+add_library(tavrel_warnings INTERFACE)
+target_compile_options(tavrel_warnings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+    # g++ 12 reports false -Wrestrict overlaps inside std::string concatenation.
+    -Wno-restrict>)

@@ -1,0 +1,7 @@
+#include "dsp/version.h"
+
+namespace dsp {
+
+const char* library_name() noexcept { return "dsp"; }
+
+}  // namespace dsp

@@ -1,0 +1,27 @@
+#pragma once
+// Raw signal files: headerless little-endian int16 or float32 samples of one channel.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "kaldex/dtype.h"
+#include "kaldex/records.h"
+
+namespace kaldex {
+
+/// A sample type as the caller names it: an element type, or a text such as "fixed-point".
+using RawSampleType = std::variant<DType, std::string>;
+
+/// Resolves a sample type to DType::Int16 or DType::Float32, failing with the raw reader's
+/// messages for anything else.
+DType resolve_raw_dtype(const RawSampleType& dtype);
+
+/// Reads a raw signal; registers "signal", "fs", "dt" and "T" under store_key (else the stem).
+RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs,
+                                   const RawSampleType& dtype = std::string("int16"),
+                                   bool register_vectors = true,
+                                   const std::optional<std::string>& store_key = std::nullopt);
+
+}  // namespace kaldex

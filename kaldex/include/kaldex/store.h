@@ -1,0 +1,35 @@
+#pragma once
+// The vector store: the process-wide table of loaded vectors, the library's only global state.
+// It is touched from one thread; callers on several threads must serialise their calls.
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "kaldex/ordered_map.h"
+#include "kaldex/value.h"
+
+namespace kaldex {
+
+struct ParquetDataFile;
+
+/// One store entry: variable name to value (as a rule a vector).
+using StoreEntry = OrderedMap<std::string, Value>;
+using VectorStoreTable = OrderedMap<std::string, StoreEntry>;
+
+/// The store itself.
+VectorStoreTable& DATA_VECTORS();
+
+/// Puts entry under key, replacing an entry already there whole.
+void register_vectors(const std::string& key, StoreEntry entry);
+
+/// Where get_data_vector looks: a table record, a store key, or (monostate) the only entry.
+using VectorSource = std::variant<std::monostate, const ParquetDataFile*, std::string>;
+
+/// The vector called name from source (see VectorSource); fails with the store's messages.
+Value get_data_vector(const std::string& name, const VectorSource& source = {});
+
+/// Removes one entry (silently when absent), or every entry without a key.
+void clear_data_vectors(const std::optional<std::string>& key = std::nullopt);
+
+}  // namespace kaldex

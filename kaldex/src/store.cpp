@@ -1,0 +1,43 @@
+#include "kaldex/store.h"
+
+#include "kaldex/errors.h"
+#include "kaldex/format.h"
+#include "kaldex/records.h"
+
+namespace kaldex {
+
+VectorStoreTable& DATA_VECTORS() {
+    static VectorStoreTable table;
+    return table;
+}
+
+void register_vectors(const std::string& key, StoreEntry entry) {
+    DATA_VECTORS().insert_or_assign(key, std::move(entry));
+}
+
+Value get_data_vector(const std::string& name, const VectorSource& source) {
+    if (const auto* record = std::get_if<const ParquetDataFile*>(&source)) return Value((*record)->get(name));
+
+    const VectorStoreTable& table = DATA_VECTORS();
+    const StoreEntry* entry = nullptr;
+    if (const auto* key = std::get_if<std::string>(&source)) {
+        entry = table.find(*key);
+        if (!entry) fail(ErrorKind::Key, "Store key '" + *key + "' not found. Keys: " + list_form(table.keys()));
+    } else {
+        if (table.empty()) fail(ErrorKind::Key, "No Parquet data in memory. Call read_parquet_file(...) first.");
+        if (table.size() > 1)
+            fail(ErrorKind::Key,
+                 "Multiple loads in DATA_VECTORS; pass a store key. Keys: " + list_form(table.keys()));
+        entry = &table.front().second;
+    }
+    const Value* value = entry->find(name);
+    if (!value) fail(ErrorKind::Key, "Variable '" + name + "' not found. Available: " + list_form(entry->keys()));
+    return *value;
+}
+
+void clear_data_vectors(const std::optional<std::string>& key) {
+    if (key) DATA_VECTORS().erase(*key);
+    else DATA_VECTORS().clear();
+}
+
+}  // namespace kaldex

@@ -1,0 +1,90 @@
+#include "summary/extremes.h"
+
+#include <cmath>
+#include <complex>
+
+#include "kaldex/format.h"
+
+namespace kaldex::detail {
+
+namespace {
+
+template <class T>
+bool less(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>) {
+        return a.real() < b.real() || (a.real() == b.real() && a.imag() < b.imag());
+    } else {
+        return a < b;
+    }
+}
+
+template <class T>
+bool is_nan(const T& x) {
+    if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
+    else if constexpr (std::is_integral_v<T>) return false;
+    else return std::isnan(x.real()) || std::isnan(x.imag());
+}
+
+template <class T>
+bool is_infinite(const T& x) {
+    if constexpr (std::is_floating_point_v<T>) return std::isinf(x);
+    else return false;
+}
+
+template <class T>
+std::string text(const T& x) {
+    if constexpr (std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>)
+        return plain_complex(x.real(), x.imag());
+    else if constexpr (std::is_same_v<T, float>) return plain(x);
+    else if constexpr (std::is_floating_point_v<T>) return plain(static_cast<double>(x));
+    else if constexpr (std::is_unsigned_v<T>) return plain(static_cast<std::uint64_t>(x));
+    else return plain(static_cast<std::int64_t>(x));
+}
+
+template <class T>
+Extremes scan(std::span<const T> v, NanRule nan_rule, InfRule inf_rule) {
+    Extremes out;
+    const T* lo = nullptr;
+    const T* hi = nullptr;
+    for (const T& x : v) {
+        if (is_nan(x)) {
+            ++out.nan_count;
+            continue;
+        }
+        if (inf_rule == InfRule::FiniteOnly && is_infinite(x)) continue;
+        if (!lo || less(x, *lo)) lo = &x;
+        if (!hi || less(*hi, x)) hi = &x;
+    }
+    if (nan_rule == NanRule::Propagate && out.nan_count > 0) {
+        out.found = true;
+        out.min = out.max = "nan";
+        return out;
+    }
+    if (lo) {
+        out.found = true;
+        out.min = text(*lo);
+        out.max = text(*hi);
+    }
+    return out;
+}
+
+}  // namespace
+
+Extremes extremes(const Array& array, NanRule nan_rule, InfRule inf_rule) {
+    const DType d = array.dtype();
+    if (d == DType::Float16) {
+        const auto wide = array.to_float64();
+        Extremes e = scan<double>(wide, nan_rule, inf_rule);
+        return e;
+    }
+    if (!is_numeric(d)) return {};
+    return visit_fixed_dtype(d, [&](auto tag) -> Extremes {
+        constexpr DType D = decltype(tag)::value;
+        if constexpr (D == DType::Float16 || D == DType::Bool || D == DType::DateTime || D == DType::TimeDelta)
+            return {};
+        else
+            return scan(array.values_of<D>(), nan_rule, inf_rule);
+    });
+}
+
+}  // namespace kaldex::detail
