@@ -73,7 +73,7 @@ DType resolve_raw_dtype(const RawSampleType& dtype) {
 }
 
 RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs, const RawSampleType& dtype,
-                                   bool register_vectors_, const std::optional<std::string>& store_key) {
+                                   bool register_vectors, const std::optional<std::string>& store_key) {
     check_path(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -107,13 +107,13 @@ RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs,
     record.meta.insert_or_assign("T", Value(static_cast<double>(n) / fs));
     record.meta.insert_or_assign("byteorder", Value("little"));
 
-    if (register_vectors_) {
+    if (register_vectors) {
         StoreEntry entry;
         entry.insert_or_assign("signal", Value(record.signal));
         entry.insert_or_assign("fs", Value(Array::scalar(DType::Float64, fs)));
         entry.insert_or_assign("dt", Value(Array::scalar(DType::Float64, record.dt())));
         entry.insert_or_assign("T", Value(Array::scalar(DType::Float64, record.T())));
-        register_vectors(store_key ? *store_key : file_stem(path), std::move(entry));
+        register_entry(store_key ? *store_key : file_stem(path), std::move(entry));
     }
     return record;
 }

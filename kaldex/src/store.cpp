@@ -11,7 +11,7 @@ VectorStoreTable& DATA_VECTORS() {
     return table;
 }
 
-void register_vectors(const std::string& key, StoreEntry entry) {
+void register_entry(const std::string& key, StoreEntry entry) {
     DATA_VECTORS().insert_or_assign(key, std::move(entry));
 }
 

@@ -21,7 +21,7 @@ using VectorStoreTable = OrderedMap<std::string, StoreEntry>;
 VectorStoreTable& DATA_VECTORS();
 
 /// Puts entry under key, replacing an entry already there whole.
-void register_vectors(const std::string& key, StoreEntry entry);
+void register_entry(const std::string& key, StoreEntry entry);
 
 /// Where get_data_vector looks: a table record, a store key, or (monostate) the only entry.
 using VectorSource = std::variant<std::monostate, const ParquetDataFile*, std::string>;
