@@ -1,1 +1,60 @@
-int main() { return 0; }
+// kaldex: the data-file library's operations for scripts and batch jobs.
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options.h"
+#include "verbs.h"
+
+namespace {
+
+using VerbFunction = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+
+struct Verb {
+    std::string_view name;
+    VerbFunction run;
+    std::string_view help;
+};
+
+constexpr Verb VERBS[] = {
+    {"summary", kaldex::cli::run_summary, "print the header summary of each file"},
+    {"channels", kaldex::cli::run_channels, "list the plot channels of each file, one tab-separated line each"},
+};
+
+void print_usage(std::ostream& out) {
+    out << "usage: kaldex VERB [options] ARGS...\n\nverbs:\n";
+    for (const Verb& v : VERBS) out << "  " << v.name << std::string(10 - v.name.size(), ' ') << v.help << '\n';
+    out << "\nRun 'kaldex VERB --help' for the options of a verb.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        print_usage(std::cerr);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        print_usage(std::cout);
+        return 0;
+    }
+    for (const Verb& v : VERBS) {
+        if (args[0] != v.name) continue;
+        try {
+            return v.run({args.begin() + 1, args.end()}, std::cout, std::cerr);
+        } catch (const kaldex::cli::UsageError& e) {
+            std::cerr << "kaldex " << v.name << ": " << e.what() << "\n(see kaldex " << v.name << " --help)\n";
+            return 2;
+        } catch (const std::exception& e) {
+            std::cerr << "kaldex: " << e.what() << '\n';
+            return 1;
+        }
+    }
+    std::cerr << "kaldex: unknown verb '" << args[0] << "'\n";
+    print_usage(std::cerr);
+    return 2;
+}

@@ -1,0 +1,73 @@
+// kaldex channels: one tab-separated line per plot channel of each file.
+
+#include <cmath>
+#include <exception>
+#include <ostream>
+
+#include "buffer/plot_channels.h"
+#include "kaldex/format.h"
+#include "signal_options.h"
+#include "verbs.h"
+
+namespace kaldex::cli {
+
+namespace {
+
+struct SampleStats {
+    double min = NAN, max = NAN, mean = NAN;
+};
+
+/// Min, max and mean of the samples as 64-bit reals (complex by magnitude); NaN propagates.
+SampleStats sample_stats(const Array& samples) {
+    const std::vector<double> x = samples.to_float64();
+    if (x.empty()) return {};
+    SampleStats s{x[0], x[0], 0.0};
+    double sum = 0.0;
+    for (double v : x) {
+        if (std::isnan(v) || std::isnan(s.min)) {
+            s.min = s.max = NAN;
+        } else {
+            s.min = std::min(s.min, v);
+            s.max = std::max(s.max, v);
+        }
+        sum += v;
+    }
+    s.mean = sum / static_cast<double>(x.size());
+    return s;
+}
+
+void print_channel(const tavrel::PlotChannel& ch, std::ostream& out) {
+    const SampleStats s = sample_stats(ch.array);
+    out << ch.file_name << '\t' << ch.name << '\t' << ch.n_samples << '\t' << ch.dtype << '\t'
+        << (ch.fs ? plain(*ch.fs) : "-") << '\t' << plain(s.min) << '\t' << plain(s.max) << '\t' << plain(s.mean)
+        << '\n';
+}
+
+}  // namespace
+
+int run_channels(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed = parse_args(args, reading_options(), {"help"});
+    if (parsed.flag("help")) {
+        out << "usage: kaldex channels [options] FILE...\n\n"
+               "Prints one tab-separated line per plot channel: file name, channel name, samples,\n"
+               "element type, sampling rate in Hz (or -), then min, max and mean of the samples.\n\n"
+               "options:\n"
+            << reading_options_help();
+        return 0;
+    }
+    if (parsed.positional.empty()) throw UsageError("channels needs at least one FILE");
+    const ReadingChoices choices = reading_choices(parsed);
+    int status = 0;
+    for (const auto& path : parsed.positional) {
+        try {
+            const tavrel::LoadedSignal loaded = open_signal(path, choices);
+            for (const auto& ch : tavrel::list_plot_channels(loaded)) print_channel(ch, out);
+        } catch (const std::exception& e) {
+            err << "kaldex: " << path << ": " << e.what() << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace kaldex::cli

@@ -1,0 +1,38 @@
+// kaldex summary: the header text that the application shows for each file.
+
+#include <exception>
+#include <ostream>
+
+#include "signal_options.h"
+#include "verbs.h"
+
+namespace kaldex::cli {
+
+int run_summary(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed = parse_args(args, reading_options(), {"help"});
+    if (parsed.flag("help")) {
+        out << "usage: kaldex summary [options] FILE...\n\n"
+               "Prints the header summary of each file, as the Signal File Header window shows it.\n\n"
+               "options:\n"
+            << reading_options_help();
+        return 0;
+    }
+    if (parsed.positional.empty()) throw UsageError("summary needs at least one FILE");
+    const ReadingChoices choices = reading_choices(parsed);
+    int status = 0;
+    bool first = true;
+    for (const auto& path : parsed.positional) {
+        try {
+            const tavrel::LoadedSignal loaded = open_signal(path, choices);
+            if (!first) out << '\n';
+            first = false;
+            out << loaded.summary;
+        } catch (const std::exception& e) {
+            err << "kaldex: " << path << ": " << e.what() << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace kaldex::cli

@@ -1,0 +1,60 @@
+#pragma once
+// Opening signal files into the buffer: the reader is chosen by extension, the file's vectors are
+// registered under its resolved path, and its header summary is captured.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "kaldex/csv.h"
+#include "kaldex/records.h"
+
+namespace tavrel {
+
+/// The record of one opened file; consumers decide by its kind, never by the format text.
+using SignalRecord = std::variant<kaldex::ParquetDataFile, kaldex::Hdf5Contents, kaldex::MatFile,
+                                  kaldex::CsvDataFile, kaldex::RawSignalFile>;
+
+/// One opened file.
+struct LoadedSignal {
+    std::filesystem::path path;  // as the caller passed it
+    std::string format;          // "hdf5", "parquet", "mat", "csv" or "sig"
+    SignalRecord data;
+    std::string summary;
+};
+
+inline constexpr std::array<std::string_view, 6> SUPPORTED_EXTENSIONS = {".h5",  ".hdf5", ".parquet",
+                                                                         ".mat", ".csv",  ".sig"};
+
+inline constexpr std::string_view OPEN_FILE_FILTER =
+    "All supported (*.h5 *.hdf5 *.parquet *.mat *.csv *.sig);;HDF5 (*.h5 *.hdf5);;Apache Parquet (*.parquet);;"
+    "MATLAB (*.mat);;CSV (*.csv);;Raw signal (*.sig);;All files (*.*)";
+
+/// Choices of the CSV reader; the application always uses the automatic defaults.
+struct CsvReadOptions {
+    kaldex::HeaderOption has_header = std::nullopt;
+    std::string delimiter = "auto";
+    std::string encoding = "utf-8";
+};
+
+/// The lower-cased extension of a file name ("" for README, .bashrc and "name.").
+std::string signal_extension(const std::filesystem::path& path);
+
+/// The store key of a file: its absolute path with every link resolved, in native form.
+std::string signal_store_key(const std::filesystem::path& path);
+
+/// Opens one file. fs and dtype matter only for raw .sig files.
+LoadedSignal read_signal_file(const std::filesystem::path& path, std::optional<double> fs = std::nullopt,
+                              const std::string& dtype = "int16", bool register_vectors = true,
+                              const CsvReadOptions& csv = {});
+
+/// The header text of a record, ending in exactly one line break.
+std::string summarize_loaded(const SignalRecord& record);
+
+/// Removes one store entry, or every entry without a key.
+void clear_signal_cache(const std::optional<std::string>& key = std::nullopt);
+
+}  // namespace tavrel
