@@ -87,7 +87,7 @@ Array::Array(DType dtype, TimeUnit unit, Shape shape, std::shared_ptr<const Elem
     : dtype_(dtype), unit_(unit), shape_(std::move(shape)), store_(std::move(store)) {
     size_ = element_count(shape_);
     if (!store_ || store_->size() != size_) throw std::invalid_argument("Array: shape does not match the samples");
-    if (is_generic(dtype_) != (store_->data() == nullptr))
+    if (is_generic(dtype_) != store_->holds_values())
         throw std::invalid_argument("Array: element type does not match the store");
 }
 

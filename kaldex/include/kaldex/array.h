@@ -27,8 +27,10 @@ class ElementStore {
 public:
     virtual ~ElementStore() = default;
     virtual std::size_t size() const noexcept = 0;
-    /// Contiguous fixed-width elements, or nullptr for generic stores.
+    /// Contiguous fixed-width elements (nullptr for generic stores and may be for empty ones).
     virtual const void* data() const noexcept = 0;
+    /// Whether elements are Values delivered by GenericStore::get.
+    virtual bool holds_values() const noexcept { return false; }
 };
 
 /// Fixed-width samples in a vector of their storage type.
@@ -47,6 +49,7 @@ private:
 class GenericStore : public ElementStore {
 public:
     const void* data() const noexcept override { return nullptr; }
+    bool holds_values() const noexcept override { return true; }
     virtual Value get(std::size_t index) const = 0;
     /// The text at index when the element is a text (fast path for text columns).
     virtual bool text_at(std::size_t index, std::string_view& out) const = 0;

@@ -1,0 +1,44 @@
+#include "hdf5/handles.h"
+
+namespace kaldex::h5 {
+
+QuietErrors::QuietErrors() {
+    H5Eget_auto2(H5E_DEFAULT, &previous_function_, &previous_data_);
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+}
+
+QuietErrors::~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, previous_function_, previous_data_); }
+
+namespace {
+
+herr_t collect_frame(unsigned, const H5E_error2_t* frame, void* data) {
+    auto& text = *static_cast<std::string*>(data);
+    std::string description = frame->desc ? frame->desc : "";
+    if (description.empty()) {
+        // Some frames carry only the minor message number ("file signature not found").
+        char minor[256] = {};
+        if (H5Eget_msg(frame->min_num, nullptr, minor, sizeof minor) > 0) description = minor;
+    }
+    if (description.empty()) return 0;
+    if (!text.empty()) text += "; ";
+    text += description;
+    return 0;
+}
+
+}  // namespace
+
+std::string error_stack_text() {
+    std::string text;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, collect_frame, &text);
+    return text;
+}
+
+void raise(std::string_view context, ErrorKind kind) {
+    const std::string stack = error_stack_text();
+    H5Eclear2(H5E_DEFAULT);
+    std::string message(context);
+    if (!stack.empty()) message += " (" + stack + ")";
+    fail(kind, message);
+}
+
+}  // namespace kaldex::h5
