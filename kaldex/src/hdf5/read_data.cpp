@@ -1,0 +1,202 @@
+#include "hdf5/read_data.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "hdf5/elements.h"
+#include "hdf5/types.h"
+#include "hdf5/utf8.h"
+
+namespace kaldex::h5 {
+
+namespace {
+
+/// Samples in a buffer that is not zeroed first: the read overwrites every element, and large
+/// datasets would otherwise be written twice.
+template <class T>
+class ReadBuffer final : public ElementStore {
+public:
+    explicit ReadBuffer(std::size_t n) : values_(std::make_unique_for_overwrite<T[]>(n)), size_(n) {}
+    std::size_t size() const noexcept override { return size_; }
+    const void* data() const noexcept override { return values_.get(); }
+    T* mutable_data() noexcept { return values_.get(); }
+
+private:
+    std::unique_ptr<T[]> values_;
+    std::size_t size_;
+};
+
+/// Deflate cannot expand data by more than about 1032:1, so no honest file holds more than
+/// this many bytes of data; a larger declared size is damage and is refused, not allocated.
+void check_plausible_size(const DataSource& source, std::size_t count, std::size_t element_size) {
+    if (element_size != 0 && count > std::numeric_limits<std::size_t>::max() / element_size)
+        fail(ErrorKind::Format, "The " + source.label() + " declares more elements than memory can hold");
+    const File file(H5Iget_file_id(source.id()), "Unable to find the file of " + source.label());
+    hsize_t file_size = 0;
+    check(H5Fget_filesize(file.get(), &file_size), "Unable to read the file size");
+    const long double limit = static_cast<long double>(file_size) * 1100.0L + 64.0L * 1024 * 1024;
+    if (static_cast<long double>(count) * static_cast<long double>(element_size) > limit)
+        fail(ErrorKind::Format, "The " + source.label() + " declares " + std::to_string(count) +
+                                    " elements, more than the file can hold");
+}
+
+Array read_numbers(const DataSource& source, DType dtype, hid_t memory, Shape shape) {
+    const std::size_t n = element_count(shape);
+    return visit_fixed_dtype(dtype, [&](auto tag) {
+        using T = storage_t<decltype(tag)::value>;
+        auto buffer = std::make_shared<ReadBuffer<T>>(n);
+        if (n) source.read(memory, buffer->mutable_data());
+        return Array::from_store(dtype, std::move(shape), std::move(buffer));
+    });
+}
+
+Array read_bools(const DataSource& source, Shape shape) {
+    const Datatype memory = bool_enum_type();
+    const std::size_t n = element_count(shape);
+    auto buffer = std::make_shared<ReadBuffer<std::uint8_t>>(n);
+    if (n) source.read(memory.get(), buffer->mutable_data());
+    return Array::from_store(DType::Bool, std::move(shape), std::move(buffer));
+}
+
+Array read_complex(const DataSource& source, hid_t stored, DType dtype, Shape shape) {
+    const Datatype memory = complex_memory_type(dtype, member_name(stored, 0), member_name(stored, 1));
+    return read_numbers(source, dtype, memory.get(), std::move(shape));
+}
+
+Array read_enum_values(const DataSource& source, hid_t stored, DType base, Shape shape) {
+    // HDF5 converts enums only to enums; the native enum keeps the stored integers.
+    const Datatype memory(H5Tget_native_type(stored, H5T_DIR_ASCEND), "Unable to read the type of " + source.label());
+    return read_numbers(source, base, memory.get(), std::move(shape));
+}
+
+Array read_fixed_strings(const DataSource& source, hid_t stored, Shape shape) {
+    const std::size_t n = element_count(shape), size = H5Tget_size(stored);
+    const Datatype memory(H5Tcopy(stored), "Unable to read the type of " + source.label());
+    std::vector<char> raw(n * size);
+    if (n) source.read(memory.get(), raw.data());
+    const bool null_terminated = H5Tget_strpad(stored) == H5T_STR_NULLTERM;
+    TextVectorBuilder texts;
+    texts.reserve(n, raw.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string_view entry(raw.data() + i * size, size);
+        if (null_terminated) entry = entry.substr(0, entry.find('\0'));
+        while (!entry.empty() && entry.back() == '\0') entry.remove_suffix(1);
+        texts.push(decode_utf8(entry));
+    }
+    return texts.finish(DType::Text, std::move(shape));
+}
+
+Array read_variable_strings(const DataSource& source, hid_t stored, hid_t space, Shape shape) {
+    const std::size_t n = element_count(shape);
+    const Datatype memory = vlen_string_type(H5Tget_cset(stored));
+    std::vector<char*> pointers(n, nullptr);
+    TextVectorBuilder texts;
+    if (n) {
+        const VlenReclaim reclaim(memory.get(), space, pointers.data());
+        source.read(memory.get(), pointers.data());
+        std::size_t bytes = 0;
+        for (const char* p : pointers) bytes += p ? std::strlen(p) : 0;
+        texts.reserve(n, bytes);
+        for (const char* p : pointers) texts.push(decode_utf8(p ? std::string_view(p) : std::string_view()));
+    }
+    return texts.finish(DType::Text, std::move(shape));
+}
+
+Array read_decoded(const DataSource& source, hid_t stored, hid_t space, Shape shape) {
+    hid_t native_id = H5Tget_native_type(stored, H5T_DIR_ASCEND);
+    if (native_id < 0) {
+        H5Eclear2(H5E_DEFAULT);
+        native_id = H5Tcopy(stored);  // types without a native form (references, opaque) as stored
+    }
+    const Datatype memory(native_id, "Unable to read the type of " + source.label());
+    const std::size_t n = element_count(shape), size = H5Tget_size(memory.get());
+    check_plausible_size(source, n, size);
+    std::vector<unsigned char> raw(n * size, 0);
+    if (n == 0) return decode_elements(memory.get(), raw.data(), 0, std::move(shape));
+    const VlenReclaim reclaim(memory.get(), space, raw.data());
+    source.read(memory.get(), raw.data());
+    return decode_elements(memory.get(), raw.data(), n, std::move(shape));
+}
+
+Array read_references(const DataSource& source, hid_t stored, Shape shape) {
+    const std::size_t n = element_count(shape), size = H5Tget_size(stored);
+    check_plausible_size(source, n, size);
+    const Datatype memory(H5Tcopy(stored), "Unable to read the type of " + source.label());
+    std::vector<char> raw(n * size);
+    if (n) source.read(memory.get(), raw.data());
+    std::vector<Value> values;
+    values.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) values.emplace_back(Bytes{std::string(raw.data() + i * size, size)});
+    return Array::from_values(std::move(values), std::move(shape));
+}
+
+}  // namespace
+
+Dataspace DataSource::space() const {
+    return attribute_ ? Dataspace(H5Aget_space(id_), "Unable to read the shape of " + label())
+                      : Dataspace(H5Dget_space(id_), "Unable to read the shape of " + label());
+}
+
+Datatype DataSource::type() const {
+    return attribute_ ? Datatype(H5Aget_type(id_), "Unable to read the type of " + label())
+                      : Datatype(H5Dget_type(id_), "Unable to read the type of " + label());
+}
+
+void DataSource::read(hid_t memory_type, void* buffer) const {
+    const herr_t status = attribute_ ? H5Aread(id_, memory_type, buffer)
+                                     : H5Dread(id_, memory_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer);
+    check(status, "Unable to read " + label());
+}
+
+std::string DataSource::label() const { return (attribute_ ? "attribute '" : "dataset '") + name_ + "'"; }
+
+std::optional<Shape> dataspace_shape(hid_t space) {
+    const H5S_class_t cls = H5Sget_simple_extent_type(space);
+    if (cls == H5S_NULL) return std::nullopt;
+    if (cls == H5S_SCALAR) return Shape{};
+    const int rank = H5Sget_simple_extent_ndims(space);
+    if (rank < 0) raise("Unable to read a dataspace");
+    std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
+    if (H5Sget_simple_extent_dims(space, dims.data(), nullptr) < 0) raise("Unable to read a dataspace");
+    return Shape(dims.begin(), dims.end());
+}
+
+std::optional<Array> read_array(const DataSource& source) {
+    const Dataspace space = source.space();
+    std::optional<Shape> shape = dataspace_shape(space.get());
+    if (!shape) return std::nullopt;
+    const Datatype stored = source.type();
+    const ElementInfo info = classify(stored.get());
+    const std::size_t n = element_count(*shape);
+    switch (info.element_class) {
+        case ElementClass::Number: {
+            check_plausible_size(source, n, item_size(info.dtype));
+            const Datatype memory = memory_type(info.dtype);
+            return read_numbers(source, info.dtype, memory.get(), std::move(*shape));
+        }
+        case ElementClass::Bool:
+            check_plausible_size(source, n, 1);
+            return read_bools(source, std::move(*shape));
+        case ElementClass::Enum:
+            check_plausible_size(source, n, item_size(info.dtype));
+            return read_enum_values(source, stored.get(), info.dtype, std::move(*shape));
+        case ElementClass::Complex:
+            check_plausible_size(source, n, item_size(info.dtype));
+            return read_complex(source, stored.get(), info.dtype, std::move(*shape));
+        case ElementClass::Text:
+            if (is_variable_string(stored.get())) {
+                check_plausible_size(source, n, sizeof(char*));
+                return read_variable_strings(source, stored.get(), space.get(), std::move(*shape));
+            }
+            check_plausible_size(source, n, H5Tget_size(stored.get()));
+            return read_fixed_strings(source, stored.get(), std::move(*shape));
+        case ElementClass::Reference: return read_references(source, stored.get(), std::move(*shape));
+        case ElementClass::Other: break;
+    }
+    return read_decoded(source, stored.get(), space.get(), std::move(*shape));
+}
+
+}  // namespace kaldex::h5
