@@ -1,0 +1,27 @@
+# The Qt application: tavrel_app (a library, so tests link it) and the tavrel executable.
+set(CMAKE_AUTOMOC ON)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg SvgWidgets Quick QuickWidgets Qml Test PrintSupport)
+find_package(QCustomPlotQt6 REQUIRED)
+
+file(GLOB_RECURSE TAVREL_APP_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/app/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/app/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.h
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/config/host_config.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.h)
+add_library(tavrel_app STATIC ${TAVREL_APP_SOURCES})
+target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(tavrel_app
+  PUBLIC tavrel_buffer tavrel_config dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick
+         Qt6::QuickWidgets Qt6::Qml
+  PRIVATE tavrel_warnings QCustomPlotQt6::QCustomPlotQt6)
+
+add_executable(tavrel ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
+target_link_libraries(tavrel PRIVATE tavrel_app tavrel_warnings)
+
+if(TAVREL_BUILD_TESTS)
+  file(GLOB TAVREL_GUI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_*.cpp)
+  add_executable(tavrel_gui_tests ${TAVREL_GUI_TEST_SOURCES})
+  target_link_libraries(tavrel_gui_tests PRIVATE tavrel_app tavrel_warnings Qt6::Test GTest::gtest GTest::gmock)
+  gtest_discover_tests(tavrel_gui_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()

@@ -1,0 +1,181 @@
+// The file-buffer commands of the main window: Open, Signal File Header, Clear File Buffer, and
+// the title, labels and menus that follow the buffer.
+
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
+#include <filesystem>
+#include <system_error>
+
+#include "app/main_window.h"
+#include "app/parameter_summary_dialog.h"
+#include "app/raw_signal_params_dialog.h"
+#include "config/folders.h"
+
+namespace tavrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString to_qstring(const fs::path& p) { return QString::fromStdString(p.string()); }
+fs::path to_path(const QString& s) { return fs::path(s.toStdString()); }
+
+/// Shows the wait cursor on a widget for as long as it lives.
+class WaitCursor {
+public:
+    explicit WaitCursor(QWidget* widget) : widget_(widget) { widget_->setCursor(Qt::WaitCursor); }
+    ~WaitCursor() { widget_->unsetCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+fs::path resolved_path(const fs::path& p) {
+    std::error_code ec;
+    fs::path r = fs::canonical(p, ec);
+    return ec ? fs::absolute(p, ec).lexically_normal() : r;
+}
+
+}  // namespace
+
+void MainWindow::open_files() {
+    const QString start = QString::fromStdString(resolved_folder(_config.signals_dir));
+    const QStringList chosen =
+        _ui->open_file_names(this, "Open Signal File", start, QString::fromUtf8(OPEN_FILE_FILTER.data(),
+                                                                                 OPEN_FILE_FILTER.size()));
+    if (chosen.isEmpty()) return;
+
+    int raw_count = 0;
+    for (const QString& path : chosen) raw_count += path.endsWith(".sig", Qt::CaseInsensitive) ? 1 : 0;
+    std::optional<double> fs_hz;
+    if (raw_count > 0) {
+        RawSignalParamsDialog dialog(this, _config.last_raw_fs, QString::fromStdString(_config.last_raw_dtype),
+                                     raw_count);
+        if (_ui->run_dialog(dialog) != QDialog::Accepted) return;
+        const auto [rate, dtype] = dialog.values();
+        _config.last_raw_fs = rate;
+        _config.last_raw_dtype = dtype.toStdString();
+        fs_hz = rate;
+    }
+    _config.last_open_dir = QFileInfo(chosen.front()).absolutePath().toStdString();
+
+    QStringList errors;
+    {
+        WaitCursor wait(this);
+        for (const QString& path : chosen) {
+            try {
+                _replace_or_append(read_signal_file(to_path(path), fs_hz, _config.last_raw_dtype));
+            } catch (const std::exception& e) {
+                errors << QFileInfo(path).fileName() + ": " + QString::fromStdString(e.what());
+            }
+        }
+    }
+    _config.recent_files.clear();
+    for (const LoadedSignal& entry : _loaded) _config.recent_files.push_back(entry.path.string());
+    _refresh_buffer_views();
+
+    if (!errors.isEmpty())
+        _ui->message(this, QMessageBox::Critical, "Open Signal File", "Could not read:\n\n" + errors.join("\n"));
+}
+
+void MainWindow::_replace_or_append(LoadedSignal loaded) {
+    const fs::path key = resolved_path(loaded.path);
+    for (LoadedSignal& entry : _loaded) {
+        if (resolved_path(entry.path) == key) {
+            entry = std::move(loaded);
+            return;
+        }
+    }
+    _loaded.push_back(std::move(loaded));
+}
+
+void MainWindow::summarize_header() {
+    if (_loaded.empty()) {
+        _ui->message(this, QMessageBox::Information, "Signal File Header",
+                     "No signal files are open. Use File > Open to load a file first.");
+    } else if (_loaded.size() == 1) {
+        _show_summary(0);
+    } else {
+        _rebuild_view_menu();
+    }
+}
+
+void MainWindow::_show_summary(std::size_t index) {
+    const LoadedSignal& entry = _loaded.at(index);
+    ParameterSummaryDialog dialog(this,
+                                  QString::fromUtf8("Signal Parameters \u2014 ") + to_qstring(entry.path.filename()),
+                                  QString::fromStdString(entry.summary));
+    _ui->run_dialog(dialog);
+}
+
+void MainWindow::clear_file_buffer() {
+    const std::size_t count = _loaded.size();
+    _loaded.clear();
+    clear_signal_cache();
+    _config.recent_files.clear();
+    _refresh_buffer_views();
+    statusBar()->showMessage(QString("Cleared %1 file(s) from memory.").arg(count), 4000);
+}
+
+void MainWindow::_refresh_buffer_views() {
+    _refresh_title();
+    _rebuild_view_menu();
+    _update_plot_menu();
+}
+
+void MainWindow::_refresh_title() {
+    QString title = "Tavrel";
+    if (_loaded.size() == 1) title += QString::fromUtf8("  \u2014  ") + to_qstring(_loaded[0].path.filename());
+    else if (_loaded.size() > 1) title += QString::fromUtf8("  \u2014  %1 files").arg(_loaded.size());
+    setWindowTitle(title);
+}
+
+QString MainWindow::_file_label(std::size_t index) const {
+    const QString name = to_qstring(_loaded[index].path.filename());
+    int same = 0;
+    for (const LoadedSignal& entry : _loaded) {
+        if (to_qstring(entry.path.filename()).compare(name, Qt::CaseInsensitive) == 0) ++same;
+    }
+    if (same < 2) return name;
+    return name + QString::fromUtf8("  \u2014  ") + to_qstring(_loaded[index].path.parent_path());
+}
+
+void MainWindow::_populate_file_menu(QMenu* menu) {
+    menu->clear();
+    if (_loaded.empty()) {
+        menu->addAction("(No files open)")->setEnabled(false);
+        return;
+    }
+    for (std::size_t i = 0; i < _loaded.size(); ++i) {
+        QAction* entry = menu->addAction(QString("%1.  %2").arg(i + 1).arg(_file_label(i)));
+        const QString full_path = to_qstring(_loaded[i].path);
+        entry->setToolTip(full_path);
+        entry->setStatusTip(full_path);
+        connect(entry, &QAction::triggered, this, [this, i] { _show_summary(i); });
+    }
+}
+
+void MainWindow::_rebuild_view_menu() {
+    _populate_file_menu(_view_menu);
+    if (_loaded.size() > 1) {
+        if (!_summarize_popup) {
+            _summarize_popup = new QMenu(this);
+            _summarize_popup->setToolTipsVisible(true);
+        }
+        _populate_file_menu(_summarize_popup);
+        act_summarize->setMenu(_summarize_popup);
+        if (_summarize_button) _summarize_button->setPopupMode(QToolButton::InstantPopup);
+    } else {
+        act_summarize->setMenu(nullptr);
+        if (_summarize_button) _summarize_button->setPopupMode(QToolButton::DelayedPopup);
+    }
+}
+
+}  // namespace tavrel

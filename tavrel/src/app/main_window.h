@@ -1,0 +1,108 @@
+#pragma once
+// The main window: a command strip (menu bar and toolbar) that owns the configuration and the
+// file buffer. Commands live in their own files; this class wires actions to them.
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "app/user_interaction.h"
+#include "buffer/signal_file.h"
+#include "config/app_config.h"
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+
+namespace tavrel {
+
+inline constexpr int MINIMUM_WIDTH = 600;
+inline constexpr const char* VERSION_TEXT = "1.00";
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    AppConfig& config() { return _config; }
+    const AppConfig& config() const { return _config; }
+    const std::vector<LoadedSignal>& loaded() const { return _loaded; }
+
+    /// Replaces the file choosers, dialogs and message boxes (tests answer them).
+    void set_user_interaction(std::unique_ptr<UserInteraction> ui);
+
+    // Actions, in the order of the action table.
+    QAction* act_open = nullptr;
+    QAction* act_summarize = nullptr;
+    QAction* act_clear = nullptr;
+    QAction* act_exit = nullptr;
+    QAction* act_system_colors = nullptr;
+    QAction* act_parameter_config = nullptr;
+    QAction* act_read_config = nullptr;
+    QAction* act_save_config = nullptr;
+    QAction* act_help = nullptr;
+    QAction* act_help_icon = nullptr;
+    QAction* act_system_config = nullptr;
+    QAction* act_parameter_config_icon = nullptr;
+    QAction* act_system_colors_icon = nullptr;
+    QAction* act_about = nullptr;
+    QAction* act_author = nullptr;
+    QAction* act_acknowledgments = nullptr;
+    QList<QAction*> _plot_actions;
+
+    QMenu* file_menu() const { return _file_menu; }
+    QMenu* view_menu() const { return _view_menu; }
+    QMenu* plot_menu() const { return _plot_menu; }
+    QToolBar* toolbar() const { return _toolbar; }
+    QToolButton* summarize_button() const { return _summarize_button; }
+    QMenu* summarize_popup() const { return _summarize_popup; }
+
+public slots:
+    void open_files();
+    void summarize_header();
+    void clear_file_buffer();
+    void _rebuild_view_menu();
+    void _update_plot_menu();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void _create_actions();
+    void _create_menus();
+    void _create_toolbar();
+    QPushButton* _toolbar_button(const QString& text, void (MainWindow::*slot)(),
+                                 const QString& object_name = "toolbarButton");
+    void _lock_height();
+
+    void _replace_or_append(LoadedSignal loaded);
+    void _refresh_title();
+    void _refresh_buffer_views();
+    QString _file_label(std::size_t index) const;
+    void _populate_file_menu(QMenu* menu);
+    void _show_summary(std::size_t index);
+    void _plot_selected(const QString& mode, const QString& title);
+    void read_configuration();
+    void save_configuration();
+
+    AppConfig _config;
+    std::vector<LoadedSignal> _loaded;
+    QList<QPointer<QWidget>> _plot_windows;
+    std::unique_ptr<UserInteraction> _ui;
+
+    QMenu* _file_menu = nullptr;
+    QMenu* _view_menu = nullptr;
+    QMenu* _plot_menu = nullptr;
+    QToolBar* _toolbar = nullptr;
+    QToolButton* _summarize_button = nullptr;
+    QMenu* _summarize_popup = nullptr;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,47 @@
+#include "app/run.h"
+
+#include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <iostream>
+#include <memory>
+
+#include "app/main_window.h"
+#include "shell/icons.h"
+
+#ifdef Q_OS_WIN
+#include <shobjidl.h>
+#endif
+
+namespace tavrel {
+
+namespace {
+
+/// Qt Quick inside widget windows draws with the software renderer.
+void configure_qt_quick_for_widgets() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    std::unique_ptr<QApplication> owned;
+    if (QApplication::instance()) {
+        std::cout << "Using existing QApplication instance" << std::endl;
+    } else {
+#ifdef Q_OS_WIN
+        SetCurrentProcessExplicitAppUserModelID(L"Tavrel.Tavrel");
+#endif
+        owned = std::make_unique<QApplication>(argc, argv);
+    }
+    QApplication::setApplicationName("Tavrel");
+    QApplication::setApplicationDisplayName("Tavrel");
+    QApplication::setOrganizationName("Tavrel");
+    configure_qt_quick_for_widgets();
+    QApplication::setWindowIcon(app_icon());
+
+    MainWindow window;
+    window.setWindowIcon(app_icon());
+    window.show();
+    return QApplication::exec();
+}
+
+}  // namespace tavrel
