@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "temp_dir.h"
+
+namespace kaldex {
+namespace {
+
+using testing::TempDir;
+
+struct CliResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+/// Runs the kaldex tool with arguments (each already shell-quoted where needed).
+CliResult run_cli(const TempDir& dir, const std::string& args) {
+    const std::string err_path = (dir / "stderr.txt").string();
+    const std::string command = std::string(KALDEX_CLI_PATH) + " " + args + " 2>" + err_path;
+    CliResult r{};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "", "popen failed"};
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+    const int raw = pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream err(err_path);
+    std::stringstream s;
+    s << err.rdbuf();
+    r.err = s.str();
+    return r;
+}
+
+class KaldexTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string samples;
+        for (std::int16_t v : {1, -1, 3, 5}) samples.append(reinterpret_cast<const char*>(&v), 2);
+        sig = dir.write("rec.sig", samples).string();
+    }
+    TempDir dir;
+    std::string sig;
+};
+
+TEST_F(KaldexTool, SummaryPrintsTheHeaderText) {
+    const CliResult r = run_cli(dir, "summary " + sig + " --fs 1000");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "File      : " + sig + "\n"
+                     "  dtype   : int16\n"
+                     "  samples : 4\n"
+                     "  fs      : 1000.0 Hz\n"
+                     "  dt      : 0.001 s\n"
+                     "  T       : 0.004 s\n"
+                     "  signal  : shape=(4,), dtype=int16, min=-1, max=5\n");
+    const CliResult f = run_cli(dir, "summary --dtype float32 --fs=8 " + sig);
+    EXPECT_NE(f.out.find("  dtype   : float32\n  samples : 2\n"), std::string::npos) << f.err;
+}
+
+TEST_F(KaldexTool, ChannelsPrintsOneLinePerChannel) {
+    const CliResult r = run_cli(dir, "channels --fs 10 " + sig);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "rec.sig\tsignal\t4\tint16\t10.0\t-1.0\t5.0\t2.0\n");
+}
+
+TEST_F(KaldexTool, FailuresAndUsageErrors) {
+    const CliResult missing_rate = run_cli(dir, "summary " + sig);
+    EXPECT_EQ(missing_rate.status, 1);
+    EXPECT_EQ(missing_rate.err, "kaldex: " + sig + ": Sampling frequency fs is required to read a raw .sig file.\n");
+
+    // One failing file does not stop the others.
+    const CliResult mixed = run_cli(dir, "channels --fs 10 " + (dir / "none.csv").string() + " " + sig);
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_NE(mixed.out.find("rec.sig\tsignal"), std::string::npos);
+    EXPECT_NE(mixed.err.find("Signal file not found: "), std::string::npos);
+
+    for (const char* usage : {"", "frobnicate x", "summary", "summary --fs abc x.sig", "summary --nope x",
+                              "channels --header maybe x.csv", "summary --fs"}) {
+        EXPECT_EQ(run_cli(dir, usage).status, 2) << usage;
+    }
+    for (const char* help : {"--help", "summary --help", "channels --help"}) {
+        const CliResult h = run_cli(dir, help);
+        EXPECT_EQ(h.status, 0) << help;
+        EXPECT_NE(h.out.find("usage: kaldex"), std::string::npos) << help;
+    }
+}
+
+}  // namespace
+}  // namespace kaldex
