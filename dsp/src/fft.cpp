@@ -1,0 +1,181 @@
+#include "dsp/fft.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "fft_kernels.h"
+
+namespace dsp {
+
+bool is_power_of_two(std::int64_t n) noexcept { return n >= 2 && (n & (n - 1)) == 0; }
+
+std::size_t nearest_fft_length(std::int64_t n) noexcept {
+  const auto lowest = static_cast<std::int64_t>(MIN_FFT_LENGTH);
+  const auto highest = static_cast<std::int64_t>(MAX_FFT_LENGTH);
+  if (n <= lowest) return MIN_FFT_LENGTH;
+  if (n >= highest) return MAX_FFT_LENGTH;
+  const auto lower = static_cast<std::int64_t>(std::bit_floor(static_cast<std::uint64_t>(n)));
+  const std::int64_t upper = 2 * lower;
+  const std::int64_t chosen = (n - lower <= upper - n) ? std::max(lowest, lower) : std::min(highest, upper);
+  return static_cast<std::size_t>(chosen);
+}
+
+std::vector<std::size_t> bit_reverse_indices(std::size_t n) {
+  const int bits = n == 0 ? 0 : static_cast<int>(std::bit_width(n)) - 1;
+  std::vector<std::size_t> rev(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t mirrored = 0;
+    for (int b = 0; b < bits; ++b) mirrored |= ((i >> b) & 1U) << (bits - 1 - b);
+    rev[i] = mirrored;
+  }
+  return rev;
+}
+
+namespace {
+
+double phase_degrees(double re, double im) {
+  const double a = std::fabs(re);
+  const double b = std::fabs(im);
+  double beta = 0.0;
+  if (a > 0.0) {
+    beta = std::atan(b / a) * (180.0 / std::numbers::pi);
+  } else if (b > 0.0) {
+    beta = 90.0;
+  }
+  // A negative zero counts as ≥ 0, hence comparisons rather than signbit.
+  if (re >= 0.0) return im >= 0.0 ? beta : -beta;
+  return im >= 0.0 ? 180.0 - beta : beta - 180.0;
+}
+
+}  // namespace
+
+std::vector<double> dft_phase_degrees(std::span<const double> real, std::span<const double> imag) {
+  if (real.size() != imag.size()) {
+    throw std::invalid_argument("dft_phase_degrees: real and imaginary parts differ in length (" +
+                                std::to_string(real.size()) + " and " + std::to_string(imag.size()) +
+                                ").");
+  }
+  std::vector<double> phase(real.size());
+  for (std::size_t k = 0; k < real.size(); ++k) phase[k] = phase_degrees(real[k], imag[k]);
+  return phase;
+}
+
+struct FftLookupTable::SplitBuffer {
+  explicit SplitBuffer(std::size_t n) : re(n), im(n) {}
+  std::vector<double> re;
+  std::vector<double> im;
+};
+
+FftLookupTable::FftLookupTable(std::int64_t n) {
+  if (!is_power_of_two(n)) {
+    throw std::invalid_argument("FFT length must be a power of 2, got " + std::to_string(n) + ".");
+  }
+  if (n < static_cast<std::int64_t>(MIN_FFT_LENGTH) ||
+      n > static_cast<std::int64_t>(MAX_DOUBLE_FFT_LENGTH)) {
+    throw std::invalid_argument("FFT length must be between " + std::to_string(MIN_FFT_LENGTH) +
+                                " and " + std::to_string(MAX_DOUBLE_FFT_LENGTH) + ".");
+  }
+  n_ = static_cast<std::size_t>(n);
+  cos_.resize(n_);
+  sin_.resize(n_);
+  for (std::size_t k = 0; k < n_; ++k) {
+    const double theta = 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n_);
+    cos_[k] = std::cos(theta);
+    sin_[k] = -std::sin(theta);
+  }
+  rev_ = bit_reverse_indices(n_);
+  for (std::size_t span = 8; span <= n_; span *= 2) {
+    const std::size_t step = n_ / span;
+    for (std::size_t j = 0; j < span / 2; ++j) {
+      stage_cos_.push_back(cos_[j * step]);
+      stage_sin_.push_back(sin_[j * step]);
+    }
+  }
+}
+
+void FftLookupTable::run_stages(SplitBuffer& buffer) const {
+  detail::radix2_stages(buffer.re.data(), buffer.im.data(), n_, stage_cos_.data(), stage_sin_.data());
+}
+
+std::vector<std::complex<double>> FftLookupTable::transform(std::span<const double> samples) const {
+  SplitBuffer buffer(n_);
+  detail::load_real_first_stages(samples.data(), std::min(samples.size(), n_), rev_.data(), n_,
+                                 buffer.re.data(), buffer.im.data());
+  run_stages(buffer);
+  std::vector<std::complex<double>> out(n_);
+  for (std::size_t k = 0; k < n_; ++k) out[k] = {buffer.re[k], buffer.im[k]};
+  return out;
+}
+
+std::vector<std::complex<double>> FftLookupTable::inverse_transform(
+    std::span<const std::complex<double>> spectrum) const {
+  // The inverse is the forward transform of the conjugate, conjugated: the butterflies are the
+  // exact mirror images of those with conjugated twiddles.
+  SplitBuffer buffer(n_);
+  detail::load_conjugate_first_stages(spectrum.data(), std::min(spectrum.size(), n_), rev_.data(),
+                                      n_, buffer.re.data(), buffer.im.data());
+  run_stages(buffer);
+  const double scale = 1.0 / static_cast<double>(n_);
+  std::vector<std::complex<double>> out(n_);
+  for (std::size_t k = 0; k < n_; ++k) out[k] = {buffer.re[k] * scale, -buffer.im[k] * scale};
+  return out;
+}
+
+AutocorrelationResult FftLookupTable::autocorrelation(std::span<const double> samples,
+                                                      std::int64_t lags, bool remove_dc) const {
+  const std::vector<std::complex<double>> spectrum = transform(samples);
+  std::vector<std::complex<double>> power(n_);
+  for (std::size_t k = 0; k < n_; ++k) power[k] = std::norm(spectrum[k]);
+  if (remove_dc) power[0] = 0.0;
+  const std::vector<std::complex<double>> r = inverse_transform(power);
+  const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(lags, 0, static_cast<std::int64_t>(n_)));
+  AutocorrelationResult result;
+  result.lags.resize(count);
+  result.values.resize(count);
+  for (std::size_t m = 0; m < count; ++m) {
+    result.lags[m] = static_cast<double>(m);
+    result.values[m] = r[m].real();
+  }
+  return result;
+}
+
+std::vector<double> FftLookupTable::half_spectrum_bins() const {
+  std::vector<double> bins(n_ / 2 + 1);
+  for (std::size_t k = 0; k < bins.size(); ++k) bins[k] = static_cast<double>(k);
+  return bins;
+}
+
+MagnitudeSpectrum FftLookupTable::magnitude_spectrum(std::span<const double> samples) const {
+  const auto x = transform(samples);
+  MagnitudeSpectrum result{half_spectrum_bins(), std::vector<double>(n_ / 2 + 1)};
+  const double n = static_cast<double>(n_);
+  for (std::size_t k = 0; k < result.magnitude.size(); ++k) result.magnitude[k] = std::abs(x[k]) / n;
+  return result;
+}
+
+MagnitudePhaseSpectrum FftLookupTable::magnitude_phase_spectrum(std::span<const double> samples) const {
+  const auto x = transform(samples);
+  const std::size_t count = n_ / 2 + 1;
+  MagnitudePhaseSpectrum result{half_spectrum_bins(), std::vector<double>(count), std::vector<double>(count)};
+  const double n = static_cast<double>(n_);
+  for (std::size_t k = 0; k < count; ++k) {
+    result.magnitude[k] = std::abs(x[k]) / n;
+    result.phase[k] = phase_degrees(x[k].real(), x[k].imag());
+  }
+  return result;
+}
+
+PeriodogramSpectrum FftLookupTable::periodogram_spectrum(std::span<const double> samples) const {
+  const auto x = transform(samples);
+  PeriodogramSpectrum result{half_spectrum_bins(), std::vector<double>(n_ / 2 + 1)};
+  for (std::size_t k = 0; k < result.periodogram.size(); ++k) {
+    result.periodogram[k] = x[k].real() * x[k].real() + x[k].imag() * x[k].imag();
+  }
+  return result;
+}
+
+}  // namespace dsp
