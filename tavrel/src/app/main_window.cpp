@@ -211,7 +211,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    for (const QPointer<QWidget>& window : _plot_windows) {
+    const QList<QPointer<QWidget>> windows = _plot_windows;
+    _plot_windows.clear();
+    for (const QPointer<QWidget>& window : windows) {
         if (window) window->close();
     }
     event->accept();
@@ -223,7 +225,6 @@ void MainWindow::_update_plot_menu() {
 }
 
 // Commands whose features arrive later: their actions exist and do nothing visible yet.
-void MainWindow::_plot_selected(const QString&, const QString&) {}
 void MainWindow::read_configuration() {}
 void MainWindow::save_configuration() {}
 

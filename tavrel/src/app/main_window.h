@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/user_interaction.h"
+#include "buffer/plot_channels.h"
 #include "buffer/signal_file.h"
 #include "config/app_config.h"
 
@@ -62,6 +63,10 @@ public:
     QToolBar* toolbar() const { return _toolbar; }
     QToolButton* summarize_button() const { return _summarize_button; }
     QMenu* summarize_popup() const { return _summarize_popup; }
+    const std::vector<PlotChannel>& plot_selection() const { return _plot_selection; }
+    const QString& plot_mode() const { return _plot_mode; }
+    /// The plot windows that are open, in the order they were opened.
+    QList<QWidget*> plot_windows() const;
 
 public slots:
     void open_files();
@@ -69,6 +74,7 @@ public slots:
     void clear_file_buffer();
     void _rebuild_view_menu();
     void _update_plot_menu();
+    void _drop_closed_plot_windows();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +100,8 @@ private:
 
     AppConfig _config;
     std::vector<LoadedSignal> _loaded;
+    std::vector<PlotChannel> _plot_selection;
+    QString _plot_mode;
     QList<QPointer<QWidget>> _plot_windows;
     std::unique_ptr<UserInteraction> _ui;
 
