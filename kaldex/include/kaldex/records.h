@@ -42,6 +42,11 @@ struct Hdf5Contents {
     std::vector<std::string> dataset_names() const { return quantities.keys(); }
     const ValueMap& data_vectors() const { return quantities; }
     std::size_t n_quantities() const { return quantities.size(); }
+    /// Leaf name (after the last "/") -> full path, for each leaf name that occurs once.
+    OrderedMap<std::string, std::string> leaf_names() const;
+    /// By full path, by path without leading "/", or by unique leaf name; fails with
+    /// "Quantity '{name}' not found. Available paths: {paths}".
+    const Value& get(const std::string& name) const;
 };
 
 /// One MAT file of either family; its values are Values (MatValue).
@@ -54,6 +59,12 @@ struct MatFile {
 
     std::vector<std::string> variable_names() const { return variables.keys(); }
     std::size_t n_variables() const { return variables.size(); }
+    /// Variables that are numbers or one-element numeric arrays, as plain numbers.
+    ValueMap scalar_parameters() const;
+    /// Variables that are arrays of more than one element.
+    ValueMap array_variables() const;
+    /// get_mat_variable(name, *this): dotted struct paths allowed.
+    Value get(const std::string& name) const;
 };
 
 /// One delimited-text table.

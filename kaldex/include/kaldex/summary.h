@@ -17,6 +17,9 @@ void print_csv_summary(const CsvDataFile& record, std::ostream& out, bool includ
 
 void print_hdf5_quantities(const Hdf5Contents& record, std::ostream& out,
                            std::optional<std::size_t> max_items = std::nullopt, bool show_attrs = false);
+/// The same for a file, read as a tree without registering.
+void print_hdf5_quantities(const std::filesystem::path& path, std::ostream& out,
+                           std::optional<std::size_t> max_items = std::nullopt, bool show_attrs = false);
 
 void print_mat_summary(const MatFile& record, std::ostream& out, bool include_header = true,
                        std::size_t max_array_preview = 8);

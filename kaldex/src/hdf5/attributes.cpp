@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "hdf5/handles.h"
+#include "hdf5/iteration_order.h"
 #include "hdf5/read_data.h"
 #include "hdf5/utf8.h"
 #include "kaldex/format.h"
@@ -19,8 +20,9 @@ herr_t collect_name(hid_t, const char* name, const H5A_info_t*, void* data) {
 std::vector<std::string> attribute_names(hid_t object) {
     std::vector<std::string> names;
     hsize_t position = 0;
-    // Iterating by creation order fails on objects that do not track it; name order then.
-    if (H5Aiterate2(object, H5_INDEX_CRT_ORDER, H5_ITER_INC, &position, collect_name, &names) >= 0) return names;
+    const H5_index_t order = attribute_order(object);
+    if (H5Aiterate2(object, order, H5_ITER_INC, &position, collect_name, &names) >= 0) return names;
+    // Tracked but not indexed creation order cannot always be iterated; name order then.
     H5Eclear2(H5E_DEFAULT);
     names.clear();
     position = 0;

@@ -86,7 +86,7 @@ Array read_fixed_strings(const DataSource& source, hid_t stored, Shape shape) {
         while (!entry.empty() && entry.back() == '\0') entry.remove_suffix(1);
         texts.push(decode_utf8(entry));
     }
-    return texts.finish(DType::Text, std::move(shape));
+    return texts.finish(DType::Object, std::move(shape));
 }
 
 Array read_variable_strings(const DataSource& source, hid_t stored, hid_t space, Shape shape) {
@@ -102,7 +102,7 @@ Array read_variable_strings(const DataSource& source, hid_t stored, hid_t space,
         texts.reserve(n, bytes);
         for (const char* p : pointers) texts.push(decode_utf8(p ? std::string_view(p) : std::string_view()));
     }
-    return texts.finish(DType::Text, std::move(shape));
+    return texts.finish(DType::Object, std::move(shape));
 }
 
 Array read_decoded(const DataSource& source, hid_t stored, hid_t space, Shape shape) {

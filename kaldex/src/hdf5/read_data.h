@@ -36,7 +36,7 @@ private:
 std::optional<Shape> dataspace_shape(hid_t space);
 
 /// Every element of source, in its stored shape: numbers, booleans and complex pairs in their
-/// own element types, other enums as their base integers, strings as a text array (DType::Text),
+/// own element types, other enums as their base integers, strings as a generic array of texts,
 /// and references, compounds and other types as generic arrays of decoded elements.
 /// A null dataspace gives nullopt. Sizes the file cannot hold fail instead of being allocated.
 std::optional<Array> read_array(const DataSource& source);

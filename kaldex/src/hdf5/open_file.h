@@ -1,0 +1,28 @@
+#pragma once
+// Opening HDF5 files and datasets for reading.
+
+#include <hdf5.h>
+
+#include <filesystem>
+#include <string>
+
+#include "hdf5/handles.h"
+
+namespace kaldex::h5 {
+
+/// The path check ("Path not found: {path}"), then "Expected an HDF5 file, got a directory:
+/// {path}" for a folder; otherwise the file opened read-only (HDF5's own error when it is not
+/// an HDF5 file).
+File open_for_reading(const std::filesystem::path& path);
+
+/// Opens the dataset at name (relative to location) with a chunk cache that holds a whole
+/// chunk, so that a full read decompresses every chunk exactly once.
+Dataset open_dataset(hid_t location, const std::string& name);
+
+/// Whether location has a link called name (of any kind; nothing is followed).
+bool has_link(hid_t location, const std::string& name);
+
+/// The kind of object a hard link at name leads to (H5I_GROUP, H5I_DATASET, ...).
+H5I_type_t object_kind(hid_t location, const std::string& name);
+
+}  // namespace kaldex::h5

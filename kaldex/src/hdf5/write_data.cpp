@@ -1,0 +1,205 @@
+#include "hdf5/write_data.h"
+
+#include "hdf5/types.h"
+#include "kaldex/errors.h"
+#include "kaldex/paths.h"
+
+namespace kaldex::h5 {
+
+namespace {
+
+constexpr std::size_t TARGET_CHUNK_BYTES = 1024 * 1024;
+
+Dataspace scalar_space() { return Dataspace(H5Screate(H5S_SCALAR), "Unable to create a dataspace"); }
+
+Dataspace simple_space(const Shape& shape) {
+    const std::vector<hsize_t> dims(shape.begin(), shape.end());
+    if (dims.empty()) return scalar_space();
+    return Dataspace(H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr),
+                     "Unable to create a dataspace");
+}
+
+void write_scalar_attribute(hid_t object, const std::string& name, hid_t stored, hid_t memory, const void* value) {
+    const std::string context = "Unable to write attribute '" + name + "'";
+    if (check_tri(H5Aexists(object, name.c_str()), context)) check(H5Adelete(object, name.c_str()), context);
+    const Dataspace space = scalar_space();
+    const Attribute attribute(H5Acreate2(object, name.c_str(), stored, space.get(), H5P_DEFAULT, H5P_DEFAULT), context);
+    check(H5Awrite(attribute.get(), memory, value), context);
+}
+
+/// Halves the dimensions in turn until a chunk holds about a mebibyte; a whole small dataset
+/// is one chunk.
+std::vector<hsize_t> chunk_shape(const Shape& shape, std::size_t element_size) {
+    std::vector<hsize_t> chunk(shape.begin(), shape.end());
+    std::size_t bytes = element_size;
+    for (hsize_t d : chunk) bytes *= static_cast<std::size_t>(d);
+    for (std::size_t axis = 0; bytes > TARGET_CHUNK_BYTES; axis = (axis + 1) % chunk.size()) {
+        if (chunk[axis] <= 1) {
+            bool any = false;
+            for (hsize_t d : chunk) any = any || d > 1;
+            if (!any) break;
+            continue;
+        }
+        bytes = bytes / static_cast<std::size_t>(chunk[axis]);
+        chunk[axis] = (chunk[axis] + 1) / 2;
+        bytes *= static_cast<std::size_t>(chunk[axis]);
+    }
+    return chunk;
+}
+
+bool szip_applies(hid_t file_type) {
+    const H5T_class_t cls = H5Tget_class(file_type);
+    return cls == H5T_INTEGER || cls == H5T_FLOAT;
+}
+
+void set_filter(hid_t properties, hid_t stored, const Hdf5Compression& compression) {
+    const std::string& filter = *compression.compression;
+    if (filter == "gzip") {
+        const int level = compression.compression_opts.value_or(4);
+        if (level < 0 || level > 9)
+            fail(ErrorKind::InvalidValue, "GZIP setting must be an integer from 0-9, not " + std::to_string(level));
+        check(H5Pset_deflate(properties, static_cast<unsigned>(level)), "Unable to set the gzip filter");
+    } else if (filter == "szip") {
+        const int pixels = compression.compression_opts.value_or(8);
+        if (pixels < 2 || pixels > 32 || pixels % 2 != 0)
+            fail(ErrorKind::InvalidValue, "SZIP pixels per block must be an even integer from 2-32, not " +
+                                              std::to_string(pixels));
+        // szip codes numbers only; strings and records stay unfiltered.
+        if (szip_applies(stored))
+            check(H5Pset_szip(properties, H5_SZIP_NN_OPTION_MASK, static_cast<unsigned>(pixels)),
+                  "Unable to set the szip filter");
+    } else {
+        fail(ErrorKind::InvalidValue, "Compression filter '" + filter + "' is not available. Supported: gzip, szip");
+    }
+}
+
+}  // namespace
+
+File create_file(const std::filesystem::path& path) {
+    return File(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+                "Unable to create HDF5 file " + path_text(path));
+}
+
+Group create_ordered_group(hid_t location, const std::string& name) {
+    const std::string context = "Unable to create group '" + name + "'";
+    const PropertyList properties(H5Pcreate(H5P_GROUP_CREATE), context);
+    check(H5Pset_link_creation_order(properties.get(), H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED), context);
+    return Group(H5Gcreate2(location, name.c_str(), H5P_DEFAULT, properties.get(), H5P_DEFAULT), context);
+}
+
+void write_attribute(hid_t object, const std::string& name, const std::string& text) {
+    const Datatype type = vlen_string_type();
+    const char* pointer = text.c_str();
+    write_scalar_attribute(object, name, type.get(), type.get(), &pointer);
+}
+
+void write_attribute(hid_t object, const std::string& name, const char* text) {
+    write_attribute(object, name, std::string(text));
+}
+
+void write_attribute(hid_t object, const std::string& name, std::int64_t number) {
+    write_scalar_attribute(object, name, H5T_STD_I64LE, H5T_NATIVE_INT64, &number);
+}
+
+void write_attribute(hid_t object, const std::string& name, double number) {
+    write_scalar_attribute(object, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, &number);
+}
+
+void write_attribute(hid_t object, const std::string& name, bool flag) {
+    const Datatype stored = file_type(DType::Bool);
+    const Datatype memory = bool_enum_type();
+    const std::uint8_t value = flag ? 1 : 0;
+    write_scalar_attribute(object, name, stored.get(), memory.get(), &value);
+}
+
+void write_attribute(hid_t object, const std::string& name, const std::vector<std::int64_t>& numbers) {
+    const std::string context = "Unable to write attribute '" + name + "'";
+    if (check_tri(H5Aexists(object, name.c_str()), context)) check(H5Adelete(object, name.c_str()), context);
+    const hsize_t n = numbers.size();
+    const Dataspace space(H5Screate_simple(1, &n, nullptr), context);
+    const Attribute attribute(H5Acreate2(object, name.c_str(), H5T_STD_I64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT),
+                              context);
+    if (n) check(H5Awrite(attribute.get(), H5T_NATIVE_INT64, numbers.data()), context);
+}
+
+Datatype file_type(DType dtype) {
+    const auto copy = [](hid_t t) { return Datatype(H5Tcopy(t), "Unable to copy an HDF5 type"); };
+    switch (dtype) {
+        case DType::Bool: {
+            Datatype t(H5Tenum_create(H5T_STD_I8LE), "Unable to build a boolean type");
+            const std::int8_t no = 0, yes = 1;
+            check(H5Tenum_insert(t.get(), "FALSE", &no), "Unable to build a boolean type");
+            check(H5Tenum_insert(t.get(), "TRUE", &yes), "Unable to build a boolean type");
+            return t;
+        }
+        case DType::Int8: return copy(H5T_STD_I8LE);
+        case DType::Int16: return copy(H5T_STD_I16LE);
+        case DType::Int32: return copy(H5T_STD_I32LE);
+        case DType::Int64:
+        case DType::DateTime:
+        case DType::TimeDelta: return copy(H5T_STD_I64LE);
+        case DType::UInt8: return copy(H5T_STD_U8LE);
+        case DType::UInt16: return copy(H5T_STD_U16LE);
+        case DType::UInt32: return copy(H5T_STD_U32LE);
+        case DType::UInt64: return copy(H5T_STD_U64LE);
+        case DType::Float16: return half_float_type();
+        case DType::Float32: return copy(H5T_IEEE_F32LE);
+        case DType::Float64: return copy(H5T_IEEE_F64LE);
+        case DType::Complex64:
+        case DType::Complex128: {
+            const bool single = dtype == DType::Complex64;
+            const std::size_t part = single ? 4 : 8;
+            Datatype t(H5Tcreate(H5T_COMPOUND, 2 * part), "Unable to build a complex type");
+            const hid_t part_type = single ? H5T_IEEE_F32LE : H5T_IEEE_F64LE;
+            check(H5Tinsert(t.get(), "r", 0, part_type), "Unable to build a complex type");
+            check(H5Tinsert(t.get(), "i", part, part_type), "Unable to build a complex type");
+            return t;
+        }
+        case DType::Object:
+        case DType::Text: return vlen_string_type();
+    }
+    fail(ErrorKind::Unsupported, "No HDF5 type for this element type");
+}
+
+PropertyList creation_properties(const Shape& shape, std::size_t element_size, hid_t stored,
+                                 const Hdf5Compression& compression) {
+    PropertyList properties(H5Pcreate(H5P_DATASET_CREATE), "Unable to create dataset properties");
+    if (!compression.compression || shape.empty() || element_count(shape) == 0) return properties;
+    const std::vector<hsize_t> chunk = chunk_shape(shape, element_size);
+    check(H5Pset_chunk(properties.get(), static_cast<int>(chunk.size()), chunk.data()), "Unable to set the chunk shape");
+    set_filter(properties.get(), stored, compression);
+    return properties;
+}
+
+void write_array(hid_t location, const std::string& name, const Array& array, const Hdf5Compression& compression) {
+    const std::string context = "Unable to write dataset '" + name + "'";
+    const Datatype stored = file_type(array.dtype());
+    const Datatype memory = memory_type(array.dtype());
+    const Dataspace space = simple_space(array.shape());
+    const PropertyList properties = creation_properties(array.shape(), item_size(array.dtype()), stored.get(), compression);
+    const Dataset dataset(
+        H5Dcreate2(location, name.c_str(), stored.get(), space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT),
+        context);
+    if (array.empty()) return;
+    const void* samples = static_cast<const char*>(array.store()->data()) + array.offset() * item_size(array.dtype());
+    check(H5Dwrite(dataset.get(), memory.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, samples), context);
+}
+
+void write_texts(hid_t location, const std::string& name, const std::vector<std::string>& texts,
+                 const Hdf5Compression& compression, bool scalar) {
+    const std::string context = "Unable to write dataset '" + name + "'";
+    const Datatype type = vlen_string_type();
+    const Shape shape = scalar && texts.size() == 1 ? Shape{} : Shape{texts.size()};
+    const Dataspace space = simple_space(shape);
+    const PropertyList properties = creation_properties(shape, sizeof(char*), type.get(), compression);
+    const Dataset dataset(
+        H5Dcreate2(location, name.c_str(), type.get(), space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT),
+        context);
+    if (texts.empty()) return;
+    std::vector<const char*> pointers;
+    pointers.reserve(texts.size());
+    for (const auto& text : texts) pointers.push_back(text.c_str());
+    check(H5Dwrite(dataset.get(), type.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, pointers.data()), context);
+}
+
+}  // namespace kaldex::h5
