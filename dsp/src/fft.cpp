@@ -64,12 +64,6 @@ std::vector<double> dft_phase_degrees(std::span<const double> real, std::span<co
   return phase;
 }
 
-struct FftLookupTable::SplitBuffer {
-  explicit SplitBuffer(std::size_t n) : re(n), im(n) {}
-  std::vector<double> re;
-  std::vector<double> im;
-};
-
 FftLookupTable::FftLookupTable(std::int64_t n) {
   if (!is_power_of_two(n)) {
     throw std::invalid_argument("FFT length must be a power of 2, got " + std::to_string(n) + ".");
@@ -97,17 +91,66 @@ FftLookupTable::FftLookupTable(std::int64_t n) {
   }
 }
 
-void FftLookupTable::run_stages(SplitBuffer& buffer) const {
-  detail::radix2_stages(buffer.re.data(), buffer.im.data(), n_, stage_cos_.data(), stage_sin_.data());
+namespace {
+
+using Complex = std::complex<double>;
+
+// Plain products: std::complex's operator* also recovers infinities, at a heavy cost per call.
+Complex times(Complex a, Complex b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// The DFT of four real values by the radix-2 butterflies themselves.
+void four_point_transform(std::span<const double> x, std::vector<Complex>& out) {
+  const auto at = [&](std::size_t i) { return i < x.size() ? x[i] : 0.0; };
+  const double p0 = at(0) + at(2), p1 = at(0) - at(2), p2 = at(1) + at(3), p3 = at(1) - at(3);
+  out[0] = p0 + p2;
+  out[1] = {p1, -p3};
+  out[2] = p0 - p2;
+  out[3] = {p1, p3};
+}
+
+}  // namespace
+
+// A real input of n values runs as one complex transform of n/2 values, z[j] = x[2j] + i·x[2j+1]:
+// the radix-2 stages for the even and for the odd samples, two real sequences in one. Here
+// Z is split into E (even samples) and O (odd samples) and the span-n stage is applied,
+// X[k] = E[k] + W^k·O[k], X[k + n/2] = E[k] − W^k·O[k]; real input gives X[n − k] = conj X[k].
+void FftLookupTable::finish_packed_real(std::vector<std::complex<double>>& x) const {
+  const std::size_t half = n_ / 2;
+  const Complex z0 = x[0];
+  x[0] = z0.real() + z0.imag();
+  x[half] = z0.real() - z0.imag();
+  const auto last_stage = [this](Complex zk, Complex zmirror, std::size_t k) {
+    const Complex e = 0.5 * (zk + std::conj(zmirror));
+    const Complex d = zk - std::conj(zmirror);
+    const Complex o{0.5 * d.imag(), -0.5 * d.real()};  // d / 2i
+    return e + times({cos_[k], sin_[k]}, o);
+  };
+  for (std::size_t k = 1; k <= half / 2; ++k) {
+    const std::size_t j = half - k;
+    const Complex zk = x[k];
+    const Complex zj = x[j];
+    const Complex xk = last_stage(zk, zj, k);
+    const Complex xj = last_stage(zj, zk, j);
+    x[k] = xk;
+    x[n_ - k] = std::conj(xk);
+    x[j] = xj;
+    x[n_ - j] = std::conj(xj);
+  }
 }
 
 std::vector<std::complex<double>> FftLookupTable::transform(std::span<const double> samples) const {
-  SplitBuffer buffer(n_);
-  detail::load_real_first_stages(samples.data(), std::min(samples.size(), n_), rev_.data(), n_,
-                                 buffer.re.data(), buffer.im.data());
-  run_stages(buffer);
+  const std::span<const double> used = samples.first(std::min(samples.size(), n_));
   std::vector<std::complex<double>> out(n_);
-  for (std::size_t k = 0; k < n_; ++k) out[k] = {buffer.re[k], buffer.im[k]};
+  if (n_ == MIN_FFT_LENGTH) {
+    four_point_transform(used, out);
+    return out;
+  }
+  const std::size_t half = n_ / 2;
+  detail::load_packed_real_first_stages(used.data(), used.size(), rev_.data(), half, out.data());
+  detail::radix2_stages(out.data(), half, stage_cos_.data(), stage_sin_.data(), 1.0, 1.0);
+  finish_packed_real(out);
   return out;
 }
 
@@ -115,30 +158,34 @@ std::vector<std::complex<double>> FftLookupTable::inverse_transform(
     std::span<const std::complex<double>> spectrum) const {
   // The inverse is the forward transform of the conjugate, conjugated: the butterflies are the
   // exact mirror images of those with conjugated twiddles.
-  SplitBuffer buffer(n_);
-  detail::load_conjugate_first_stages(spectrum.data(), std::min(spectrum.size(), n_), rev_.data(),
-                                      n_, buffer.re.data(), buffer.im.data());
-  run_stages(buffer);
-  const double scale = 1.0 / static_cast<double>(n_);
   std::vector<std::complex<double>> out(n_);
-  for (std::size_t k = 0; k < n_; ++k) out[k] = {buffer.re[k] * scale, -buffer.im[k] * scale};
+  detail::load_conjugate_first_stages(spectrum.data(), std::min(spectrum.size(), n_), rev_.data(), n_,
+                                      out.data());
+  detail::radix2_stages(out.data(), n_, stage_cos_.data(), stage_sin_.data(),
+                        1.0 / static_cast<double>(n_), -1.0);
   return out;
 }
 
 AutocorrelationResult FftLookupTable::autocorrelation(std::span<const double> samples,
                                                       std::int64_t lags, bool remove_dc) const {
   const std::vector<std::complex<double>> spectrum = transform(samples);
-  std::vector<std::complex<double>> power(n_);
-  for (std::size_t k = 0; k < n_; ++k) power[k] = std::norm(spectrum[k]);
+  std::vector<double> power(n_);
+  for (std::size_t k = 0; k < n_; ++k) {
+    power[k] = spectrum[k].real() * spectrum[k].real() + spectrum[k].imag() * spectrum[k].imag();
+  }
   if (remove_dc) power[0] = 0.0;
-  const std::vector<std::complex<double>> r = inverse_transform(power);
+  // The power spectrum of real samples is real and even (power[n − k] = power[k] exactly, the
+  // upper half being conjugates), so its inverse DFT equals its forward DFT divided by n, and
+  // the fast real-input transform serves.
+  const std::vector<std::complex<double>> r = transform(power);
+  const double scale = 1.0 / static_cast<double>(n_);
   const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(lags, 0, static_cast<std::int64_t>(n_)));
   AutocorrelationResult result;
   result.lags.resize(count);
   result.values.resize(count);
   for (std::size_t m = 0; m < count; ++m) {
     result.lags[m] = static_cast<double>(m);
-    result.values[m] = r[m].real();
+    result.values[m] = r[m].real() * scale;
   }
   return result;
 }

@@ -4,16 +4,11 @@ namespace dsp::detail {
 
 namespace {
 
-double real_at(const double* samples, std::size_t count, std::size_t i) {
-  return i < count ? samples[i] : 0.0;
-}
+constexpr std::size_t LANES = 4;
 
-std::complex<double> conj_at(const std::complex<double>* spectrum, std::size_t count, std::size_t i) {
-  return i < count ? std::conj(spectrum[i]) : std::complex<double>{};
-}
+// The block holding values i … i+3 (i a multiple of LANES): 4 real parts, then 4 imaginary.
+double* block_at(double* data, std::size_t i) { return data + 2 * i; }
 
-// One butterfly pair of span `half`·2 for every j of a block; all blocks share the twiddles.
-// The two spans of a pass are fused so that each element is loaded and stored once per pass.
 [[gnu::always_inline]] inline void butterfly(double& ur, double& ui, double& xr, double& xi,
                                              double wr, double wi) {
   const double vr = xr * wr - xi * wi;
@@ -24,104 +19,145 @@ std::complex<double> conj_at(const std::complex<double>* spectrum, std::size_t c
   ui = ui + vi;
 }
 
-[[gnu::target_clones("default", "arch=haswell")]] void single_stage(
-    double* __restrict re, double* __restrict im, std::size_t n, std::size_t half,
-    const double* __restrict wr, const double* __restrict wi) {
-  for (std::size_t b = 0; b < n; b += 2 * half) {
-    double* __restrict r0 = re + b;
-    double* __restrict i0 = im + b;
-    double* __restrict r1 = re + b + half;
-    double* __restrict i1 = im + b + half;
-    for (std::size_t j = 0; j < half; ++j) butterfly(r0[j], i0[j], r1[j], i1[j], wr[j], wi[j]);
-  }
+[[gnu::always_inline]] inline void butterfly_block(double* __restrict p, double* __restrict q,
+                                                   const double* __restrict wr,
+                                                   const double* __restrict wi) {
+  for (std::size_t l = 0; l < LANES; ++l) butterfly(p[l], p[LANES + l], q[l], q[LANES + l], wr[l], wi[l]);
 }
 
-// Spans 2·half and 4·half in one pass over blocks of 4·half elements.
-[[gnu::target_clones("default", "arch=haswell")]] void double_stage(
-    double* __restrict re, double* __restrict im, std::size_t n, std::size_t half,
-    const double* __restrict w1r, const double* __restrict w1i, const double* __restrict w2r,
-    const double* __restrict w2i) {
-  for (std::size_t b = 0; b < n; b += 4 * half) {
-    double* __restrict r0 = re + b;
-    double* __restrict i0 = im + b;
-    double* __restrict r1 = r0 + half;
-    double* __restrict i1 = i0 + half;
-    double* __restrict r2 = r1 + half;
-    double* __restrict i2 = i1 + half;
-    double* __restrict r3 = r2 + half;
-    double* __restrict i3 = i2 + half;
-    for (std::size_t j = 0; j < half; ++j) {
-      double ar = r0[j], ai = i0[j], br = r1[j], bi = i1[j];
-      double cr = r2[j], ci = i2[j], dr = r3[j], di = i3[j];
-      butterfly(ar, ai, br, bi, w1r[j], w1i[j]);
-      butterfly(cr, ci, dr, di, w1r[j], w1i[j]);
-      butterfly(ar, ai, cr, ci, w2r[j], w2i[j]);
-      butterfly(br, bi, dr, di, w2r[j + half], w2i[j + half]);
-      r0[j] = ar; i0[j] = ai; r1[j] = br; i1[j] = bi;
-      r2[j] = cr; i2[j] = ci; r3[j] = dr; i3[j] = di;
+// One span 2·half over every block of the buffer; all blocks share the twiddles.
+[[gnu::target_clones("default", "arch=x86-64-v3")]] void single_stage(
+    double* data, std::size_t n, std::size_t half, const double* wr, const double* wi) {
+  for (std::size_t b = 0; b < n; b += 2 * half) {
+    for (std::size_t j = 0; j < half; j += LANES) {
+      butterfly_block(block_at(data, b + j), block_at(data, b + j + half), wr + j, wi + j);
     }
   }
 }
 
+// Spans 2·half and 4·half in one pass, so each value is loaded and stored once for both.
+[[gnu::target_clones("default", "arch=x86-64-v3")]] void double_stage(
+    double* data, std::size_t n, std::size_t half, const double* w1r, const double* w1i,
+    const double* w2r, const double* w2i) {
+  for (std::size_t b = 0; b < n; b += 4 * half) {
+    for (std::size_t j = 0; j < half; j += LANES) {
+      double* p0 = block_at(data, b + j);
+      double* p1 = block_at(data, b + j + half);
+      double* p2 = block_at(data, b + j + 2 * half);
+      double* p3 = block_at(data, b + j + 3 * half);
+      butterfly_block(p0, p1, w1r + j, w1i + j);
+      butterfly_block(p2, p3, w1r + j, w1i + j);
+      butterfly_block(p0, p2, w2r + j, w2i + j);
+      butterfly_block(p1, p3, w2r + j + half, w2i + j + half);
+    }
+  }
+}
+
+// Turns one block into four interleaved complex values, scaled.
+[[gnu::always_inline]] inline void interleave_block(double* p, const double* re, const double* im,
+                                                    double scale, double imag_sign) {
+  for (std::size_t l = 0; l < LANES; ++l) {
+    p[2 * l] = re[l] * scale;
+    p[2 * l + 1] = imag_sign * im[l] * scale;
+  }
+}
+
+// The span-n stage; each pair of blocks is read whole before it is rewritten interleaved.
+[[gnu::target_clones("default", "arch=x86-64-v3")]] void last_stage(
+    double* data, std::size_t half, const double* wr, const double* wi, double scale,
+    double imag_sign) {
+  for (std::size_t j = 0; j < half; j += LANES) {
+    double* p = block_at(data, j);
+    double* q = block_at(data, j + half);
+    double lo[2 * LANES], hi[2 * LANES];
+    for (std::size_t l = 0; l < 2 * LANES; ++l) {
+      lo[l] = p[l];
+      hi[l] = q[l];
+    }
+    butterfly_block(lo, hi, wr + j, wi + j);
+    interleave_block(p, lo, lo + LANES, scale, imag_sign);
+    interleave_block(q, hi, hi + LANES, scale, imag_sign);
+  }
+}
+
+// The span-4 butterflies of two span-2 results (p0, p1) and (p2, p3), into one block.
+void write_first_stages(double* block, std::complex<double> p0, std::complex<double> p1,
+                        std::complex<double> p2, std::complex<double> p3) {
+  block[0] = p0.real() + p2.real();
+  block[4] = p0.imag() + p2.imag();
+  block[2] = p0.real() - p2.real();
+  block[6] = p0.imag() - p2.imag();
+  // p3 times −i is (p3.imag, −p3.real).
+  block[1] = p1.real() + p3.imag();
+  block[5] = p1.imag() - p3.real();
+  block[3] = p1.real() - p3.imag();
+  block[7] = p1.imag() + p3.real();
+}
+
+double real_at(const double* samples, std::size_t count, std::size_t i) {
+  return i < count ? samples[i] : 0.0;
+}
+
+std::complex<double> conj_at(const std::complex<double>* spectrum, std::size_t count, std::size_t i) {
+  return i < count ? std::conj(spectrum[i]) : std::complex<double>{};
+}
+
 }  // namespace
 
-void load_real_first_stages(const double* samples, std::size_t count, const std::size_t* rev,
-                            std::size_t n, double* re, double* im) {
-  for (std::size_t b = 0; b < n; b += 4) {
-    const double a = real_at(samples, count, rev[b]);
-    const double c = real_at(samples, count, rev[b + 1]);
-    const double d = real_at(samples, count, rev[b + 2]);
-    const double e = real_at(samples, count, rev[b + 3]);
-    const double p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
-    re[b] = p0 + p2;
-    im[b] = 0.0;
-    re[b + 1] = p1;
-    im[b + 1] = -p3;
-    re[b + 2] = p0 - p2;
-    im[b + 2] = 0.0;
-    re[b + 3] = p1;
-    im[b + 3] = p3;
+void load_packed_real_first_stages(const double* samples, std::size_t count, const std::size_t* rev,
+                                   std::size_t half_n, std::complex<double>* out) {
+  auto* data = reinterpret_cast<double*>(out);
+  // z[j] = x[2j] + i·x[2j+1]; the half-length permutation is rev[2j] (the low bit is 0).
+  const auto packed = [&](std::size_t j) {
+    const std::size_t r = rev[2 * j];
+    return std::complex<double>(real_at(samples, count, 2 * r), real_at(samples, count, 2 * r + 1));
+  };
+  for (std::size_t b = 0; b < half_n; b += LANES) {
+    const std::complex<double> a = packed(b), c = packed(b + 1), d = packed(b + 2), e = packed(b + 3);
+    const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
+    write_first_stages(block_at(data, b), p0, p1, p2, p3);
   }
 }
 
 void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size_t count,
-                                 const std::size_t* rev, std::size_t n, double* re, double* im) {
-  for (std::size_t b = 0; b < n; b += 4) {
+                                 const std::size_t* rev, std::size_t n, std::complex<double>* out) {
+  auto* data = reinterpret_cast<double*>(out);
+  for (std::size_t b = 0; b < n; b += LANES) {
     const std::complex<double> a = conj_at(spectrum, count, rev[b]);
     const std::complex<double> c = conj_at(spectrum, count, rev[b + 1]);
     const std::complex<double> d = conj_at(spectrum, count, rev[b + 2]);
     const std::complex<double> e = conj_at(spectrum, count, rev[b + 3]);
     const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
-    re[b] = p0.real() + p2.real();
-    im[b] = p0.imag() + p2.imag();
-    re[b + 2] = p0.real() - p2.real();
-    im[b + 2] = p0.imag() - p2.imag();
-    // p3 times −i is (p3.imag, −p3.real).
-    re[b + 1] = p1.real() + p3.imag();
-    im[b + 1] = p1.imag() - p3.real();
-    re[b + 3] = p1.real() - p3.imag();
-    im[b + 3] = p1.imag() + p3.real();
+    write_first_stages(block_at(data, b), p0, p1, p2, p3);
   }
 }
 
-void radix2_stages(double* re, double* im, std::size_t n, const double* stage_cos,
-                   const double* stage_sin) {
+void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage_cos,
+                   const double* stage_sin, double scale, double imag_sign) {
+  auto* data = reinterpret_cast<double*>(out);
+  if (n == LANES) {  // the loader already did every span
+    double block[2 * LANES];
+    for (std::size_t l = 0; l < 2 * LANES; ++l) block[l] = data[l];
+    interleave_block(data, block, block + LANES, scale, imag_sign);
+    return;
+  }
   std::size_t half = 4;
   const double* wr = stage_cos;
   const double* wi = stage_sin;
-  while (2 * half <= n) {
-    if (4 * half <= n) {
-      double_stage(re, im, n, half, wr, wi, wr + half, wi + half);
+  while (4 * half <= n) {  // in place up to span n/2, two spans per pass where possible
+    if (8 * half <= n) {
+      double_stage(data, n, half, wr, wi, wr + half, wi + half);
       wr += 3 * half;
       wi += 3 * half;
       half *= 4;
     } else {
-      single_stage(re, im, n, half, wr, wi);
+      single_stage(data, n, half, wr, wi);
       wr += half;
       wi += half;
       half *= 2;
     }
   }
+  last_stage(data, half, wr, wi, scale, imag_sign);
 }
 
 }  // namespace dsp::detail

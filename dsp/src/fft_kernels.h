@@ -1,22 +1,26 @@
 #pragma once
-// Butterfly kernels of the radix-2 engine on split (real, imaginary) buffers.
+// Butterfly kernels of the radix-2 engine. They work in place in the result vector itself, in
+// blocks of four values stored as four real parts then four imaginary parts, so that every
+// butterfly runs on whole vector registers and no scratch buffer is needed; the last span
+// leaves the values interleaved as std::complex.
 
 #include <complex>
 #include <cstddef>
 
 namespace dsp::detail {
 
-// Bit-reversal copy of `count` real samples (the rest zero) fused with the spans 2 and 4,
-// whose twiddles are 1 and −i.
-void load_real_first_stages(const double* samples, std::size_t count, const std::size_t* rev,
-                            std::size_t n, double* re, double* im);
+// Real input packed as z[j] = x[2j] + i·x[2j+1], j < half_n (zero beyond `count` samples),
+// gathered in bit-reversed order through the full-length table `rev` and taken through the
+// spans 2 and 4, whose twiddles are 1 and −i.
+void load_packed_real_first_stages(const double* samples, std::size_t count, const std::size_t* rev,
+                                   std::size_t half_n, std::complex<double>* out);
 
-// The same for complex input, conjugated on the way in (the inverse runs the forward kernels).
+// Complex input, conjugated on the way in (the inverse runs the forward kernels), likewise.
 void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size_t count,
-                                 const std::size_t* rev, std::size_t n, double* re, double* im);
-
-// Spans 8 … n in place; stage_cos/stage_sin hold each stage's half-span twiddles in turn.
-void radix2_stages(double* re, double* im, std::size_t n, const double* stage_cos,
-                   const double* stage_sin);
+                                 const std::size_t* rev, std::size_t n, std::complex<double>* out);
+// Spans 8 … n; results become (scale·re, imag_sign·scale·im). stage_cos/stage_sin hold each
+// stage's half-span twiddles in turn.
+void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage_cos,
+                   const double* stage_sin, double scale, double imag_sign);
 
 }  // namespace dsp::detail

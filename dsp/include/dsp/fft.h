@@ -81,8 +81,7 @@ class FftLookupTable {
   PeriodogramSpectrum periodogram_spectrum(std::span<const double> samples) const;
 
  private:
-  struct SplitBuffer;
-  void run_stages(SplitBuffer& buffer) const;
+  void finish_packed_real(std::vector<std::complex<double>>& x) const;
   std::vector<double> half_spectrum_bins() const;
 
   std::size_t n_;
