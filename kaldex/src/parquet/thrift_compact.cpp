@@ -40,6 +40,11 @@ std::int32_t CompactReader::i32() {
     return static_cast<std::int32_t>(v);
 }
 
+std::int64_t CompactReader::integer(CompactType type) {
+    if (type == CompactType::Byte) return static_cast<std::int8_t>(in_.byte("a metadata byte"));
+    return in_.zigzag("a metadata integer");
+}
+
 std::string CompactReader::binary() {
     const std::uint64_t n = in_.varint("a metadata string length");
     if (n > in_.remaining()) corrupt("a metadata string runs past the end of its data");

@@ -26,6 +26,8 @@ public:
 
     bool boolean(CompactType type) const { return type == CompactType::True; }
     std::int32_t i32();
+    /// An integer of any width (a Byte field is one raw byte, the others zigzag varints).
+    std::int64_t integer(CompactType type);
     std::int64_t i64() { return in_.zigzag("a metadata integer"); }
     double real() { return in_.fixed<double>("a metadata real"); }
     std::string binary();

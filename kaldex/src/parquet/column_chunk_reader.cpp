@@ -1,0 +1,148 @@
+#include "parquet/column_chunk_reader.h"
+
+#include <algorithm>
+
+#include "kaldex/errors.h"
+#include "parquet/compression.h"
+#include "parquet/rle_hybrid.h"
+#include "parquet/value_decoders.h"
+
+namespace kaldex::detail {
+
+namespace {
+
+// A chunk cannot describe more entries than this per byte of its data: even a run of nulls
+// needs a page header per page. The bound stops tiny hostile files from claiming billions.
+constexpr std::uint64_t MAX_ENTRIES_PER_BYTE = 1u << 16;
+constexpr std::size_t MAX_PAGE_BYTES = std::size_t{1} << 30;
+
+struct ChunkDecoder {
+    const ColumnMetaData& meta;
+    const SchemaNode& leaf;
+    LeafType type;
+    int max_def;
+    int max_rep;
+    LeafChunk out;
+    std::optional<PhysicalValues> dictionary;
+
+    void levels(ByteCursor in, int max_level, std::size_t count, std::vector<std::uint8_t>& target) {
+        std::vector<std::uint32_t> raw(count);
+        decode_rle_hybrid(in, bit_width_of(static_cast<std::uint64_t>(max_level)), count, raw.data());
+        const std::size_t base = target.size();
+        target.resize(base + count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (raw[i] > static_cast<std::uint32_t>(max_level)) corrupt("a level exceeds the column's maximum");
+            target[base + i] = static_cast<std::uint8_t>(raw[i]);
+        }
+    }
+
+    /// Levels of a v1 page: a four-byte length, then the RLE runs.
+    void prefixed_levels(ByteCursor& in, Encoding encoding, int max_level, std::size_t count,
+                         std::vector<std::uint8_t>& target) {
+        if (max_level == 0) return;
+        if (encoding != Encoding::Rle) fail(ErrorKind::Unsupported, "Parquet BIT_PACKED levels are not supported.");
+        const std::uint32_t length = in.fixed<std::uint32_t>("a level length");
+        levels(ByteCursor(in.take(length, "levels")), max_level, count, target);
+    }
+
+    std::size_t non_null(std::size_t first_level, std::size_t count) const {
+        if (max_def == 0) return count;
+        return static_cast<std::size_t>(std::count(out.def.begin() + static_cast<std::ptrdiff_t>(first_level),
+                                                   out.def.end(), static_cast<std::uint8_t>(max_def)));
+    }
+
+    void values(Encoding encoding, ByteCursor in, std::size_t count) {
+        decode_values(encoding, in, type, dictionary ? &*dictionary : nullptr, count, out.values);
+    }
+
+    void dictionary_page(const PageHeader& h, std::span<const std::uint8_t> body) {
+        if (!h.dictionary) corrupt("a dictionary page has no dictionary header");
+        if (dictionary) corrupt("a column chunk holds two dictionary pages");
+        if (h.dictionary->num_values < 0) corrupt("a dictionary page gives a negative count");
+        const auto page = decompress(meta.codec, body, static_cast<std::size_t>(h.uncompressed_page_size));
+        PhysicalValues dict = empty_values(type.type);
+        ByteCursor in(page);
+        decode_plain(in, type, static_cast<std::size_t>(h.dictionary->num_values), dict);
+        dictionary = std::move(dict);
+    }
+
+    void data_page_v1(const PageHeader& h, std::span<const std::uint8_t> body, std::size_t count) {
+        const auto page = decompress(meta.codec, body, static_cast<std::size_t>(h.uncompressed_page_size));
+        ByteCursor in(page);
+        const std::size_t first = out.def.size();
+        if (max_rep > 0) prefixed_levels(in, h.data->repetition_level_encoding, max_rep, count, out.rep);
+        if (max_def > 0) prefixed_levels(in, h.data->definition_level_encoding, max_def, count, out.def);
+        values(h.data->encoding, in, non_null(first, count));
+    }
+
+    void data_page_v2(const PageHeader& h, std::span<const std::uint8_t> body, std::size_t count) {
+        const auto& d = *h.data_v2;
+        if (d.repetition_levels_byte_length < 0 || d.definition_levels_byte_length < 0)
+            corrupt("a page gives a negative level length");
+        ByteCursor in(body);
+        const auto rep_bytes = in.take(static_cast<std::size_t>(d.repetition_levels_byte_length), "repetition levels");
+        const auto def_bytes = in.take(static_cast<std::size_t>(d.definition_levels_byte_length), "definition levels");
+        const std::size_t first = out.def.size();
+        if (max_rep > 0) levels(ByteCursor(rep_bytes), max_rep, count, out.rep);
+        if (max_def > 0) levels(ByteCursor(def_bytes), max_def, count, out.def);
+        const std::size_t level_bytes = rep_bytes.size() + def_bytes.size();
+        if (static_cast<std::size_t>(h.uncompressed_page_size) < level_bytes) corrupt("a page's sizes disagree");
+        const auto rest = in.take(in.remaining(), "page values");
+        if (d.is_compressed && meta.codec != Codec::Uncompressed) {
+            const auto page = decompress(meta.codec, rest, static_cast<std::size_t>(h.uncompressed_page_size) - level_bytes);
+            values(d.encoding, ByteCursor(page), non_null(first, count));
+        } else {
+            values(d.encoding, ByteCursor(rest), non_null(first, count));
+        }
+    }
+
+    void page(const PageHeader& h, std::span<const std::uint8_t> body) {
+        if (static_cast<std::size_t>(h.uncompressed_page_size) > MAX_PAGE_BYTES ||
+            (meta.total_uncompressed_size > 0 && h.uncompressed_page_size > meta.total_uncompressed_size))
+            corrupt("a page declares a size beyond its column chunk");
+        if (h.type == PageType::Dictionary) return dictionary_page(h, body);
+        if (h.type != PageType::Data && h.type != PageType::DataV2) return;  // index pages carry no values
+        const std::int32_t n = h.type == PageType::Data ? (h.data ? h.data->num_values : -1)
+                                                        : (h.data_v2 ? h.data_v2->num_values : -1);
+        if (n < 0) corrupt("a data page has no valid header");
+        const std::size_t count = static_cast<std::size_t>(n);
+        if (count > static_cast<std::uint64_t>(meta.num_values) - out.num_levels)
+            corrupt("a page holds more values than its column chunk declares");
+        if (h.type == PageType::Data) data_page_v1(h, body, count);
+        else data_page_v2(h, body, count);
+        out.num_levels += count;
+    }
+};
+
+}  // namespace
+
+LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk,
+                            const SchemaNode& leaf) {
+    const ColumnMetaData& meta = chunk.meta;
+    if (chunk.file_path && !chunk.file_path->empty())
+        fail(ErrorKind::Unsupported, "Parquet column chunks in other files are not supported.");
+    if (meta.type != *leaf.element.type) corrupt("a column chunk's type differs from its schema");
+    std::int64_t start = meta.data_page_offset;
+    if (meta.dictionary_page_offset && *meta.dictionary_page_offset > 0 && *meta.dictionary_page_offset < start)
+        start = *meta.dictionary_page_offset;
+    if (start < 4 || meta.total_compressed_size < 0 || meta.num_values < 0 ||
+        static_cast<std::uint64_t>(start) > data_end ||
+        static_cast<std::uint64_t>(meta.total_compressed_size) > data_end - static_cast<std::uint64_t>(start))
+        corrupt("a column chunk lies outside the file");
+    if (static_cast<std::uint64_t>(meta.num_values) >
+        (static_cast<std::uint64_t>(meta.total_compressed_size) + 1) * MAX_ENTRIES_PER_BYTE)
+        corrupt("a column chunk declares more values than its bytes can hold");
+
+    const auto bytes = file.read(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(meta.total_compressed_size));
+    ChunkDecoder d{meta, leaf, LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {}};
+    d.out.values = empty_values(meta.type);
+    ByteCursor in(bytes);
+    while (d.out.num_levels < static_cast<std::uint64_t>(meta.num_values)) {
+        if (in.at_end()) corrupt("a column chunk ends before all its values");
+        const PageHeader h = parse_page_header(in);
+        d.page(h, in.take(static_cast<std::size_t>(h.compressed_page_size), "a page"));
+    }
+    return std::move(d.out);
+}
+
+}  // namespace kaldex::detail

@@ -1,0 +1,238 @@
+#include "parquet/compression.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include <brotli/decode.h>
+#include <brotli/encode.h>
+#include <lz4.h>
+#include <snappy-c.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include "kaldex/errors.h"
+
+namespace kaldex::detail {
+
+namespace {
+
+[[noreturn]] void bad_page(Codec codec, const std::string& why) {
+    corrupt("a " + codec_name(codec) + " page " + why);
+}
+
+void check_size(Codec codec, std::size_t got, std::size_t expected) {
+    if (got != expected) bad_page(codec, "does not decompress to its declared size");
+}
+
+void snappy_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    const char* src = reinterpret_cast<const char*>(in.data());
+    std::size_t length = 0;
+    if (snappy_uncompressed_length(src, in.size(), &length) != SNAPPY_OK) bad_page(Codec::Snappy, "is damaged");
+    check_size(Codec::Snappy, length, out.size());
+    if (snappy_uncompress(src, in.size(), reinterpret_cast<char*>(out.data()), &length) != SNAPPY_OK)
+        bad_page(Codec::Snappy, "is damaged");
+    check_size(Codec::Snappy, length, out.size());
+}
+
+struct InflateStream {
+    z_stream z{};
+    bool open = false;
+    ~InflateStream() {
+        if (open) inflateEnd(&z);
+    }
+};
+
+void gzip_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    InflateStream s;
+    // 15 + 32: accept both gzip and zlib headers, as writers differ.
+    if (inflateInit2(&s.z, 15 + 32) != Z_OK) bad_page(Codec::Gzip, "cannot be inflated");
+    s.open = true;
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+    // Concatenated gzip members are legal; inflate each until the input or the output ends.
+    while (consumed < in.size()) {
+        s.z.next_in = const_cast<Bytef*>(in.data() + consumed);
+        s.z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size() - consumed, UINT32_MAX));
+        s.z.next_out = out.data() + produced;
+        s.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT32_MAX));
+        const std::size_t in_before = s.z.avail_in, out_before = s.z.avail_out;
+        const int rc = inflate(&s.z, Z_FINISH);
+        consumed += in_before - s.z.avail_in;
+        produced += out_before - s.z.avail_out;
+        if (rc == Z_STREAM_END) {
+            if (inflateReset(&s.z) != Z_OK) bad_page(Codec::Gzip, "cannot be inflated");
+            continue;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) bad_page(Codec::Gzip, "is damaged");
+        if (in_before == s.z.avail_in && out_before == s.z.avail_out) break;  // no progress
+    }
+    check_size(Codec::Gzip, produced, out.size());
+}
+
+void zstd_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    const std::size_t rc = ZSTD_decompress(out.data(), out.size(), in.data(), in.size());
+    if (ZSTD_isError(rc)) bad_page(Codec::Zstd, std::string("is damaged (") + ZSTD_getErrorName(rc) + ")");
+    check_size(Codec::Zstd, rc, out.size());
+}
+
+bool lz4_block(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size) {
+    if (in.size() > INT32_MAX || out_size > INT32_MAX) return false;
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(in.data()), reinterpret_cast<char*>(out),
+                                      static_cast<int>(in.size()), static_cast<int>(out_size));
+    return n >= 0 && static_cast<std::size_t>(n) == out_size;
+}
+
+std::uint32_t load_be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+/// The legacy LZ4 codec: Hadoop framing (big-endian sizes before each block); some writers put
+/// a bare block there instead, so that is tried when the framing does not fit.
+bool lz4_hadoop(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    std::size_t pos = 0, produced = 0;
+    while (pos < in.size()) {
+        if (in.size() - pos < 8) return false;
+        const std::size_t raw = load_be32(in.data() + pos), packed = load_be32(in.data() + pos + 4);
+        pos += 8;
+        if (packed > in.size() - pos || raw > out.size() - produced) return false;
+        if (!lz4_block(in.subspan(pos, packed), out.data() + produced, raw)) return false;
+        pos += packed;
+        produced += raw;
+    }
+    return produced == out.size();
+}
+
+void brotli_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    std::size_t size = out.size();
+    if (BrotliDecoderDecompress(in.size(), in.data(), &size, out.data()) != BROTLI_DECODER_RESULT_SUCCESS)
+        bad_page(Codec::Brotli, "is damaged");
+    check_size(Codec::Brotli, size, out.size());
+}
+
+// The top quality is far too slow for large tables; 5 keeps most of the gain.
+constexpr int BROTLI_WRITE_QUALITY = 5;
+
+/// Sizes that no input of this length could produce (compression bombs) are refused before the
+/// output is allocated. LZ4 expands at most about 255 times; deflate about 1032 times.
+void check_plausible(Codec codec, std::size_t in_size, std::size_t expected) {
+    std::size_t limit = SIZE_MAX;
+    if (codec == Codec::Lz4 || codec == Codec::Lz4Raw) limit = in_size * 255 + 64;
+    if (codec == Codec::Gzip) limit = in_size * 1032 + 64;
+    if (codec == Codec::Snappy) limit = in_size * 64 + 64;
+    if (expected > limit) bad_page(codec, "declares a size its compressed bytes cannot hold");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> decompress(Codec codec, std::span<const std::uint8_t> input, std::size_t expected) {
+    if (codec == Codec::Uncompressed) {
+        if (input.size() != expected) corrupt("an uncompressed page's sizes disagree");
+        return {input.begin(), input.end()};
+    }
+    check_plausible(codec, input.size(), expected);
+    std::vector<std::uint8_t> out(expected);
+    switch (codec) {
+        case Codec::Snappy: snappy_into(input, out); break;
+        case Codec::Gzip: gzip_into(input, out); break;
+        case Codec::Zstd: zstd_into(input, out); break;
+        case Codec::Lz4Raw:
+            if (!lz4_block(input, out.data(), out.size())) bad_page(codec, "is damaged");
+            break;
+        case Codec::Lz4:
+            if (!lz4_hadoop(input, out) && !lz4_block(input, out.data(), out.size())) bad_page(codec, "is damaged");
+            break;
+        case Codec::Brotli: brotli_into(input, out); break;
+        default: fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> in) {
+    std::vector<std::uint8_t> out;
+    const char* src = reinterpret_cast<const char*>(in.data());
+    switch (codec) {
+        case Codec::Uncompressed: return {in.begin(), in.end()};
+        case Codec::Snappy: {
+            std::size_t n = snappy_max_compressed_length(in.size());
+            out.resize(n);
+            if (snappy_compress(src, in.size(), reinterpret_cast<char*>(out.data()), &n) != SNAPPY_OK)
+                fail(ErrorKind::IO, "snappy compression failed");
+            out.resize(n);
+            return out;
+        }
+        case Codec::Gzip: {
+            z_stream z{};
+            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                fail(ErrorKind::IO, "gzip compression failed");
+            out.resize(deflateBound(&z, static_cast<uLong>(in.size())));
+            z.next_in = const_cast<Bytef*>(in.data());
+            z.avail_in = static_cast<uInt>(in.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            const int rc = deflate(&z, Z_FINISH);
+            const std::size_t n = z.total_out;
+            deflateEnd(&z);
+            if (rc != Z_STREAM_END) fail(ErrorKind::IO, "gzip compression failed");
+            out.resize(n);
+            return out;
+        }
+        case Codec::Zstd: {
+            out.resize(ZSTD_compressBound(in.size()));
+            const std::size_t n = ZSTD_compress(out.data(), out.size(), in.data(), in.size(), 3);
+            if (ZSTD_isError(n)) fail(ErrorKind::IO, std::string("zstd compression failed: ") + ZSTD_getErrorName(n));
+            out.resize(n);
+            return out;
+        }
+        case Codec::Lz4Raw: {
+            if (in.size() > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) fail(ErrorKind::IO, "page too large for LZ4");
+            out.resize(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(in.size()))));
+            const int n = LZ4_compress_default(src, reinterpret_cast<char*>(out.data()), static_cast<int>(in.size()),
+                                               static_cast<int>(out.size()));
+            if (n <= 0) fail(ErrorKind::IO, "LZ4 compression failed");
+            out.resize(static_cast<std::size_t>(n));
+            return out;
+        }
+        case Codec::Brotli: {
+            std::size_t n = BrotliEncoderMaxCompressedSize(in.size());
+            out.resize(n == 0 ? in.size() + 1024 : n);
+            n = out.size();
+            if (!BrotliEncoderCompress(BROTLI_WRITE_QUALITY, BROTLI_DEFAULT_WINDOW,
+                                       BROTLI_MODE_GENERIC, in.size(), in.data(), &n, out.data()))
+                fail(ErrorKind::IO, "brotli compression failed");
+            out.resize(n);
+            return out;
+        }
+        default: fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
+    }
+}
+
+Codec codec_from_name(const std::optional<std::string>& name) {
+    if (!name) return Codec::Uncompressed;
+    std::string n = *name;
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (n == "snappy") return Codec::Snappy;
+    if (n == "gzip") return Codec::Gzip;
+    if (n == "zstd") return Codec::Zstd;
+    if (n == "lz4" || n == "lz4_raw") return Codec::Lz4Raw;  // "lz4" means the raw block codec today
+    if (n == "brotli") return Codec::Brotli;
+    if (n == "none" || n == "uncompressed") return Codec::Uncompressed;
+    fail(ErrorKind::InvalidValue, "Unsupported Parquet compression '" + *name +
+                                      "'. Supported: brotli, gzip, lz4, lz4_raw, none, snappy, zstd");
+}
+
+std::string codec_name(Codec codec) {
+    switch (codec) {
+        case Codec::Uncompressed: return "UNCOMPRESSED";
+        case Codec::Snappy: return "SNAPPY";
+        case Codec::Gzip: return "GZIP";
+        case Codec::Lzo: return "LZO";
+        case Codec::Brotli: return "BROTLI";
+        case Codec::Lz4: return "LZ4";
+        case Codec::Zstd: return "ZSTD";
+        case Codec::Lz4Raw: return "LZ4_RAW";
+    }
+    return "UNKNOWN";
+}
+
+}  // namespace kaldex::detail

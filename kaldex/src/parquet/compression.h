@@ -1,0 +1,25 @@
+#pragma once
+// Page compression: the Parquet codecs through their C libraries, each result checked.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "parquet/metadata.h"
+
+namespace kaldex::detail {
+
+/// Decompresses a page into exactly expected_size bytes; a stream that yields another size, or
+/// claims a size no input of this length could produce, is corrupt.
+std::vector<std::uint8_t> decompress(Codec codec, std::span<const std::uint8_t> input, std::size_t expected_size);
+
+std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> input);
+
+/// The codec for a name ("snappy", "gzip", "zstd", "lz4", "lz4_raw", "brotli", "none",
+/// "uncompressed"; any case); absent means uncompressed.
+Codec codec_from_name(const std::optional<std::string>& name);
+std::string codec_name(Codec codec);
+
+}  // namespace kaldex::detail

@@ -1,0 +1,24 @@
+#pragma once
+// Byte ranges of a file read on demand; each reader thread opens its own source.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace kaldex::detail {
+
+class FileSource {
+public:
+    explicit FileSource(const std::filesystem::path& path);
+    std::uint64_t size() const noexcept { return size_; }
+    /// Exactly size bytes from offset; the range must lie within the file.
+    std::vector<std::uint8_t> read(std::uint64_t offset, std::uint64_t size);
+
+private:
+    std::filesystem::path path_;
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace kaldex::detail

@@ -1,0 +1,24 @@
+#pragma once
+// A leaf's decoded values as a Kaldex array of the leaf kind's element type.
+
+#include <cstdint>
+#include <vector>
+
+#include "kaldex/array.h"
+#include "parquet/leaf_kind.h"
+#include "parquet/physical_values.h"
+
+namespace kaldex::detail {
+
+/// Where the values sit among the entries: with rows, entry i holds a value when
+/// rows->def[i] == max_def and is missing otherwise; without, the values are dense.
+struct RowLayout {
+    const std::vector<std::uint8_t>* def = nullptr;
+    int max_def = 0;
+};
+
+/// The values as an array: one element per entry when a layout is given (missing entries get
+/// a filler, or an absent value in generic arrays), else one per value.
+Array leaf_array(const LeafKind& kind, const PhysicalValues& values, RowLayout layout = {});
+
+}  // namespace kaldex::detail
