@@ -1,23 +1,61 @@
 #pragma once
-// Sampling rates of plot channels, found in each file's own parameters.
+// Sampling rates of plot channels, found in each file's own parameters or, failing that, in the
+// spacing of a timestamp vector.
+//
+// Rate keys are tried in the order FS_KEYS lists them, then DT_KEYS; timestamp names in the
+// order TIMESTAMP_KEYS lists them. Generic timestamp elements count as date-times when they are
+// date-time values or ISO-8601 texts (a date alone; a date and time joined by "T" or a blank,
+// with fractional seconds to nanoseconds; "Z" or a ±hh:mm offset taken as a UTC instant).
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "buffer/signal_file.h"
+#include "kaldex/value.h"
 
 namespace tavrel {
 
-/// Finds the rate of each channel of one opened file. Built once per listing, so what a whole
-/// file shares (a timestamp vector, for one) is worked out once, not once per channel.
+inline constexpr std::array<std::string_view, 7> FS_KEYS = {
+    "fs", "fs_hz", "sampling_frequency", "sampling_rate", "sample_rate", "samplerate", "samplingfrequency"};
+inline constexpr std::array<std::string_view, 6> DT_KEYS = {"dt",         "delta_t",       "deltat",
+                                                            "sampling_period", "sample_period", "ts"};
+
+/// A finite number above 0 from a number or a one-element numeric array; booleans, texts and
+/// longer arrays give nothing.
+std::optional<double> positive_scalar(const kaldex::Value& value);
+
+/// Seconds of a timestamp vector (date-times, durations, ISO texts, or numbers whose unit is
+/// inferred from their size); nothing when fewer than two finite values remain.
+std::optional<std::vector<double>> timestamps_to_seconds(const kaldex::Value& value);
+
+/// The rate from the first positive spacing of a timestamp vector.
+std::optional<double> rate_from_timestamps(const kaldex::Value& value);
+
+/// Numbers whose unit is not stated, to seconds: nanoseconds, microseconds, milliseconds, serial
+/// day numbers or seconds, judged by the median size of the first values.
+std::vector<double> scale_numeric_timestamps(std::vector<double> values);
+
+/// Finds the rate of each channel of one opened file. Built once per listing, so a timestamp
+/// vector that serves many channels is converted once.
 class SamplingRateFinder {
 public:
     explicit SamplingRateFinder(const LoadedSignal& loaded);
-    /// The rate in Hz of the named channel, finite and positive, or nothing.
+    /// The rate in Hz of the named channel (finite, above 0), or nothing.
     std::optional<double> rate_for(const std::string& channel_name) const;
 
 private:
+    std::optional<double> cached_timestamp_rate(const kaldex::Value& value) const;
+    std::optional<double> mat_rate(const kaldex::MatFile& mat, const std::string& name) const;
+    std::optional<double> hdf5_rate(const kaldex::Hdf5Contents& tree, const std::string& name) const;
+    template <class Map>
+    std::optional<double> timestamp_mapping_rate(const Map& map) const;
+
     const LoadedSignal& loaded_;
+    mutable std::unordered_map<const void*, std::optional<double>> timestamp_rates_;
 };
 
 }  // namespace tavrel
