@@ -1,0 +1,77 @@
+#include "csv/chunk_parser.h"
+
+#include <algorithm>
+
+namespace kaldex::csv {
+
+namespace {
+
+struct ChunkSink {
+    std::vector<ColumnChunk>& columns;
+    const ColumnMask& wanted;
+    const char* base;
+
+    void field(std::size_t j, const Field& f) {
+        if (j < columns.size() && wanted[j]) columns[j].add(f, base);
+    }
+};
+
+struct RecoverySink {
+    std::vector<std::vector<TextSpan>>& spans;
+    const std::vector<std::size_t>& limits;
+    const char* base;
+    std::size_t row = 0;
+
+    void field(std::size_t j, const Field& f) {
+        if (j < spans.size() && row < limits[j]) spans[j].push_back(TextSpan::of(f, base));
+    }
+};
+
+}  // namespace
+
+ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
+                        const ColumnMask& wanted) {
+    ChunkResult result;
+    result.columns.resize(wanted.size());
+    const std::size_t width = wanted.size();
+    Tokenizer tokenizer(text, dialect, begin, end);
+    ChunkSink sink{result.columns, wanted, text.data()};
+    while (true) {
+        const RowStatus status = tokenizer.next_row(sink);
+        if (status == RowStatus::End) return result;
+        if (status == RowStatus::Unterminated) {
+            result.status = ChunkResult::Status::Unterminated;
+            result.error_at = tokenizer.unterminated_at();
+            return result;
+        }
+        const std::size_t n = tokenizer.fields();
+        if (n > width) {
+            result.status = ChunkResult::Status::TooManyFields;
+            result.error_at = tokenizer.row_begin();
+            result.error_fields = n;
+            return result;
+        }
+        for (std::size_t j = n; j < width; ++j) {
+            if (wanted[j]) result.columns[j].add_missing();
+        }
+        ++result.rows;
+    }
+}
+
+std::vector<std::vector<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
+                                                 std::size_t end, const std::vector<std::size_t>& limits) {
+    std::vector<std::vector<TextSpan>> spans(limits.size());
+    for (std::size_t j = 0; j < limits.size(); ++j) spans[j].reserve(limits[j]);
+    const std::size_t rows = limits.empty() ? 0 : *std::max_element(limits.begin(), limits.end());
+    Tokenizer tokenizer(text, dialect, begin, end);
+    RecoverySink sink{spans, limits, text.data()};
+    for (; sink.row < rows; ++sink.row) {
+        if (tokenizer.next_row(sink) != RowStatus::Row) break;  // the first scan already saw these rows
+        for (std::size_t j = tokenizer.fields(); j < limits.size(); ++j) {
+            if (sink.row < limits[j]) spans[j].push_back(TextSpan{});
+        }
+    }
+    return spans;
+}
+
+}  // namespace kaldex::csv

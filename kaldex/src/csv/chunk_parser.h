@@ -1,0 +1,36 @@
+#pragma once
+// Tokenizing one chunk of a table's rows into its column chunks.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "csv/column_chunk.h"
+#include "csv/tokenizer.h"
+
+namespace kaldex::csv {
+
+/// Which columns a parse keeps (1) and skips (0); every column is still tokenized.
+using ColumnMask = std::vector<std::uint8_t>;
+
+struct ChunkResult {
+    enum class Status : unsigned char { Clean, TooManyFields, Unterminated };
+    Status status = Status::Clean;
+    std::vector<ColumnChunk> columns;
+    std::size_t rows = 0;
+    std::size_t error_at = 0;      // the row start or opening quote the failure belongs to
+    std::size_t error_fields = 0;  // fields of the row with too many
+};
+
+/// Parses rows of text[begin, end) into columns of the table's width; stops at the first row
+/// with more fields than columns or a quoted field that runs past the end.
+ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
+                        const ColumnMask& wanted);
+
+/// Tokenizes text[begin, end) again and returns, for every column j, the text spans of its
+/// first limits[j] rows (limits of 0 collect nothing).
+std::vector<std::vector<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
+                                                 std::size_t end, const std::vector<std::size_t>& limits);
+
+}  // namespace kaldex::csv

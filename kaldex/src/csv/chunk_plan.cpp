@@ -1,0 +1,67 @@
+#include "csv/chunk_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "csv/parallel_for.h"
+
+namespace kaldex::csv {
+
+namespace {
+
+constexpr std::size_t MIN_CHUNK_BYTES = std::size_t{1} << 20;
+constexpr std::size_t STATE_BYTES_PER_COLUMN = 256;
+
+std::size_t count_quotes(std::string_view s) noexcept {
+    std::size_t n = 0;
+    for (const char* p = s.data(), *e = s.data() + s.size();
+         (p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(e - p)))) != nullptr; ++p)
+        ++n;
+    return n;
+}
+
+/// The first position after a line feed at or after `from` that lies outside quotes, given
+/// whether `from` itself lies inside quotes.
+std::size_t next_row_start(std::string_view text, std::size_t from, std::size_t end, bool inside) noexcept {
+    for (std::size_t i = from; i < end; ++i) {
+        if (text[i] == '"') inside = !inside;
+        else if (text[i] == '\n' && !inside) return i + 1;
+    }
+    return end;
+}
+
+}  // namespace
+
+std::size_t chunk_count_for(std::size_t bytes, std::size_t columns) noexcept {
+    const std::size_t min_bytes = std::max(MIN_CHUNK_BYTES, columns * STATE_BYTES_PER_COLUMN);
+    return std::clamp<std::size_t>(bytes / min_bytes, 1, 4 * worker_count());
+}
+
+std::vector<std::size_t> plan_chunks(std::string_view text, std::size_t begin, std::size_t end,
+                                     std::size_t count) {
+    std::vector<std::size_t> bounds{begin};
+    if (count <= 1 || end <= begin) {
+        bounds.push_back(end);
+        return bounds;
+    }
+    const std::size_t step = (end - begin) / count;
+    std::vector<std::size_t> quotes(count, 0);  // quotes in each nominal piece
+    parallel_for(count, [&](std::size_t k) {
+        const std::size_t a = begin + k * step;
+        const std::size_t b = k + 1 == count ? end : a + step;
+        quotes[k] = count_quotes(text.substr(a, b - a));
+    });
+    std::size_t quotes_before = 0;
+    for (std::size_t k = 1; k < count; ++k) {
+        quotes_before += quotes[k - 1];
+        const std::size_t at = begin + k * step;
+        if (at < bounds.back()) continue;  // the previous chunk already reaches past this piece
+        const std::size_t start = next_row_start(text, at, end, quotes_before % 2 == 1);
+        if (start >= end) break;
+        if (start > bounds.back()) bounds.push_back(start);
+    }
+    bounds.push_back(end);
+    return bounds;
+}
+
+}  // namespace kaldex::csv

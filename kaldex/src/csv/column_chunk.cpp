@@ -1,0 +1,135 @@
+#include "csv/column_chunk.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "csv/field_value.h"
+
+namespace kaldex::csv {
+
+namespace {
+
+const std::uint64_t NAN_BITS = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
+
+ColumnKind kind_of(FieldClass c) noexcept {
+    switch (c) {
+        case FieldClass::Missing: return ColumnKind::Empty;
+        case FieldClass::Integer: return ColumnKind::Integer;
+        case FieldClass::Real: return ColumnKind::Real;
+        case FieldClass::Boolean: return ColumnKind::Boolean;
+        case FieldClass::Text: break;
+    }
+    return ColumnKind::Text;
+}
+
+}  // namespace
+
+ColumnKind join(ColumnKind a, ColumnKind b) noexcept {
+    if (a == b || b == ColumnKind::Empty) return a;
+    if (a == ColumnKind::Empty) return b;
+    const bool numbers = (a == ColumnKind::Integer || a == ColumnKind::Real) &&
+                         (b == ColumnKind::Integer || b == ColumnKind::Real);
+    return numbers ? ColumnKind::Real : ColumnKind::Text;
+}
+
+TextSpan TextSpan::of(const Field& field, const char* base) noexcept {
+    TextSpan span;
+    span.begin = static_cast<std::uint64_t>(field.text.data() - base);
+    span.size_and_flags = field.text.size();
+    if (field.escaped) span.size_and_flags |= ESCAPED;
+    else if (!field.quoted && field.text.empty()) span.size_and_flags |= ABSENT;
+    return span;
+}
+
+ColumnChunk ColumnChunk::texts(std::vector<TextSpan> spans) {
+    ColumnChunk chunk;
+    chunk.kind_ = ColumnKind::Text;
+    chunk.rows_ = spans.size();
+    chunk.spans_ = std::move(spans);
+    return chunk;
+}
+
+void ColumnChunk::add(const Field& field, const char* base) {
+    if (kind_ == ColumnKind::Text) {
+        spans_.push_back(TextSpan::of(field, base));
+        ++rows_;
+        return;
+    }
+    const FieldValue v = field.escaped ? classify(unescape(field.text)) : classify(field.text);
+    if (v.kind == FieldClass::Missing) return add_missing();
+    const ColumnKind target = join(kind_, kind_of(v.kind));
+    if (target != kind_) become(target);
+    switch (kind_) {
+        case ColumnKind::Integer: push_cell(static_cast<std::uint64_t>(v.integer)); break;
+        case ColumnKind::Real:
+            push_cell(std::bit_cast<std::uint64_t>(v.kind == FieldClass::Integer ? static_cast<double>(v.integer)
+                                                                                  : v.real));
+            break;
+        case ColumnKind::Boolean: push_cell(v.boolean ? 1 : 0); break;
+        case ColumnKind::Text: spans_.push_back(TextSpan::of(field, base)); break;
+        case ColumnKind::Empty: break;
+    }
+    ++rows_;
+}
+
+void ColumnChunk::add_missing() {
+    switch (kind_) {
+        case ColumnKind::Empty: break;
+        case ColumnKind::Real: cells_.push_back(NAN_BITS); break;
+        case ColumnKind::Integer:
+        case ColumnKind::Boolean:
+            mark_missing();
+            cells_.push_back(0);
+            break;
+        case ColumnKind::Text: spans_.push_back(TextSpan{}); break;
+    }
+    ++rows_;
+}
+
+void ColumnChunk::push_cell(std::uint64_t bits) {
+    cells_.push_back(bits);
+    if (!present_.empty()) present_.push_back(1);
+}
+
+void ColumnChunk::mark_missing() {
+    if (present_.empty()) present_.assign(rows_, 1);
+    present_.push_back(0);
+}
+
+void ColumnChunk::become(ColumnKind kind) {
+    const ColumnKind from = kind_;
+    kind_ = kind;
+    if (kind == ColumnKind::Text) {
+        text_from_ = rows_;
+        release();
+        return;
+    }
+    if (from == ColumnKind::Empty) {
+        cells_.assign(rows_, kind == ColumnKind::Real ? NAN_BITS : 0);
+        if (kind != ColumnKind::Real && rows_ > 0) present_.assign(rows_, 0);
+        return;
+    }
+    // From integers to reals: missing entries become NaN and need no mask any more.
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const bool missing = !present_.empty() && !present_[i];
+        cells_[i] = missing ? NAN_BITS : std::bit_cast<std::uint64_t>(static_cast<double>(
+                                                 static_cast<std::int64_t>(cells_[i])));
+    }
+    present_.clear();
+    present_.shrink_to_fit();
+}
+
+void ColumnChunk::prepend_spans(std::vector<TextSpan> earlier) {
+    earlier.insert(earlier.end(), spans_.begin(), spans_.end());
+    spans_ = std::move(earlier);
+    text_from_ = 0;
+}
+
+void ColumnChunk::release() noexcept {
+    cells_ = {};
+    present_ = {};
+    spans_ = {};
+}
+
+}  // namespace kaldex::csv

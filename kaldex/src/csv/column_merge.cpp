@@ -1,0 +1,99 @@
+#include "csv/column_merge.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "csv/tokenizer.h"
+#include "kaldex/column.h"
+
+namespace kaldex::csv {
+
+namespace {
+
+std::size_t total_rows(const ColumnPieces& p) {
+    std::size_t n = 0;
+    for (const ColumnChunk* c : p.chunks) n += c->rows();
+    return n;
+}
+
+Array merge_reals(const ColumnPieces& p) {
+    std::vector<double> out;
+    out.reserve(total_rows(p));
+    for (ColumnChunk* c : p.chunks) {
+        if (c->kind() == ColumnKind::Empty) {
+            out.resize(out.size() + c->rows(), NAN);
+        } else if (c->kind() == ColumnKind::Real) {
+            const std::size_t at = out.size();
+            out.resize(at + c->rows());
+            std::memcpy(out.data() + at, c->cells().data(), c->rows() * sizeof(double));
+        } else {  // integers
+            const auto& cells = c->cells();
+            const auto& present = c->present();
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const bool missing = !present.empty() && !present[i];
+                out.push_back(missing ? NAN : static_cast<double>(std::bit_cast<std::int64_t>(cells[i])));
+            }
+        }
+        c->release();
+    }
+    return Array::from_doubles(std::move(out));
+}
+
+/// Integers (int64) or booleans (0/1 bytes) with their presence mask.
+template <class T>
+ParsedColumn merge_cells(const ColumnPieces& p, DType dtype) {
+    const std::size_t n = total_rows(p);
+    std::vector<T> values;
+    values.reserve(n);
+    std::vector<std::uint8_t> present;
+    bool any_missing = false;
+    for (const ColumnChunk* c : p.chunks) any_missing |= c->kind() == ColumnKind::Empty || !c->present().empty();
+    if (any_missing) present.reserve(n);
+    for (ColumnChunk* c : p.chunks) {
+        if (c->kind() == ColumnKind::Empty) {
+            values.resize(values.size() + c->rows(), T{});
+            if (any_missing) present.resize(present.size() + c->rows(), 0);
+        } else {
+            for (std::uint64_t bits : c->cells()) values.push_back(static_cast<T>(bits));
+            if (any_missing && c->present().empty()) present.resize(present.size() + c->rows(), 1);
+            else if (any_missing) present.insert(present.end(), c->present().begin(), c->present().end());
+        }
+        c->release();
+    }
+    return {Array::from_vector(dtype, std::move(values)), std::move(present)};
+}
+
+Array merge_texts(const ColumnPieces& p, std::string_view text) {
+    std::size_t bytes = 0;
+    for (const ColumnChunk* c : p.chunks) {
+        for (const TextSpan& s : c->spans()) bytes += s.absent() ? 0 : s.size();
+    }
+    TextVectorBuilder builder;
+    builder.reserve(total_rows(p), bytes);
+    for (ColumnChunk* c : p.chunks) {
+        for (const TextSpan& s : c->spans()) {
+            if (s.absent()) builder.push_absent();
+            else if (s.escaped()) builder.push(unescape(text.substr(s.begin, s.size())));
+            else builder.push(text.substr(s.begin, s.size()));
+        }
+        c->release();
+    }
+    // Absent entries live inside the text vector, so the column needs no separate mask.
+    return column_to_vector({builder.finish(DType::Object), {}});
+}
+
+}  // namespace
+
+Array merge_column(const ColumnPieces& pieces, std::string_view text) {
+    switch (pieces.kind) {
+        case ColumnKind::Empty:
+        case ColumnKind::Real: return merge_reals(pieces);
+        case ColumnKind::Integer: return column_to_vector(merge_cells<std::int64_t>(pieces, DType::Int64));
+        case ColumnKind::Boolean: return column_to_vector(merge_cells<std::uint8_t>(pieces, DType::Bool));
+        case ColumnKind::Text: return merge_texts(pieces, text);
+    }
+    return {};
+}
+
+}  // namespace kaldex::csv

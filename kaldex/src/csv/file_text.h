@@ -1,0 +1,33 @@
+#pragma once
+// A file's contents as UTF-8 text: mapped in place when it already is valid UTF-8, decoded (and
+// repaired) into memory otherwise.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "csv/mapped_file.h"
+
+namespace kaldex::csv {
+
+class FileText {
+public:
+    /// Reads path in the named encoding (utf-8, latin-1, cp1252, utf-16 with or without its
+    /// byte-order mark, or any name iconv knows); a leading byte-order mark is dropped.
+    FileText(const std::filesystem::path& path, const std::string& encoding);
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+
+    std::string_view text() const noexcept { return text_; }
+
+private:
+    MappedFile file_;
+    std::string decoded_;
+    std::string_view text_;
+};
+
+/// Decodes bytes of the named encoding to UTF-8 (undecodable bytes as U+FFFD), into owned when a
+/// copy is needed; the result views either the bytes or owned.
+std::string_view decode_text(std::string_view bytes, const std::string& encoding, std::string& owned);
+
+}  // namespace kaldex::csv

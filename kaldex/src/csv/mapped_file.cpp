@@ -1,0 +1,53 @@
+#include "csv/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "kaldex/errors.h"
+#include "kaldex/paths.h"
+
+namespace kaldex::csv {
+
+namespace {
+
+[[noreturn]] void fail_io(const char* what, const std::filesystem::path& path) {
+    fail(ErrorKind::IO, std::string("Cannot ") + what + " " + path_text(path) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+MappedFile::MappedFile(const std::filesystem::path& path) {
+    // Non-blocking, so that a FIFO without a writer cannot hang the reader.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) fail_io("open", path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) fail_io("read", path);
+    if (!S_ISREG(info.st_mode) || info.st_size == 0) return;  // nothing to map: read as empty
+    size_ = static_cast<std::size_t>(info.st_size);
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    if (data_ == MAP_FAILED) {
+        data_ = nullptr;
+        size_ = 0;
+        fail_io("map", path);
+    }
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+MappedFile::~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+}
+
+}  // namespace kaldex::csv

@@ -1,0 +1,41 @@
+#pragma once
+// A file mapped read-only into memory, so that large tables are parsed in place, not copied.
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace kaldex::csv {
+
+/// Owns one file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+    int get() const noexcept { return fd_; }
+
+private:
+    int fd_;
+};
+
+/// The bytes of a whole file, mapped privately and read-only; an empty file maps nothing.
+class MappedFile {
+public:
+    /// Fails with an I/O error naming the path when the file cannot be opened or mapped.
+    explicit MappedFile(const std::filesystem::path& path);
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&&) = delete;
+    ~MappedFile();
+
+    std::string_view bytes() const noexcept { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace kaldex::csv

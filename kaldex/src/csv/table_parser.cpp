@@ -1,0 +1,139 @@
+#include "csv/table_parser.h"
+
+#include <algorithm>
+
+#include "csv/chunk_plan.h"
+#include "csv/column_merge.h"
+#include "csv/inspection.h"
+#include "csv/parallel_for.h"
+#include "kaldex/errors.h"
+
+namespace kaldex::csv {
+
+namespace {
+
+struct HeadSink {
+    std::vector<std::string>& values;
+    const std::string& path;
+
+    void field(std::size_t j, const Field& f) {
+        if (j >= MAX_COLUMNS)
+            fail(ErrorKind::InvalidValue, "Too many columns in " + path + ": more than " + std::to_string(MAX_COLUMNS));
+        values.push_back(f.escaped ? unescape(f.text) : std::string(f.text));
+    }
+};
+
+[[noreturn]] void fail_unterminated(std::string_view text, std::size_t at, const std::string& path) {
+    fail(ErrorKind::Format, "Unterminated quoted field starting in line " + std::to_string(line_number_at(text, at)) +
+                                " of " + path);
+}
+
+[[noreturn]] void fail_chunk(std::string_view text, const ChunkResult& r, std::size_t width, const std::string& path) {
+    if (r.status == ChunkResult::Status::Unterminated) fail_unterminated(text, r.error_at, path);
+    fail(ErrorKind::Format, "Expected " + std::to_string(width) + " fields in line " +
+                                std::to_string(line_number_at(text, r.error_at)) + " of " + path + ", saw " +
+                                std::to_string(r.error_fields));
+}
+
+struct ParsedChunks {
+    std::vector<std::size_t> bounds;
+    std::vector<ChunkResult> results;
+};
+
+/// Parses every chunk; when a chunk's start turns out not to be a row start (its predecessor
+/// ran into an unfinished quoted field), parses the whole body as one chunk instead.
+ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
+                          const ColumnMask& wanted, const std::string& path) {
+    const std::size_t end = text.size();
+    ParsedChunks parsed;
+    auto& bounds = parsed.bounds;
+    auto& results = parsed.results;
+    bounds = plan_chunks(text, head.body_begin, end, chunk_count_for(end - head.body_begin, head.n_columns));
+    results.resize(bounds.size() - 1);
+    parallel_for(results.size(), [&](std::size_t k) {
+        results[k] = parse_chunk(text, dialect, bounds[k], bounds[k + 1], wanted);
+    });
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const bool last = k + 1 == results.size();
+        if (results[k].status == ChunkResult::Status::TooManyFields) fail_chunk(text, results[k], wanted.size(), path);
+        if (results[k].status == ChunkResult::Status::Unterminated && !last) {
+            results.clear();
+            results.push_back(parse_chunk(text, dialect, head.body_begin, end, wanted));
+            bounds = {head.body_begin, end};
+            break;
+        }
+    }
+    if (results.back().status != ChunkResult::Status::Clean) fail_chunk(text, results.back(), wanted.size(), path);
+    return parsed;
+}
+
+/// The joined kind of every wanted column over all chunks.
+std::vector<ColumnKind> column_kinds(const std::vector<ChunkResult>& chunks, const ColumnMask& wanted) {
+    std::vector<ColumnKind> kinds(wanted.size(), ColumnKind::Empty);
+    for (const ChunkResult& c : chunks) {
+        for (std::size_t j = 0; j < kinds.size(); ++j) kinds[j] = join(kinds[j], c.columns[j].kind());
+    }
+    return kinds;
+}
+
+/// Text columns need spans for every row: those rows a chunk held as numbers (or before it saw
+/// its first text) are scanned once more, one scan per chunk at most.
+void recover_text_rows(std::string_view text, const Dialect& dialect, const std::vector<std::size_t>& bounds,
+                       std::vector<ChunkResult>& chunks, const std::vector<ColumnKind>& kinds) {
+    parallel_for(chunks.size(), [&](std::size_t k) {
+        ChunkResult& chunk = chunks[k];
+        std::vector<std::size_t> limits(kinds.size(), 0);
+        bool any = false;
+        for (std::size_t j = 0; j < kinds.size(); ++j) {
+            if (kinds[j] != ColumnKind::Text) continue;
+            const ColumnChunk& c = chunk.columns[j];
+            limits[j] = c.kind() == ColumnKind::Text ? c.text_from() : c.rows();
+            any |= limits[j] > 0;
+        }
+        if (!any) return;
+        auto spans = recover_spans(text, dialect, bounds[k], bounds[k + 1], limits);
+        for (std::size_t j = 0; j < kinds.size(); ++j) {
+            if (limits[j] == 0) continue;
+            if (chunk.columns[j].kind() != ColumnKind::Text) chunk.columns[j] = ColumnChunk::texts(std::move(spans[j]));
+            else chunk.columns[j].prepend_spans(std::move(spans[j]));
+        }
+    });
+}
+
+}  // namespace
+
+TableHead read_table_head(std::string_view text, const Dialect& dialect, bool has_header, const std::string& path) {
+    TableHead head;
+    Tokenizer tokenizer(text, dialect, 0, text.size());
+    std::vector<std::string> values;
+    HeadSink sink{values, path};
+    const RowStatus status = tokenizer.next_row(sink);
+    if (status == RowStatus::End) fail(ErrorKind::InvalidValue, "No CSV content rows found in: " + path);
+    if (status == RowStatus::Unterminated) fail_unterminated(text, tokenizer.unterminated_at(), path);
+    head.n_columns = values.size();
+    head.body_begin = has_header ? tokenizer.position() : tokenizer.row_begin();
+    if (has_header) head.header = std::move(values);
+    return head;
+}
+
+TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
+                           const ColumnMask& wanted, const std::string& path) {
+    ParsedChunks parsed = parse_chunks(text, dialect, head, wanted, path);
+    std::vector<ChunkResult>& chunks = parsed.results;
+    const std::vector<ColumnKind> kinds = column_kinds(chunks, wanted);
+    recover_text_rows(text, dialect, parsed.bounds, chunks, kinds);
+    TableBody body;
+    for (const ChunkResult& c : chunks) body.n_rows += c.rows;
+    body.columns.resize(wanted.size());
+    // One column at a time, each freeing its chunks, so that the parsed entries and the finished
+    // vectors do not both stay alive in full.
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+        if (!wanted[j]) continue;
+        ColumnPieces pieces{{}, kinds[j]};
+        for (ChunkResult& c : chunks) pieces.chunks.push_back(&c.columns[j]);
+        body.columns[j] = merge_column(pieces, text);
+    }
+    return body;
+}
+
+}  // namespace kaldex::csv

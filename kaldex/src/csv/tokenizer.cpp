@@ -1,0 +1,134 @@
+#include "csv/tokenizer.h"
+
+#include "kaldex/csv.h"
+
+namespace kaldex::csv {
+
+namespace {
+
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+std::string_view view(const char* text, std::size_t begin, std::size_t end) noexcept {
+    return {text + begin, end - begin};
+}
+
+}  // namespace
+
+Dialect make_dialect(const std::string& delimiter) {
+    if (delimiter == WHITESPACE_DELIMITER) return {Dialect::Mode::Whitespace, " "};
+    return {delimiter.size() == 1 ? Dialect::Mode::Byte : Dialect::Mode::Text, delimiter};
+}
+
+std::string unescape(std::string_view raw) {
+    std::string out;
+    std::size_t i = 1;  // past the opening quote
+    while (i < raw.size()) {
+        if (raw[i] == '"') {
+            if (i + 1 < raw.size() && raw[i + 1] == '"') {
+                out += '"';
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        out += raw[i++];
+    }
+    const std::string_view tail = raw.substr(i);
+    if (tail.find_first_not_of(" \t") != std::string_view::npos) out += tail;
+    return out;
+}
+
+std::size_t line_number_at(std::string_view text, std::size_t offset) noexcept {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+    }
+    return line;
+}
+
+Tokenizer::Tokenizer(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end)
+    : text_(text.data()),
+      pos_(begin),
+      end_(end),
+      mode_(dialect.mode),
+      first_(dialect.delimiter.front()),
+      delimiter_(dialect.delimiter) {
+    for (unsigned char c : {'\n', '\r', '#'}) stops_[c] = true;
+    stops_[static_cast<unsigned char>(first_)] = true;
+    if (mode_ == Dialect::Mode::Whitespace) stops_['\t'] = true;
+}
+
+bool Tokenizer::at_delimiter() const noexcept {
+    if (text_[pos_] != first_) return false;
+    if (mode_ == Dialect::Mode::Byte) return true;
+    return end_ - pos_ >= delimiter_.size() && std::memcmp(text_ + pos_, delimiter_.data(), delimiter_.size()) == 0;
+}
+
+bool Tokenizer::at_na_token() const noexcept {
+    constexpr std::string_view NA = "#N/A";
+    if (end_ - pos_ < NA.size() || view(text_, pos_, pos_ + NA.size()) != NA) return false;
+    const std::size_t next = pos_ + NA.size();
+    if (next == end_) return true;
+    const char c = text_[next];
+    if (c == '\n' || c == '\r' || is_blank(c)) return true;
+    if (mode_ == Dialect::Mode::Whitespace || c != first_) return false;
+    return end_ - next >= delimiter_.size() && std::memcmp(text_ + next, delimiter_.data(), delimiter_.size()) == 0;
+}
+
+void Tokenizer::skip_blanks() noexcept {
+    while (pos_ < end_ && is_blank(text_[pos_]) && !(mode_ != Dialect::Mode::Whitespace && at_delimiter())) ++pos_;
+}
+
+void Tokenizer::skip_line() noexcept {
+    while (pos_ < end_ && !at_line_end()) ++pos_;
+    if (pos_ < end_ && text_[pos_] == '\r') ++pos_;
+    if (pos_ < end_ && text_[pos_] == '\n') ++pos_;
+}
+
+void Tokenizer::scan_unquoted() noexcept {
+    while (pos_ < end_) {
+        const char c = text_[pos_];
+        if (stops_[static_cast<unsigned char>(c)]) {
+            if (c != first_ || mode_ != Dialect::Mode::Text || at_delimiter()) return;
+        }
+        ++pos_;
+    }
+}
+
+bool Tokenizer::read_field(Field& field) noexcept {
+    if (pos_ < end_ && text_[pos_] == '"') return read_quoted(field);
+    const std::size_t begin = pos_;
+    // Spreadsheets write "#N/A" for a missing entry; it is a value here, not a comment.
+    if (fields_ > 0 && pos_ < end_ && text_[pos_] == '#' && at_na_token()) pos_ += 4;
+    scan_unquoted();
+    field.text = view(text_, begin, pos_);
+    return true;
+}
+
+bool Tokenizer::read_quoted(Field& field) noexcept {
+    const std::size_t open = pos_++;
+    while (true) {
+        const void* q = std::memchr(text_ + pos_, '"', end_ - pos_);
+        if (!q) {
+            unterminated_at_ = open;
+            pos_ = end_;
+            return false;
+        }
+        pos_ = static_cast<std::size_t>(static_cast<const char*>(q) - text_) + 1;
+        if (pos_ < end_ && text_[pos_] == '"') {
+            field.escaped = true;
+            ++pos_;
+            continue;
+        }
+        break;
+    }
+    const std::size_t close = pos_ - 1;
+    scan_unquoted();
+    if (view(text_, close + 1, pos_).find_first_not_of(" \t") != std::string_view::npos) field.escaped = true;
+    field.quoted = true;
+    field.text = field.escaped ? view(text_, open, pos_) : view(text_, open + 1, close);
+    return true;
+}
+
+}  // namespace kaldex::csv
