@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 #include "buffer/plot_channels.h"
 #include "kaldex/datetime.h"
@@ -115,7 +116,7 @@ std::optional<std::vector<double>> generic_reals(const Array& a) {
 }
 
 /// The first positive spacing of date-times, skipping empty entries; nothing without one.
-std::optional<double> rate_from_nanoseconds(const std::vector<std::int64_t>& ns) {
+std::optional<double> rate_from_nanoseconds(std::span<const std::int64_t> ns) {
     for (std::size_t i = 1; i < ns.size(); ++i) {
         if (ns[i - 1] == kaldex::NOT_A_TIME || ns[i] == kaldex::NOT_A_TIME) continue;
         // Integer differences: instants near 2e18 ns lose whole microseconds as doubles.
@@ -218,8 +219,7 @@ std::optional<double> rate_from_timestamps(const Value& value) {
     const auto flat = flat_timestamps(value);
     if (!flat) return std::nullopt;
     if (flat->dtype() == DType::DateTime) {
-        const auto ns = flat->values<std::int64_t>();
-        return rate_from_nanoseconds({ns.begin(), ns.end()});
+        return rate_from_nanoseconds(flat->values<std::int64_t>());
     }
     if (kaldex::is_generic(flat->dtype())) {
         if (const auto ns = generic_datetimes(*flat)) {
