@@ -17,22 +17,20 @@ struct SampleStats {
     double min = NAN, max = NAN, mean = NAN;
 };
 
-/// Min, max and mean of the samples as 64-bit reals (complex by magnitude); NaN propagates.
+/// Min, max and mean of the samples as 64-bit reals (complex by magnitude), over the entries
+/// that are not NaN (a column with missing entries still gets its extremes); all NaN gives nan.
 SampleStats sample_stats(const Array& samples) {
-    const std::vector<double> x = samples.to_float64();
-    if (x.empty()) return {};
-    SampleStats s{x[0], x[0], 0.0};
+    SampleStats s;
     double sum = 0.0;
-    for (double v : x) {
-        if (std::isnan(v) || std::isnan(s.min)) {
-            s.min = s.max = NAN;
-        } else {
-            s.min = std::min(s.min, v);
-            s.max = std::max(s.max, v);
-        }
+    std::size_t count = 0;
+    for (double v : samples.to_float64()) {
+        if (std::isnan(v)) continue;
+        s.min = count == 0 ? v : std::min(s.min, v);
+        s.max = count == 0 ? v : std::max(s.max, v);
         sum += v;
+        ++count;
     }
-    s.mean = sum / static_cast<double>(x.size());
+    if (count > 0) s.mean = sum / static_cast<double>(count);
     return s;
 }
 
