@@ -95,11 +95,6 @@ namespace {
 
 using Complex = std::complex<double>;
 
-// Plain products: std::complex's operator* also recovers infinities, at a heavy cost per call.
-Complex times(Complex a, Complex b) {
-  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
-
 // The DFT of four real values by the radix-2 butterflies themselves.
 void four_point_transform(std::span<const double> x, std::vector<Complex>& out) {
   const auto at = [&](std::size_t i) { return i < x.size() ? x[i] : 0.0; };
@@ -112,34 +107,6 @@ void four_point_transform(std::span<const double> x, std::vector<Complex>& out) 
 
 }  // namespace
 
-// A real input of n values runs as one complex transform of n/2 values, z[j] = x[2j] + i·x[2j+1]:
-// the radix-2 stages for the even and for the odd samples, two real sequences in one. Here
-// Z is split into E (even samples) and O (odd samples) and the span-n stage is applied,
-// X[k] = E[k] + W^k·O[k], X[k + n/2] = E[k] − W^k·O[k]; real input gives X[n − k] = conj X[k].
-void FftLookupTable::finish_packed_real(std::vector<std::complex<double>>& x) const {
-  const std::size_t half = n_ / 2;
-  const Complex z0 = x[0];
-  x[0] = z0.real() + z0.imag();
-  x[half] = z0.real() - z0.imag();
-  const auto last_stage = [this](Complex zk, Complex zmirror, std::size_t k) {
-    const Complex e = 0.5 * (zk + std::conj(zmirror));
-    const Complex d = zk - std::conj(zmirror);
-    const Complex o{0.5 * d.imag(), -0.5 * d.real()};  // d / 2i
-    return e + times({cos_[k], sin_[k]}, o);
-  };
-  for (std::size_t k = 1; k <= half / 2; ++k) {
-    const std::size_t j = half - k;
-    const Complex zk = x[k];
-    const Complex zj = x[j];
-    const Complex xk = last_stage(zk, zj, k);
-    const Complex xj = last_stage(zj, zk, j);
-    x[k] = xk;
-    x[n_ - k] = std::conj(xk);
-    x[j] = xj;
-    x[n_ - j] = std::conj(xj);
-  }
-}
-
 std::vector<std::complex<double>> FftLookupTable::transform(std::span<const double> samples) const {
   const std::span<const double> used = samples.first(std::min(samples.size(), n_));
   std::vector<std::complex<double>> out(n_);
@@ -150,7 +117,7 @@ std::vector<std::complex<double>> FftLookupTable::transform(std::span<const doub
   const std::size_t half = n_ / 2;
   detail::load_packed_real_first_stages(used.data(), used.size(), rev_.data(), half, out.data());
   detail::radix2_stages(out.data(), half, stage_cos_.data(), stage_sin_.data(), 1.0, 1.0);
-  finish_packed_real(out);
+  detail::finish_packed_real(out.data(), n_, cos_.data(), sin_.data());
   return out;
 }
 

@@ -132,6 +132,35 @@ void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size
   }
 }
 
+[[gnu::target_clones("default", "arch=x86-64-v3")]] void finish_packed_real(
+    std::complex<double>* out, std::size_t n, const double* cos, const double* sin) {
+  auto* x = reinterpret_cast<double*>(out);
+  const std::size_t half = n / 2;
+  const double z0r = x[0], z0i = x[1];
+  out[0] = z0r + z0i;
+  out[half] = z0r - z0i;
+  // Each k pairs with its mirror j = half − k: E[j] = conj E[k] and O[j] = conj O[k].
+#pragma GCC ivdep
+  for (std::size_t k = 1; k <= half / 2; ++k) {
+    const std::size_t j = half - k;
+    const double zkr = x[2 * k], zki = x[2 * k + 1], zjr = x[2 * j], zji = x[2 * j + 1];
+    const double er = 0.5 * (zkr + zjr), ei = 0.5 * (zki - zji);   // (Z[k] + conj Z[j]) / 2
+    const double orr = 0.5 * (zki + zji), oi = -0.5 * (zkr - zjr);  // (Z[k] − conj Z[j]) / 2i
+    const double xkr = er + (cos[k] * orr - sin[k] * oi);
+    const double xki = ei + (cos[k] * oi + sin[k] * orr);
+    const double xjr = er + (cos[j] * orr + sin[j] * oi);
+    const double xji = -ei + (sin[j] * orr - cos[j] * oi);
+    x[2 * k] = xkr;
+    x[2 * k + 1] = xki;
+    x[2 * (n - k)] = xkr;
+    x[2 * (n - k) + 1] = -xki;
+    x[2 * j] = xjr;
+    x[2 * j + 1] = xji;
+    x[2 * (n - j)] = xjr;
+    x[2 * (n - j) + 1] = -xji;
+  }
+}
+
 void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage_cos,
                    const double* stage_sin, double scale, double imag_sign) {
   auto* data = reinterpret_cast<double*>(out);

@@ -23,4 +23,10 @@ void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size
 void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage_cos,
                    const double* stage_sin, double scale, double imag_sign);
 
+// A real input of n values runs as one complex transform of n/2 values, z[j] = x[2j] + i·x[2j+1]:
+// the radix-2 stages of the even and of the odd samples, two real sequences in one. This splits
+// Z (in out[0 … n/2−1]) into E (even samples) and O (odd samples) and applies the span-n stage,
+// X[k] = E[k] + W^k·O[k] with W^k = (cos[k], sin[k]); real input gives X[n − k] = conj X[k].
+void finish_packed_real(std::complex<double>* out, std::size_t n, const double* cos, const double* sin);
+
 }  // namespace dsp::detail

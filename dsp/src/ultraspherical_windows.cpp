@@ -68,9 +68,15 @@ std::function<double(double)> usp_for_window(std::int64_t M, double alpha) {
 double x0_for(double RdB, std::int64_t M, double alpha, const std::function<double(double)>& usp) {
   const double xl = Windows_Class::EstZero(2, M, alpha);
   const double xu = 1.0;
-  const BoundedMinimum lobe = _fminbnd(usp, xl, xu, SOLVER_TOLERANCE);
+  // The first side lobe lies between the two largest zeros, an interval of width about
+  // (π/M)² just below 1. The minimiser's relative tolerance √ε·|x| would exceed that width
+  // from M ≈ 1000 on and stop at its first probe, so it searches the offset u = x − xl, whose
+  // scale is the interval's own; the minimum sought is the same.
+  const BoundedMinimum offset = _fminbnd([&usp, xl](double u) { return usp(xl + u); }, 0.0, xu - xl,
+                                         SOLVER_TOLERANCE);
+  const BoundedMinimum lobe{xl + offset.x, offset.fx};
   // NaN extremes fail too: a side lobe must be a real, negative interior minimum.
-  if (lobe.x == xl || lobe.x == xu || !(lobe.fx < 0.0)) {
+  if (offset.x == 0.0 || offset.x == xu - xl || !(lobe.fx < 0.0)) {
     throw std::runtime_error("UltraSphericalx0: Failed to find a minimum");
   }
   const double target = std::pow(10.0, RdB / 20.0) * std::fabs(lobe.fx);
@@ -143,7 +149,9 @@ std::vector<double> Windows_Class::UltraSpherical_Win(std::int64_t N, double RdB
   }
   const std::vector<std::complex<double>> h = detail::inverse_dft(H);
   std::vector<double> w(L);
-  for (std::size_t n = 0; n < L; ++n) w[n] = sign * h[n].real();
+  // h is symmetric by construction; averaging each pair removes the asymmetry of rounding.
+  for (std::size_t n = 0; n < (L + 1) / 2; ++n) w[n] = sign * 0.5 * (h[n].real() + h[L - 1 - n].real());
+  detail::mirror_lower_half(w);
   return _scale_to_peak(std::move(w));
 }
 

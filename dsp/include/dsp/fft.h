@@ -81,7 +81,6 @@ class FftLookupTable {
   PeriodogramSpectrum periodogram_spectrum(std::span<const double> samples) const;
 
  private:
-  void finish_packed_real(std::vector<std::complex<double>>& x) const;
   std::vector<double> half_spectrum_bins() const;
 
   std::size_t n_;
