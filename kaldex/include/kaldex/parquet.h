@@ -1,9 +1,11 @@
 #pragma once
 // Parquet files: reading tables of named vectors (and, for the conversions, writing them).
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kaldex/records.h"
@@ -25,5 +27,22 @@ std::vector<ParquetDataFile> load_parquet_files(const std::filesystem::path& sou
                                                 const std::string& pattern = "*.parquet", bool recursive = false,
                                                 const ColumnList& columns = std::nullopt,
                                                 bool register_vectors = true);
+
+/// Key-value metadata of a Parquet file, in order.
+using ParquetKeyValues = std::vector<std::pair<std::string, std::string>>;
+
+/// Rows per row group unless the caller asks for fewer.
+inline constexpr std::size_t DEFAULT_PARQUET_ROW_GROUP_ROWS = 1'048'576;
+
+/// Writes equal-length columns as a Parquet table, replacing any file at path. Element types:
+/// booleans, integers of every width, float32, float64, date-times (TIMESTAMP(NANOS, UTC),
+/// not-a-time written as missing) and generic columns whose entries are texts or absent
+/// (STRING, absent written as missing). compression is a codec name ("snappy", "gzip", "zstd",
+/// "lz4", "lz4_raw", "brotli", "none"); absent writes uncompressed pages. Columns with missing
+/// entries are optional, the others required; every column chunk carries min, max and null count.
+void write_parquet_table(const std::filesystem::path& path, const VectorMap& columns,
+                         const std::optional<std::string>& compression = std::string("snappy"),
+                         const ParquetKeyValues& key_value_metadata = {},
+                         std::size_t row_group_rows = DEFAULT_PARQUET_ROW_GROUP_ROWS);
 
 }  // namespace kaldex

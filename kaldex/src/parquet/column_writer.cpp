@@ -1,0 +1,379 @@
+#include "parquet/column_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "kaldex/errors.h"
+#include "kaldex/value.h"
+#include "parquet/compression.h"
+#include "parquet/rle_hybrid.h"
+
+namespace kaldex::detail {
+
+namespace {
+
+constexpr std::size_t PAGE_BYTES = 1 << 20;  // target size of one uncompressed data page
+
+LogicalType integer_type(int bits, bool is_signed) {
+    LogicalType t;
+    t.kind = LogicalType::Kind::Integer;
+    t.bit_width = bits;
+    t.is_signed = is_signed;
+    return t;
+}
+
+bool has_missing(const Array& a) {
+    if (a.dtype() == DType::DateTime) {
+        const auto v = a.values<std::int64_t>();
+        return std::find(v.begin(), v.end(), NOT_A_TIME) != v.end();
+    }
+    if (!is_generic(a.dtype())) return false;
+    std::string_view s;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a.text_at(i, s)) continue;
+        const Value v = a.at(i);
+        if (v.is_absent()) return true;
+    }
+    return false;
+}
+
+/// Generic entries must be texts or absent: anything else has no faithful Parquet form here.
+void check_texts(const std::string& name, const Array& a) {
+    std::string_view s;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a.text_at(i, s)) continue;
+        const Value v = a.at(i);
+        if (!v.is_absent())
+            fail(ErrorKind::WrongType, "Cannot store column '" + name + "' in Parquet: entry " + std::to_string(i) +
+                                           " is not a text (" + value_kind_name(v.kind()) + ").");
+    }
+}
+
+template <class T>
+void append_le(std::vector<std::uint8_t>& out, T v) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+    out.insert(out.end(), p, p + sizeof(T));
+}
+
+std::string plain_bytes_of(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+/// The values of rows [begin, end) in their stored form: fixed-width little-endian bytes or
+/// texts, plus statistics in the column's order.
+struct PageValues {
+    std::vector<std::uint32_t> def;        // per row, when the column is optional
+    std::vector<std::uint8_t> plain;       // PLAIN bytes of the present values
+    std::vector<std::string_view> texts;   // present texts (BYTE_ARRAY columns)
+    std::size_t nulls = 0;
+};
+
+struct ChunkStats {
+    std::optional<std::string> min, max;
+    std::int64_t nulls = 0;
+};
+
+template <class Stored, class T>
+void gather_fixed(std::span<const T> src, std::size_t begin, std::size_t end, bool optional, PageValues& out,
+                  std::optional<T>& lo, std::optional<T>& hi) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const T v = src[i];
+        bool present = true;
+        if constexpr (std::is_same_v<T, std::int64_t>) present = !optional || v != NOT_A_TIME;
+        if (optional) out.def.push_back(present ? 1 : 0);
+        if (!present) {
+            ++out.nulls;
+            continue;
+        }
+        append_le(out.plain, static_cast<Stored>(v));
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(v)) continue;
+        }
+        if (!lo || v < *lo) lo = v;
+        if (!hi || v > *hi) hi = v;
+    }
+}
+
+class ChunkEncoder {
+public:
+    ChunkEncoder(const WriteColumn& column, const Array& values, Codec codec)
+        : column_(column), values_(values), codec_(codec) {
+        meta_.type = column.physical;
+        meta_.path_in_schema = {column.name};
+        meta_.codec = codec;
+    }
+
+    EncodedChunk encode(std::size_t begin, std::size_t end) {
+        if (column_.physical == PhysicalType::ByteArray) encode_texts(begin, end);
+        else encode_fixed(begin, end);
+        meta_.num_values = static_cast<std::int64_t>(end - begin);
+        meta_.statistics.null_count = stats_.nulls;
+        meta_.statistics.min_value = stats_.min;
+        meta_.statistics.max_value = stats_.max;
+        meta_.encodings = encodings_;
+        return EncodedChunk{std::move(bytes_), std::move(meta_)};
+    }
+
+private:
+    std::size_t rows_per_page(std::size_t value_bytes) const {
+        return std::max<std::size_t>(1, PAGE_BYTES / std::max<std::size_t>(1, value_bytes));
+    }
+
+    void add_encoding(Encoding e) {
+        if (std::find(encodings_.begin(), encodings_.end(), e) == encodings_.end()) encodings_.push_back(e);
+    }
+
+    void write_page(PageType type, std::vector<std::uint8_t> body, std::int32_t num_values, Encoding encoding) {
+        PageHeader h;
+        h.type = type;
+        h.uncompressed_page_size = static_cast<std::int32_t>(body.size());
+        const auto packed = compress(codec_, body);
+        h.compressed_page_size = static_cast<std::int32_t>(packed.size());
+        if (type == PageType::Dictionary) h.dictionary = DictionaryPageHeader{num_values, encoding};
+        else h.data = DataPageHeader{num_values, encoding, Encoding::Rle, Encoding::Rle};
+        const auto header = serialize_page_header(h);
+        if (type == PageType::Dictionary) meta_.dictionary_page_offset = static_cast<std::int64_t>(bytes_.size());
+        else if (!data_started_) {
+            meta_.data_page_offset = static_cast<std::int64_t>(bytes_.size());
+            data_started_ = true;
+        }
+        bytes_.insert(bytes_.end(), header.begin(), header.end());
+        bytes_.insert(bytes_.end(), packed.begin(), packed.end());
+        meta_.total_uncompressed_size += static_cast<std::int64_t>(header.size() + body.size());
+        meta_.total_compressed_size += static_cast<std::int64_t>(header.size() + packed.size());
+        add_encoding(encoding);
+    }
+
+    /// A v1 data page body: definition levels (when optional) then the values.
+    std::vector<std::uint8_t> data_body(const std::vector<std::uint32_t>& def, const std::vector<std::uint8_t>& values) {
+        std::vector<std::uint8_t> body;
+        if (column_.optional) {
+            const auto levels = encode_rle_hybrid(def, 1);
+            append_le(body, static_cast<std::uint32_t>(levels.size()));
+            body.insert(body.end(), levels.begin(), levels.end());
+            add_encoding(Encoding::Rle);
+        }
+        body.insert(body.end(), values.begin(), values.end());
+        return body;
+    }
+
+    template <class Stored, class T>
+    void fixed_pages(std::span<const T> src, std::size_t begin, std::size_t end) {
+        std::optional<T> lo, hi;
+        const std::size_t step = rows_per_page(sizeof(Stored));
+        for (std::size_t b = begin; b < end; b += step) {
+            const std::size_t e = std::min(end, b + step);
+            PageValues page;
+            gather_fixed<Stored>(src, b, e, column_.optional, page, lo, hi);
+            stats_.nulls += static_cast<std::int64_t>(page.nulls);
+            write_page(PageType::Data, data_body(page.def, page.plain), static_cast<std::int32_t>(e - b), Encoding::Plain);
+        }
+        if (lo) {
+            const Stored l = static_cast<Stored>(*lo), h = static_cast<Stored>(*hi);
+            stats_.min = plain_bytes_of(&l, sizeof l);
+            stats_.max = plain_bytes_of(&h, sizeof h);
+        }
+    }
+
+    void bool_pages(std::span<const std::uint8_t> src, std::size_t begin, std::size_t end) {
+        bool seen[2] = {false, false};
+        const std::size_t step = rows_per_page(1) * 8;
+        for (std::size_t b = begin; b < end; b += step) {
+            const std::size_t e = std::min(end, b + step);
+            std::vector<std::uint8_t> bits((e - b + 7) / 8, 0);
+            for (std::size_t i = b; i < e; ++i) {
+                const bool v = src[i] != 0;
+                seen[v] = true;
+                if (v) bits[(i - b) / 8] |= static_cast<std::uint8_t>(1u << ((i - b) % 8));
+            }
+            write_page(PageType::Data, data_body({}, bits), static_cast<std::int32_t>(e - b), Encoding::Plain);
+        }
+        if (seen[0] || seen[1]) {
+            stats_.min = std::string(1, seen[0] ? '\0' : '\1');
+            stats_.max = std::string(1, seen[1] ? '\1' : '\0');
+        }
+    }
+
+    void encode_fixed(std::size_t begin, std::size_t end) {
+        const Array& a = values_;
+        switch (a.dtype()) {
+            case DType::Bool: return bool_pages(a.values<std::uint8_t>(), begin, end);
+            case DType::Int8: return fixed_pages<std::int32_t>(a.values<std::int8_t>(), begin, end);
+            case DType::Int16: return fixed_pages<std::int32_t>(a.values<std::int16_t>(), begin, end);
+            case DType::Int32: return fixed_pages<std::int32_t>(a.values<std::int32_t>(), begin, end);
+            case DType::UInt8: return fixed_pages<std::int32_t>(a.values<std::uint8_t>(), begin, end);
+            case DType::UInt16: return fixed_pages<std::int32_t>(a.values<std::uint16_t>(), begin, end);
+            case DType::UInt32: return fixed_pages<std::uint32_t>(a.values<std::uint32_t>(), begin, end);
+            case DType::UInt64: return fixed_pages<std::uint64_t>(a.values<std::uint64_t>(), begin, end);
+            case DType::Float32: return fixed_pages<float>(a.values<float>(), begin, end);
+            case DType::Float64: return fixed_pages<double>(a.values<double>(), begin, end);
+            case DType::Float16: {
+                std::vector<float> widened(a.size());
+                const auto h = a.values<Float16Bits>();
+                for (std::size_t i = 0; i < widened.size(); ++i) widened[i] = static_cast<float>(float16_to_double(h[i]));
+                return fixed_pages<float>(std::span<const float>(widened), begin, end);
+            }
+            default: return fixed_pages<std::int64_t>(a.values<std::int64_t>(), begin, end);  // int64, date-times
+        }
+    }
+
+    /// Texts: the dictionary form when it is smaller than PLAIN, else PLAIN.
+    void encode_texts(std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t> def;
+        std::vector<std::string_view> texts;
+        std::string_view s;
+        for (std::size_t i = begin; i < end; ++i) {
+            const bool present = values_.text_at(i, s);
+            if (column_.optional) def.push_back(present ? 1 : 0);
+            if (present) texts.push_back(s);
+            else ++stats_.nulls;
+        }
+        for (std::string_view t : texts) {
+            if (!stats_.min || t < *stats_.min) stats_.min = std::string(t);
+            if (!stats_.max || t > *stats_.max) stats_.max = std::string(t);
+        }
+        if (!dictionary_pages(def, texts)) plain_text_pages(def, texts);
+    }
+
+    void plain_text_pages(const std::vector<std::uint32_t>& def, const std::vector<std::string_view>& texts) {
+        std::size_t row = 0, text = 0;
+        const std::size_t rows = column_.optional ? def.size() : texts.size();
+        while (row < rows) {
+            std::vector<std::uint8_t> plain;
+            std::vector<std::uint32_t> page_def;
+            const std::size_t first = row;
+            while (row < rows && (plain.size() < PAGE_BYTES || row == first)) {
+                const bool present = !column_.optional || def[row] == 1;
+                if (column_.optional) page_def.push_back(def[row]);
+                if (present) {
+                    const std::string_view t = texts[text++];
+                    append_le(plain, static_cast<std::uint32_t>(t.size()));
+                    plain.insert(plain.end(), t.begin(), t.end());
+                }
+                ++row;
+            }
+            write_page(PageType::Data, data_body(page_def, plain), static_cast<std::int32_t>(row - first), Encoding::Plain);
+        }
+    }
+
+    bool dictionary_pages(const std::vector<std::uint32_t>& def, const std::vector<std::string_view>& texts) {
+        std::unordered_map<std::string_view, std::uint32_t> index;
+        std::vector<std::string_view> entries;
+        std::vector<std::uint32_t> ids;
+        ids.reserve(texts.size());
+        std::size_t plain_size = 0, dict_size = 0;
+        for (std::string_view t : texts) {
+            plain_size += 4 + t.size();
+            auto [it, added] = index.try_emplace(t, static_cast<std::uint32_t>(entries.size()));
+            if (added) {
+                entries.push_back(t);
+                dict_size += 4 + t.size();
+                if (dict_size > PAGE_BYTES) return false;  // too many distinct texts to pay off
+            }
+            ids.push_back(it->second);
+        }
+        const int width = std::max(1, bit_width_of(entries.empty() ? 0 : entries.size() - 1));
+        if (entries.empty() || dict_size + ids.size() * static_cast<std::size_t>(width) / 8 >= plain_size) return false;
+        std::vector<std::uint8_t> dict;
+        for (std::string_view t : entries) {
+            append_le(dict, static_cast<std::uint32_t>(t.size()));
+            dict.insert(dict.end(), t.begin(), t.end());
+        }
+        write_page(PageType::Dictionary, std::move(dict), static_cast<std::int32_t>(entries.size()), Encoding::Plain);
+        const std::size_t rows = column_.optional ? def.size() : ids.size();
+        const std::size_t step = rows_per_page(4);
+        std::size_t id = 0;
+        for (std::size_t b = 0; b < rows; b += step) {
+            const std::size_t e = std::min(rows, b + step);
+            std::vector<std::uint32_t> page_def, page_ids;
+            for (std::size_t r = b; r < e; ++r) {
+                const bool present = !column_.optional || def[r] == 1;
+                if (column_.optional) page_def.push_back(def[r]);
+                if (present) page_ids.push_back(ids[id++]);
+            }
+            std::vector<std::uint8_t> values{static_cast<std::uint8_t>(width)};
+            const auto runs = encode_rle_hybrid(page_ids, width);
+            values.insert(values.end(), runs.begin(), runs.end());
+            write_page(PageType::Data, data_body(page_def, values), static_cast<std::int32_t>(e - b),
+                       Encoding::RleDictionary);
+        }
+        return true;
+    }
+
+    const WriteColumn& column_;
+    const Array& values_;
+    Codec codec_;
+    ColumnMetaData meta_;
+    ChunkStats stats_;
+    std::vector<Encoding> encodings_;
+    std::vector<std::uint8_t> bytes_;
+    bool data_started_ = false;
+};
+
+}  // namespace
+
+WriteColumn plan_write_column(const std::string& name, const Array& a) {
+    WriteColumn c;
+    c.name = name;
+    using P = PhysicalType;
+    using C = ConvertedType;
+    auto set = [&](P p, LogicalType l = {}, C conv = C::None) {
+        c.physical = p;
+        c.logical = l;
+        c.converted = conv;
+    };
+    switch (a.dtype()) {
+        case DType::Bool: set(P::Boolean); break;
+        case DType::Int8: set(P::Int32, integer_type(8, true), C::Int8); break;
+        case DType::Int16: set(P::Int32, integer_type(16, true), C::Int16); break;
+        case DType::Int32: set(P::Int32); break;
+        case DType::Int64: set(P::Int64); break;
+        case DType::UInt8: set(P::Int32, integer_type(8, false), C::UInt8); break;
+        case DType::UInt16: set(P::Int32, integer_type(16, false), C::UInt16); break;
+        case DType::UInt32: set(P::Int32, integer_type(32, false), C::UInt32); break;
+        case DType::UInt64: set(P::Int64, integer_type(64, false), C::UInt64); break;
+        case DType::Float16:
+        case DType::Float32: set(P::Float); break;
+        case DType::Float64: set(P::Double); break;
+        case DType::DateTime: {
+            LogicalType t;
+            t.kind = LogicalType::Kind::Timestamp;
+            t.unit = LogicalType::Unit::Nanos;
+            t.adjusted_to_utc = true;
+            set(P::Int64, t);
+            break;
+        }
+        case DType::Object:
+        case DType::Text: {
+            check_texts(name, a);
+            LogicalType t;
+            t.kind = LogicalType::Kind::String;
+            set(P::ByteArray, t, C::Utf8);
+            break;
+        }
+        default:
+            fail(ErrorKind::WrongType,
+                 "Cannot store column '" + name + "' of element type " + a.dtype_name() + " in Parquet.");
+    }
+    c.optional = has_missing(a);
+    return c;
+}
+
+SchemaElement schema_element(const WriteColumn& column) {
+    SchemaElement e;
+    e.type = column.physical;
+    e.repetition = column.optional ? Repetition::Optional : Repetition::Required;
+    e.name = column.name;
+    e.converted_type = column.converted;
+    e.logical = column.logical;
+    return e;
+}
+
+EncodedChunk encode_column_chunk(const WriteColumn& column, const Array& values, std::size_t begin, std::size_t end,
+                                 Codec codec) {
+    return ChunkEncoder(column, values, codec).encode(begin, end);
+}
+
+}  // namespace kaldex::detail
