@@ -1,11 +1,55 @@
-// Placeholder until the MAT reader lands: it fails with a clear message.
+#include <algorithm>
+#include <cctype>
+
 #include "kaldex/errors.h"
 #include "kaldex/mat.h"
+#include "kaldex/paths.h"
+#include "kaldex/store.h"
+#include "mat/classic_reader.h"
+#include "mat/mat_family.h"
+#include "mat/v73_reader.h"
 
 namespace kaldex {
 
-MatFile read_mat_file(const std::filesystem::path&, bool, const std::optional<std::string>&) {
-    fail(ErrorKind::Unsupported, "The MAT reader is not available in this build.");
+namespace {
+
+void check_mat_path(const std::filesystem::path& path) {
+    check_path(path);
+    if (!std::filesystem::is_regular_file(path)) fail(ErrorKind::InvalidValue, "Not a file: " + path_text(path));
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext != ".mat") fail(ErrorKind::InvalidValue, "Expected a .mat file, got: " + path_text(path));
+}
+
+/// Arrays as they are and numbers as zero-dimensional arrays; nothing else is a vector.
+StoreEntry store_entry(const MatFile& file) {
+    StoreEntry entry;
+    for (const auto& [name, value] : file.variables) {
+        if (value.is_array()) {
+            entry.insert_or_assign(name, value);
+        } else if (value.kind() == ValueKind::Real) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Float64, value.as_real())));
+        } else if (value.kind() == ValueKind::Int) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Int64, value.as_int())));
+        } else if (value.kind() == ValueKind::UInt) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::UInt64, value.as_uint())));
+        } else if (value.kind() == ValueKind::Bool) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Bool, std::uint8_t{value.as_bool()})));
+        } else if (value.kind() == ValueKind::Complex) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Complex128, value.as_complex())));
+        }
+    }
+    return entry;
+}
+
+}  // namespace
+
+MatFile read_mat_file(const std::filesystem::path& path, bool register_vectors,
+                      const std::optional<std::string>& store_key) {
+    check_mat_path(path);
+    MatFile file = mat::has_hdf5_signature(path) ? mat::load_v73(path) : mat::load_classic(path);
+    if (register_vectors) register_entry(store_key.value_or(file_stem(path)), store_entry(file));
+    return file;
 }
 
 }  // namespace kaldex

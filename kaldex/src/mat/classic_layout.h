@@ -1,0 +1,29 @@
+#pragma once
+// A walk over the top-level data elements of a classic MAT file before matio sees it: it reads the
+// level-5 header facts, and checks that every element's tag and declared size fit in the file, so
+// that truncated or damaged files fail with a clear message.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kaldex::mat {
+
+struct Level5Header {
+    std::string description;  // the descriptive text, Latin-1, trimmed of blanks and NULs
+    std::string version;      // "1.0"
+};
+
+struct ClassicLayout {
+    std::optional<Level5Header> header;  // absent for level 4 files
+    std::size_t n_variables = 0;         // top-level data elements
+};
+
+/// Fails with a Format error naming the first element that does not fit.
+ClassicLayout check_classic_layout(const std::filesystem::path& path);
+
+/// "Cannot read MAT file {path}: {reason}" as a Format error.
+[[noreturn]] void fail_damaged(const std::filesystem::path& path, const std::string& reason);
+
+}  // namespace kaldex::mat

@@ -1,0 +1,244 @@
+#include "mat/element_check.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "mat/element_source.h"
+
+namespace kaldex::mat {
+
+namespace {
+
+enum : std::uint32_t {
+    MI_INT8 = 1, MI_UINT8 = 2, MI_INT16 = 3, MI_UINT16 = 4, MI_INT32 = 5, MI_UINT32 = 6, MI_SINGLE = 7,
+    MI_DOUBLE = 9, MI_INT64 = 12, MI_UINT64 = 13, MI_MATRIX = 14, MI_COMPRESSED = 15, MI_UTF8 = 16,
+    MI_UTF16 = 17, MI_UTF32 = 18,
+};
+enum : std::uint32_t {
+    CLASS_CELL = 1, CLASS_STRUCT = 2, CLASS_OBJECT = 3, CLASS_CHAR = 4, CLASS_SPARSE = 5, CLASS_DOUBLE = 6,
+    CLASS_UINT64 = 15,
+};
+
+/// Thrown inside the walk; check_element turns it into its result.
+struct Damage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::uint64_t element_size(std::uint32_t type) {
+    switch (type) {
+        case MI_INT8: case MI_UINT8: case MI_UTF8: return 1;
+        case MI_INT16: case MI_UINT16: case MI_UTF16: return 2;
+        case MI_INT32: case MI_UINT32: case MI_SINGLE: case MI_UTF32: return 4;
+        case MI_DOUBLE: case MI_INT64: case MI_UINT64: return 8;
+        default: return 0;
+    }
+}
+
+struct SubElement {
+    std::uint32_t type = 0;
+    std::uint64_t nbytes = 0;
+    bool small = false;
+    unsigned char small_data[4] = {};
+};
+
+class MatrixWalk {
+public:
+    MatrixWalk(ElementSource& source, bool swapped) : source_(source), swapped_(swapped) {}
+
+    /// The matrix content of length bytes; with numeric_header_only, a numeric matrix is checked
+    /// up to the tag of its data (enough to bound matio's allocation) and its data is not read.
+    void matrix(std::uint64_t length, int depth, bool numeric_header_only = false) {
+        if (depth > MAX_NESTING) throw Damage("cells or structs nested deeper than " + std::to_string(MAX_NESTING));
+        std::uint64_t left = length;
+        if (left == 0) return;  // an empty matrix inside a cell or struct
+        const SubElement flags = tag(left, MI_UINT32, "array flags");
+        unsigned char flag_bytes[8] = {};
+        if (flags.nbytes != 8) throw Damage("array flags of " + std::to_string(flags.nbytes) + " bytes");
+        data(flags, left, flag_bytes);
+        const std::uint32_t word = u32(flag_bytes);
+        const std::uint32_t class_type = word & 0xFF;
+        const bool complex = (word & 0x800) != 0;
+        const std::uint64_t count = dimensions(left);
+        skip_data(tag(left, MI_INT8, "name"), left);
+
+        if (class_type >= CLASS_DOUBLE && class_type <= CLASS_UINT64) {
+            numeric_part(left, count, "real part");
+            if (numeric_header_only) return;
+            skip_data(last_, left);
+            if (complex) skip_data(numeric_part(left, count, "imaginary part"), left);
+        } else if (class_type == CLASS_CHAR) {
+            skip_data(numeric_part(left, count, "char data"), left);
+        } else if (class_type == CLASS_SPARSE) {
+            sparse(left, complex);
+        } else if (class_type == CLASS_CELL) {
+            children(left, count, depth);
+        } else if (class_type == CLASS_STRUCT || class_type == CLASS_OBJECT) {
+            if (class_type == CLASS_OBJECT) skip_data(tag(left, MI_INT8, "class name"), left);
+            fields(left, count, depth);
+        }
+        // Anything else (function handles, opaque objects, padding) matio skips by length.
+        skip_raw(left, left);
+    }
+
+private:
+    std::uint32_t u32(const unsigned char* p) const {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return swapped_ ? __builtin_bswap32(v) : v;
+    }
+
+    void skip_raw(std::uint64_t count, std::uint64_t& left) {
+        if (count > left || !source_.skip(count)) throw Damage("data ends inside a variable");
+        left -= count;
+    }
+
+    /// Reads a tag; an expected type of 0 accepts any type.
+    SubElement tag(std::uint64_t& left, std::uint32_t expected, const char* what) {
+        unsigned char bytes[8];
+        if (left < 8 || !source_.read(bytes, 8)) throw Damage(std::string("truncated tag of the ") + what);
+        left -= 8;
+        SubElement sub;
+        const std::uint32_t first = u32(bytes);
+        if (first >> 16) {  // small data element: length and type share the first word
+            sub.small = true;
+            sub.type = first & 0xFFFF;
+            sub.nbytes = first >> 16;
+            if (sub.nbytes > 4) throw Damage(std::string("small element of the ") + what + " longer than 4 bytes");
+            std::memcpy(sub.small_data, bytes + 4, 4);
+        } else {
+            sub.type = first;
+            sub.nbytes = u32(bytes + 4);
+            if (sub.nbytes > left || sub.nbytes > source_.remaining_bound())
+                throw Damage(std::string("the ") + what + " declares " + std::to_string(sub.nbytes) +
+                             " bytes, more than the variable holds");
+        }
+        if (expected && sub.type != expected)
+            throw Damage(std::string("the ") + what + " has type " + std::to_string(sub.type));
+        last_ = sub;
+        return sub;
+    }
+
+    static std::uint64_t padded(std::uint64_t n) { return (n + 7) / 8 * 8; }
+
+    void skip_data(const SubElement& sub, std::uint64_t& left) {
+        if (!sub.small) skip_raw(std::min(padded(sub.nbytes), left), left);
+    }
+
+    /// Reads the data of sub (at most 8 bytes are kept) and its padding.
+    void data(const SubElement& sub, std::uint64_t& left, unsigned char* out) {
+        if (sub.small) {
+            std::memcpy(out, sub.small_data, 4);
+            return;
+        }
+        if (sub.nbytes > left || !source_.read(out, sub.nbytes)) throw Damage("data ends inside a variable");
+        left -= sub.nbytes;
+        skip_raw(std::min(padded(sub.nbytes) - sub.nbytes, left), left);
+    }
+
+    /// The element count of the dimensions, checked for negative entries and overflow.
+    std::uint64_t dimensions(std::uint64_t& left) {
+        const SubElement sub = tag(left, MI_INT32, "dimensions");
+        if (sub.nbytes % 4 != 0 || sub.nbytes == 0) throw Damage("dimensions of " + std::to_string(sub.nbytes) + " bytes");
+        std::uint64_t count = 1;
+        dims_.clear();
+        for (std::uint64_t i = 0; i < sub.nbytes / 4; ++i) {
+            unsigned char b[4];
+            if (sub.small) std::memcpy(b, sub.small_data + 4 * i, 4);
+            else if (left < 4 || !source_.read(b, 4)) throw Damage("truncated dimensions");
+            else left -= 4;
+            const auto d = static_cast<std::int32_t>(u32(b));
+            if (d < 0) throw Damage("negative dimension " + std::to_string(d));
+            if (d != 0 && count > std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(d))
+                throw Damage("dimensions overflow");
+            count *= static_cast<std::uint64_t>(d);
+            if (i < 2) dims_.push_back(static_cast<std::uint64_t>(d));
+        }
+        if (!sub.small) skip_raw(std::min(padded(sub.nbytes) - sub.nbytes, left), left);
+        return count;
+    }
+
+    /// A data tag of a numeric type whose bytes cover count elements.
+    SubElement numeric_part(std::uint64_t& left, std::uint64_t count, const char* what) {
+        const SubElement sub = tag(left, 0, what);
+        const std::uint64_t size = element_size(sub.type);
+        if (size == 0) throw Damage(std::string("the ") + what + " has type " + std::to_string(sub.type));
+        if (count > sub.nbytes / size)
+            throw Damage(std::string("the ") + what + " holds " + std::to_string(sub.nbytes) + " bytes for " +
+                         std::to_string(count) + " elements");
+        return sub;
+    }
+
+    void sparse(std::uint64_t& left, bool complex) {
+        skip_data(tag(left, 0, "sparse row indices"), left);
+        const SubElement columns = tag(left, 0, "sparse column indices");
+        const std::uint64_t cols = dims_.size() > 1 ? dims_[1] : 0;
+        if (element_size(columns.type) != 4 || columns.nbytes / 4 < cols + 1)
+            throw Damage("sparse column indices shorter than the columns");
+        skip_data(columns, left);
+        skip_data(tag(left, 0, "sparse values"), left);
+        if (complex) skip_data(tag(left, 0, "sparse imaginary values"), left);
+    }
+
+    void children(std::uint64_t& left, std::uint64_t count, int depth) {
+        if (count > left / 8) throw Damage(std::to_string(count) + " elements cannot fit in " + std::to_string(left) + " bytes");
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const SubElement child = tag(left, MI_MATRIX, "cell or field element");
+            matrix(child.nbytes, depth + 1);
+            left -= child.nbytes;
+        }
+    }
+
+    void fields(std::uint64_t& left, std::uint64_t count, int depth) {
+        const SubElement length_tag = tag(left, MI_INT32, "field name length");
+        unsigned char b[8] = {};
+        data(length_tag, left, b);
+        const std::uint32_t name_length = u32(b);
+        const SubElement names = tag(left, MI_INT8, "field names");
+        if (name_length == 0 && names.nbytes != 0) throw Damage("field names without a length");
+        const std::uint64_t n_fields = name_length ? names.nbytes / name_length : 0;
+        skip_data(names, left);
+        if (n_fields != 0 && count > std::numeric_limits<std::uint64_t>::max() / n_fields)
+            throw Damage("struct dimensions overflow");
+        children(left, count * n_fields, depth);
+    }
+
+    ElementSource& source_;
+    bool swapped_;
+    SubElement last_;
+    std::vector<std::uint64_t> dims_;  // the first two dimensions of the current matrix
+};
+
+}  // namespace
+
+std::string check_element(std::ifstream& in, std::uint64_t offset, std::uint32_t type, std::uint64_t nbytes,
+                          bool swapped) {
+    try {
+        if (type == MI_MATRIX) {
+            FileElementSource source(in, offset, nbytes);
+            MatrixWalk(source, swapped).matrix(nbytes, 0);
+            return {};
+        }
+        InflatedElementSource source(in, offset, nbytes);
+        unsigned char bytes[8];
+        if (!source.read(bytes, 8)) return source.error().empty() ? "truncated compressed data" : source.error();
+        std::uint32_t inner_type, inner_bytes;
+        std::memcpy(&inner_type, bytes, 4);
+        std::memcpy(&inner_bytes, bytes + 4, 4);
+        if (swapped) {
+            inner_type = __builtin_bswap32(inner_type);
+            inner_bytes = __builtin_bswap32(inner_bytes);
+        }
+        if (inner_type != MI_MATRIX) return "compressed data that is not a variable";
+        if (inner_bytes > source.remaining_bound()) return "compressed variable declares more bytes than it can hold";
+        // Numeric variables are checked up to their data tag: inflating them twice would double the
+        // cost of the largest files, and matio's buffers are bounded once the tag fits.
+        MatrixWalk(source, swapped).matrix(inner_bytes, 0, true);
+        return {};
+    } catch (const Damage& damage) {
+        return damage.what();
+    }
+}
+
+}  // namespace kaldex::mat

@@ -1,0 +1,86 @@
+#include "mat/element_source.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kaldex::mat {
+
+FileElementSource::FileElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t length)
+    : in_(in), position_(offset), remaining_(length) {}
+
+bool FileElementSource::read(void* out, std::size_t count) {
+    if (count > remaining_) return false;
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(position_));
+    in_.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
+    if (!in_) return false;
+    position_ += count;
+    remaining_ -= count;
+    return true;
+}
+
+bool FileElementSource::skip(std::uint64_t count) {
+    if (count > remaining_) return false;
+    position_ += count;
+    remaining_ -= count;
+    return true;
+}
+
+InflatedElementSource::InflatedElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t compressed_length)
+    : in_(in), input_position_(offset), input_remaining_(compressed_length) {
+    initialised_ = inflateInit(&stream_) == Z_OK;
+    if (!initialised_) error_ = "cannot start zlib";
+}
+
+InflatedElementSource::~InflatedElementSource() {
+    if (initialised_) inflateEnd(&stream_);
+}
+
+std::uint64_t InflatedElementSource::remaining_bound() const {
+    const std::uint64_t bound = (input_remaining_ + stream_.avail_in) * 1032 + 64;
+    return finished_ ? 0 : bound;
+}
+
+bool InflatedElementSource::fill_input() {
+    if (input_remaining_ == 0) return false;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof input_, input_remaining_));
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(input_position_));
+    in_.read(reinterpret_cast<char*>(input_), static_cast<std::streamsize>(n));
+    if (!in_) return false;
+    input_position_ += n;
+    input_remaining_ -= n;
+    stream_.next_in = input_;
+    stream_.avail_in = static_cast<uInt>(n);
+    return true;
+}
+
+bool InflatedElementSource::read(void* out, std::size_t count) {
+    if (!initialised_) return false;
+    stream_.next_out = static_cast<Bytef*>(out);
+    stream_.avail_out = static_cast<uInt>(count);
+    while (stream_.avail_out > 0) {
+        if (finished_) return false;
+        if (stream_.avail_in == 0 && !fill_input()) return false;
+        const int status = inflate(&stream_, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) finished_ = true;
+        else if (status != Z_OK) {
+            error_ = stream_.msg ? stream_.msg : "damaged compressed data";
+            return false;
+        }
+    }
+    produced_ += count;
+    return true;
+}
+
+bool InflatedElementSource::skip(std::uint64_t count) {
+    std::vector<unsigned char> scratch(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 16)));
+    while (count > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, scratch.size()));
+        if (!read(scratch.data(), n)) return false;
+        count -= n;
+    }
+    return true;
+}
+
+}  // namespace kaldex::mat

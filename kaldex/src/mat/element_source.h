@@ -1,0 +1,68 @@
+#pragma once
+// Sequential byte sources over one level-5 data element: the file itself for plain elements,
+// an inflating stream for compressed ones. Both know how many bytes can still come, so that a
+// declared length is checked before anything is sized by it.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace kaldex::mat {
+
+class ElementSource {
+public:
+    virtual ~ElementSource() = default;
+    /// Reads exactly count bytes; false when the element ends first.
+    virtual bool read(void* out, std::size_t count) = 0;
+    /// Skips count bytes; false when the element ends first.
+    virtual bool skip(std::uint64_t count) = 0;
+    /// The most bytes that can still come (exact for plain elements, a bound for compressed ones).
+    virtual std::uint64_t remaining_bound() const = 0;
+};
+
+/// Bytes [offset, offset + length) of an open file.
+class FileElementSource final : public ElementSource {
+public:
+    FileElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t length);
+    bool read(void* out, std::size_t count) override;
+    bool skip(std::uint64_t count) override;
+    std::uint64_t remaining_bound() const override { return remaining_; }
+
+private:
+    std::ifstream& in_;
+    std::uint64_t position_;
+    std::uint64_t remaining_;
+};
+
+/// The inflated bytes of a compressed element of compressed_length bytes at offset.
+class InflatedElementSource final : public ElementSource {
+public:
+    InflatedElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t compressed_length);
+    ~InflatedElementSource() override;
+    InflatedElementSource(const InflatedElementSource&) = delete;
+    InflatedElementSource& operator=(const InflatedElementSource&) = delete;
+
+    bool read(void* out, std::size_t count) override;
+    bool skip(std::uint64_t count) override;
+    /// Deflate expands at most 1032 to 1, so the compressed bytes bound what can come out.
+    std::uint64_t remaining_bound() const override;
+    /// zlib's message when the stream was damaged (empty otherwise).
+    const std::string& error() const noexcept { return error_; }
+
+private:
+    bool fill_input();
+
+    std::ifstream& in_;
+    std::uint64_t input_position_;
+    std::uint64_t input_remaining_;
+    std::uint64_t produced_ = 0;
+    z_stream stream_{};
+    bool initialised_ = false;
+    bool finished_ = false;
+    std::string error_;
+    unsigned char input_[16384];
+};
+
+}  // namespace kaldex::mat
