@@ -63,22 +63,29 @@ TEST(WindowCatalogue, EndsAndPeaksOfTheCosineSums) {
 }
 
 // The time–frequency view asks for every segment length; every kind must give L finite
-// values, symmetric to the bit, at each, including the lengths where a construction has no result.
-TEST(WindowCatalogue, EveryKindIsFiniteAndSymmetricAtEveryLength) {
+// values, symmetric to the bit, at each, including the lengths where a construction has no
+// result. One test per kind, so that the kinds run in parallel under CTest.
+class EveryLength : public testing::TestWithParam<dsp::WindowType> {};
+
+TEST_P(EveryLength, FiniteAndSymmetric) {
+  const std::string_view kind = GetParam().key;
   std::vector<std::int64_t> lengths;
   for (std::int64_t L = 1; L <= 4100; ++L) lengths.push_back(L);
   for (std::int64_t L : {8192, 16384, 65536}) lengths.push_back(L);
-  for (const dsp::WindowType& type : dsp::WINDOW_TYPES) {
-    for (std::int64_t L : lengths) {
-      const auto w = dsp::build_window(type.key, L);
-      ASSERT_EQ(w.size(), static_cast<std::size_t>(L)) << type.key;
-      for (double v : w) ASSERT_TRUE(std::isfinite(v)) << type.key << " L=" << L;
-      for (std::size_t i = 0; i < w.size() / 2; ++i) {
-        ASSERT_EQ(w[i], w[w.size() - 1 - i]) << type.key << " L=" << L << " i=" << i;
-      }
+  for (std::int64_t L : lengths) {
+    const auto w = dsp::build_window(kind, L);
+    ASSERT_EQ(w.size(), static_cast<std::size_t>(L)) << kind;
+    for (double v : w) ASSERT_TRUE(std::isfinite(v)) << kind << " L=" << L;
+    for (std::size_t i = 0; i < w.size() / 2; ++i) {
+      ASSERT_EQ(w[i], w[w.size() - 1 - i]) << kind << " L=" << L << " i=" << i;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowCatalogue, EveryLength, testing::ValuesIn(dsp::WINDOW_TYPES),
+                         [](const testing::TestParamInfo<dsp::WindowType>& row) {
+                           return std::string(row.param.key);
+                         });
 
 TEST(Resample, KeepsEndsAndInterpolatesLinearly) {
   const std::vector<double> tent = {0, 1, 0};
