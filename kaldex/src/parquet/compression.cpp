@@ -35,6 +35,31 @@ void snappy_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& ou
     check_size(Codec::Snappy, length, out.size());
 }
 
+/// Output that grows only as the decoder really produces bytes, up to the declared size, so a
+/// stream that declares far more than it holds never gets its declared size allocated.
+class GrowingOutput {
+public:
+    GrowingOutput(std::size_t limit, std::size_t first_guess) : limit_(limit) {
+        buffer_.resize(std::min(limit, std::max<std::size_t>(first_guess, 4096)));
+    }
+    /// More room; false when the declared size is reached.
+    bool grow() {
+        if (buffer_.size() >= limit_) return false;
+        buffer_.resize(std::min(limit_, buffer_.size() * 2));
+        return true;
+    }
+    std::uint8_t* at(std::size_t produced) { return buffer_.data() + produced; }
+    std::size_t room(std::size_t produced) const { return buffer_.size() - produced; }
+    std::vector<std::uint8_t> take(std::size_t produced) {
+        buffer_.resize(produced);
+        return std::move(buffer_);
+    }
+
+private:
+    std::size_t limit_;
+    std::vector<std::uint8_t> buffer_;
+};
+
 struct InflateStream {
     z_stream z{};
     bool open = false;
@@ -43,37 +68,85 @@ struct InflateStream {
     }
 };
 
-void gzip_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+std::vector<std::uint8_t> gunzip(std::span<const std::uint8_t> in, std::size_t expected) {
     InflateStream s;
     // 15 + 32: accept both gzip and zlib headers, as writers differ.
     if (inflateInit2(&s.z, 15 + 32) != Z_OK) bad_page(Codec::Gzip, "cannot be inflated");
     s.open = true;
-    std::size_t produced = 0;
-    std::size_t consumed = 0;
-    // Concatenated gzip members are legal; inflate each until the input or the output ends.
-    while (consumed < in.size()) {
+    GrowingOutput out(expected, in.size() * 4);
+    std::size_t produced = 0, consumed = 0;
+    for (;;) {
+        if (out.room(produced) == 0 && !out.grow()) break;
         s.z.next_in = const_cast<Bytef*>(in.data() + consumed);
         s.z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size() - consumed, UINT32_MAX));
-        s.z.next_out = out.data() + produced;
-        s.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT32_MAX));
+        s.z.next_out = out.at(produced);
+        s.z.avail_out = static_cast<uInt>(std::min<std::size_t>(out.room(produced), UINT32_MAX));
         const std::size_t in_before = s.z.avail_in, out_before = s.z.avail_out;
-        const int rc = inflate(&s.z, Z_FINISH);
+        const int rc = inflate(&s.z, Z_NO_FLUSH);
         consumed += in_before - s.z.avail_in;
         produced += out_before - s.z.avail_out;
         if (rc == Z_STREAM_END) {
+            if (consumed >= in.size()) break;
+            // Concatenated gzip members are legal.
             if (inflateReset(&s.z) != Z_OK) bad_page(Codec::Gzip, "cannot be inflated");
             continue;
         }
         if (rc != Z_OK && rc != Z_BUF_ERROR) bad_page(Codec::Gzip, "is damaged");
         if (in_before == s.z.avail_in && out_before == s.z.avail_out) break;  // no progress
     }
-    check_size(Codec::Gzip, produced, out.size());
+    check_size(Codec::Gzip, produced, expected);
+    return out.take(produced);
 }
 
-void zstd_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
-    const std::size_t rc = ZSTD_decompress(out.data(), out.size(), in.data(), in.size());
-    if (ZSTD_isError(rc)) bad_page(Codec::Zstd, std::string("is damaged (") + ZSTD_getErrorName(rc) + ")");
-    check_size(Codec::Zstd, rc, out.size());
+std::vector<std::uint8_t> unzstd(std::span<const std::uint8_t> in, std::size_t expected) {
+    const unsigned long long declared = ZSTD_getFrameContentSize(in.data(), in.size());
+    if (declared == ZSTD_CONTENTSIZE_ERROR) bad_page(Codec::Zstd, "is damaged");
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != expected)
+        bad_page(Codec::Zstd, "does not decompress to its declared size");
+    if (declared == expected) {
+        // The frame states its size, and it matches: decode in one go.
+        std::vector<std::uint8_t> out(expected);
+        const std::size_t rc = ZSTD_decompress(out.data(), out.size(), in.data(), in.size());
+        if (ZSTD_isError(rc)) bad_page(Codec::Zstd, std::string("is damaged (") + ZSTD_getErrorName(rc) + ")");
+        check_size(Codec::Zstd, rc, expected);
+        return out;
+    }
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> ctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!ctx) fail(ErrorKind::IO, "zstd decompression could not start");
+    GrowingOutput out(expected, in.size() * 4);
+    ZSTD_inBuffer src{in.data(), in.size(), 0};
+    std::size_t produced = 0;
+    for (;;) {
+        if (out.room(produced) == 0 && !out.grow()) break;
+        ZSTD_outBuffer dst{out.at(produced), out.room(produced), 0};
+        const std::size_t rc = ZSTD_decompressStream(ctx.get(), &dst, &src);
+        if (ZSTD_isError(rc)) bad_page(Codec::Zstd, std::string("is damaged (") + ZSTD_getErrorName(rc) + ")");
+        produced += dst.pos;
+        if (rc == 0 || (src.pos == src.size && dst.pos < dst.size)) break;
+    }
+    check_size(Codec::Zstd, produced, expected);
+    return out.take(produced);
+}
+
+std::vector<std::uint8_t> unbrotli(std::span<const std::uint8_t> in, std::size_t expected) {
+    std::unique_ptr<BrotliDecoderState, void (*)(BrotliDecoderState*)> state(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), BrotliDecoderDestroyInstance);
+    if (!state) fail(ErrorKind::IO, "brotli decompression could not start");
+    GrowingOutput out(expected, in.size() * 4);
+    std::size_t produced = 0, avail_in = in.size();
+    const std::uint8_t* next_in = in.data();
+    for (;;) {
+        if (out.room(produced) == 0 && !out.grow()) break;
+        std::size_t avail_out = out.room(produced);
+        std::uint8_t* next_out = out.at(produced);
+        const auto rc = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
+        produced = out.room(0) - avail_out;
+        if (rc == BROTLI_DECODER_RESULT_SUCCESS) break;
+        if (rc == BROTLI_DECODER_RESULT_ERROR) bad_page(Codec::Brotli, "is damaged");
+        if (rc == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) bad_page(Codec::Brotli, "is truncated");
+    }
+    check_size(Codec::Brotli, produced, expected);
+    return out.take(produced);
 }
 
 bool lz4_block(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t out_size) {
@@ -103,13 +176,6 @@ bool lz4_hadoop(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out
     return produced == out.size();
 }
 
-void brotli_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
-    std::size_t size = out.size();
-    if (BrotliDecoderDecompress(in.size(), in.data(), &size, out.data()) != BROTLI_DECODER_RESULT_SUCCESS)
-        bad_page(Codec::Brotli, "is damaged");
-    check_size(Codec::Brotli, size, out.size());
-}
-
 // The top quality is far too slow for large tables; 5 keeps most of the gain.
 constexpr int BROTLI_WRITE_QUALITY = 5;
 
@@ -131,18 +197,18 @@ std::vector<std::uint8_t> decompress(Codec codec, std::span<const std::uint8_t> 
         return {input.begin(), input.end()};
     }
     check_plausible(codec, input.size(), expected);
+    if (codec == Codec::Gzip) return gunzip(input, expected);
+    if (codec == Codec::Zstd) return unzstd(input, expected);
+    if (codec == Codec::Brotli) return unbrotli(input, expected);
     std::vector<std::uint8_t> out(expected);
     switch (codec) {
         case Codec::Snappy: snappy_into(input, out); break;
-        case Codec::Gzip: gzip_into(input, out); break;
-        case Codec::Zstd: zstd_into(input, out); break;
         case Codec::Lz4Raw:
             if (!lz4_block(input, out.data(), out.size())) bad_page(codec, "is damaged");
             break;
         case Codec::Lz4:
             if (!lz4_hadoop(input, out) && !lz4_block(input, out.data(), out.size())) bad_page(codec, "is damaged");
             break;
-        case Codec::Brotli: brotli_into(input, out); break;
         default: fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
     }
     return out;
