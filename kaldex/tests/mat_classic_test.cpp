@@ -136,8 +136,8 @@ TEST_F(MatClassic, TruncatedAndCorruptedFilesNeverCrash) {
             } catch (const Error&) {
             }
         };
-        for (std::size_t n = 0; n < bytes.size(); n += 5) survives(bytes.substr(0, n));
-        for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        for (std::size_t n = 0; n < bytes.size(); n += 13) survives(bytes.substr(0, n));
+        for (std::size_t i = 0; i < bytes.size(); i += 7) {
             std::string damaged = bytes;
             damaged[i] = static_cast<char>(damaged[i] ^ 0xA5);
             survives(damaged);

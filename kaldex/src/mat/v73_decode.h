@@ -1,0 +1,27 @@
+#pragma once
+// MATLAB's objects inside an HDF5 file as MAT values: datasets by their MATLAB_class (char as
+// UTF-16 code units, dimensions back in MATLAB's order), cells as references into "#refs#",
+// structs as groups, with a depth limit that gives a marker text instead of failing.
+
+#include <hdf5.h>
+
+#include <string>
+#include <vector>
+
+#include "kaldex/value.h"
+
+namespace kaldex::mat {
+
+constexpr int MAX_V73_DEPTH = 32;
+inline constexpr const char* MAX_DEPTH_MARKER = "<max recursion depth>";
+
+/// The member names of a group in its iteration order (creation order when tracked, else names).
+std::vector<std::string> group_members(hid_t group);
+
+/// Whether a root or struct member is one of MATLAB's internal groups ("#refs#", "#subsystem#").
+bool is_internal_group_name(const std::string& name);
+
+/// The object at name below location, decoded at depth.
+Value decode_member(hid_t location, const std::string& name, int depth);
+
+}  // namespace kaldex::mat
