@@ -23,6 +23,9 @@ void print_hdf5_quantities(const std::filesystem::path& path, std::ostream& out,
 
 void print_mat_summary(const MatFile& record, std::ostream& out, bool include_header = true,
                        std::size_t max_array_preview = 8);
+/// The same for the file at path, read without registering.
+void print_mat_summary(const std::filesystem::path& path, std::ostream& out, bool include_header = true,
+                       std::size_t max_array_preview = 8);
 
 void print_raw_signal_summary(const RawSignalFile& record, std::ostream& out);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kaldex/mat.h"
 #include "kaldex/paths.h"
 #include "kaldex/summary.h"
 #include "summary/mat_value_form.h"
@@ -78,6 +79,11 @@ void print_mat_summary(const MatFile& record, std::ostream& out, bool include_he
         print_block(out, "Other metadata", other_meta);
     }
     out << OUTER_RULE << '\n';
+}
+
+void print_mat_summary(const std::filesystem::path& path, std::ostream& out, bool include_header,
+                       std::size_t max_array_preview) {
+    print_mat_summary(read_mat_file(path, false), out, include_header, max_array_preview);
 }
 
 }  // namespace kaldex
