@@ -1,0 +1,49 @@
+#pragma once
+// Pieces both plot windows share: the named defaults, the trace colours, the window stylesheet
+// and the two sample helpers. Plain C++ apart from the stylesheet text, so any window can
+// include it without pulling in the other.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kaldex/array.h"
+
+namespace tavrel {
+
+struct AppConfig;
+
+inline constexpr long long DEFAULT_WINDOW_LENGTH = 1024;
+inline constexpr int DEFAULT_ADVANCE_PERCENT = 1;
+inline constexpr int DEFAULT_GAIN_PERCENT = 20;
+inline constexpr int DEFAULT_SLIDE_HOPS_PER_SEC = 4;
+inline constexpr int WINDOW_WIDTH_IN_PIXELS = 2200;
+inline constexpr int WINDOW_HEIGHT_IN_PIXELS = 640;
+inline constexpr int PLOT_RIGHT_MARGIN_PX = 20;
+inline constexpr double DEFAULT_PEN_WIDTH = 1.0;
+
+/// Trace colours used when the configured list is empty (the same list as the configuration's).
+inline constexpr std::array<std::string_view, 16> _TRACE_COLORS = {
+    "#3ec6e0", "#f0c14a", "#e07a5f", "#81b29a", "#c9a0dc", "#f4a261", "#90be6d", "#577590",
+    "#f94144", "#43aa8b", "#277da1", "#f9c74f", "#9b5de5", "#00bbf9", "#fee440", "#9b2226"};
+
+/// The dark chrome of every plot window.
+extern const char* const _PLOT_WINDOW_QSS;
+
+/// Colour of trace k: the configured list, or _TRACE_COLORS when it is empty, repeating.
+std::string trace_color(const AppConfig& config, std::size_t k);
+
+/// The array as one-dimensional float64 samples: complex values by magnitude, row-major
+/// flattening. Shares the buffer (no copy) when the array already holds float64.
+kaldex::Array _as_float_vector(const kaldex::Array& array);
+
+/// Stems as disjoint pairs: for every sample a segment from (x, 0) to (x, y).
+std::pair<std::vector<double>, std::vector<double>> _stem_segments(const std::vector<double>& x,
+                                                                   const std::vector<double>& y);
+
+/// Rounds to the nearest integer, halves to even (the rounding every count here uses).
+long long round_half_even(double value);
+
+}  // namespace tavrel

@@ -1,0 +1,83 @@
+#include "plots/plot_common_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "plots/plot_common.h"
+
+namespace tavrel {
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Infinite samples cannot be placed on an axis; they are drawn as gaps.
+double drawable(double v) { return std::isfinite(v) ? v : NaN; }
+
+std::vector<double> sample_indices(std::size_t begin, std::size_t count) {
+    std::vector<double> x(count);
+    for (std::size_t i = 0; i < count; ++i) x[i] = static_cast<double>(begin + i);
+    return x;
+}
+
+// Calls f(first sample, extremes) for each of `columns` nearly equal runs of the slice.
+template <class F>
+void for_each_column(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns,
+                     F&& f) {
+    for (std::size_t c = 0; c < columns; ++c) {
+        const std::size_t first = begin + count * c / columns;
+        const std::size_t last = begin + count * (c + 1) / columns;
+        if (last > first) f(first, samples.min_max(first, last));
+    }
+}
+
+}  // namespace
+
+bool needs_column_reduction(std::size_t count, std::size_t columns) {
+    return columns > 0 && count > 2 * columns;
+}
+
+TracePoints line_points(const ChannelSamples& samples, std::size_t begin, std::size_t count,
+                        std::size_t columns) {
+    TracePoints points;
+    if (!needs_column_reduction(count, columns)) {
+        points.x = sample_indices(begin, count);
+        points.y = samples.read(begin, count);
+        std::transform(points.y.begin(), points.y.end(), points.y.begin(), drawable);
+        return points;
+    }
+    points.reduced = true;
+    points.x.reserve(2 * columns);
+    points.y.reserve(2 * columns);
+    for_each_column(samples, begin, count, columns, [&](std::size_t first, const SampleRange& range) {
+        const double x = static_cast<double>(first);
+        points.x.insert(points.x.end(), {x, x});
+        points.y.insert(points.y.end(), {range.found ? range.lo : NaN, range.found ? range.hi : NaN});
+    });
+    return points;
+}
+
+TracePoints stem_points(const ChannelSamples& samples, std::size_t begin, std::size_t count,
+                        std::size_t columns) {
+    TracePoints points;
+    if (!needs_column_reduction(count, columns)) {
+        std::vector<double> y = samples.read(begin, count);
+        std::transform(y.begin(), y.end(), y.begin(), drawable);
+        auto [xs, ys] = _stem_segments(sample_indices(begin, count), y);
+        points.x = std::move(xs);
+        points.y = std::move(ys);
+        return points;
+    }
+    points.reduced = true;
+    points.x.reserve(2 * columns);
+    points.y.reserve(2 * columns);
+    for_each_column(samples, begin, count, columns, [&](std::size_t first, const SampleRange& range) {
+        if (!range.found) return;
+        const double x = static_cast<double>(first);
+        points.x.insert(points.x.end(), {x, x});
+        points.y.insert(points.y.end(), {std::min(0.0, range.lo), std::max(0.0, range.hi)});
+    });
+    return points;
+}
+
+}  // namespace tavrel

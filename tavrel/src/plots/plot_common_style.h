@@ -1,0 +1,31 @@
+#pragma once
+// The look every plot of a plot window shares: the defaults a window fixes at construction,
+// and the small steps that dress a new plot (closed frame, grid, legend corner).
+
+#include <QColor>
+
+class QCustomPlot;
+class QCPLegend;
+
+namespace tavrel {
+
+struct AppConfig;
+
+/// The plotting defaults of one window, taken from the configuration when it is built.
+struct PlotStyle {
+    bool antialias = true;
+    QColor background{0x1a, 0x23, 0x30};
+    QColor foreground{0xe7, 0xee, 0xf5};
+};
+
+PlotStyle plot_style(const AppConfig& config);
+
+/// Background, axis colours, antialiasing and a closed frame: all four axes, the top and right
+/// ones without tick labels or ticks.
+void style_plot(QCustomPlot* plot, const PlotStyle& style);
+/// Shows or hides the x and y grid together; alpha is the grid's opacity, 0 to 1.
+void set_plot_grid(QCustomPlot* plot, const PlotStyle& style, bool visible, double alpha);
+/// Puts the legend 8 px right of and below the data area's top-left corner.
+void place_legend(QCustomPlot* plot);
+
+}  // namespace tavrel

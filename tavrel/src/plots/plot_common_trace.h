@@ -1,0 +1,45 @@
+#pragma once
+// The line item of a trace: points joined in sequence (a continuous line) or in disjoint pairs
+// (stems), drawn straight from two vectors so a redraw costs one copy of the visible points.
+
+#include <vector>
+
+#include <qcustomplot.h>
+
+namespace tavrel {
+
+class TraceCurve : public QCPAbstractPlottable {
+    Q_OBJECT
+public:
+    enum class Connect { Sequence, Pairs };
+
+    TraceCurve(QCPAxis* key_axis, QCPAxis* value_axis);
+
+    /// NaN values break a sequence and drop a pair.
+    void set_points(std::vector<double> x, std::vector<double> y, Connect connect);
+    void clear_points();
+
+    const std::vector<double>& x() const noexcept { return _x; }
+    const std::vector<double>& y() const noexcept { return _y; }
+    Connect connect() const noexcept { return _connect; }
+
+    double selectTest(const QPointF& pos, bool only_selectable, QVariant* details = nullptr) const override;
+    QCPRange getKeyRange(bool& found_range, QCP::SignDomain domain = QCP::sdBoth) const override;
+    QCPRange getValueRange(bool& found_range, QCP::SignDomain domain = QCP::sdBoth,
+                           const QCPRange& key_range = QCPRange()) const override;
+
+protected:
+    void draw(QCPPainter* painter) override;
+    void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
+
+private:
+    QPointF to_pixels(double x, double y) const;
+    void draw_sequence(QCPPainter* painter) const;
+    void draw_pairs(QCPPainter* painter) const;
+
+    std::vector<double> _x;
+    std::vector<double> _y;
+    Connect _connect = Connect::Sequence;
+};
+
+}  // namespace tavrel
