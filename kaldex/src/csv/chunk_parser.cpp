@@ -6,6 +6,11 @@ namespace kaldex::csv {
 
 namespace {
 
+/// Short rows are filled with missing entries; past this many per byte of the chunk, a small
+/// hostile file (a very wide header over many one-field rows) would ask for unbounded memory.
+constexpr std::size_t FILLS_PER_BYTE = 64;
+constexpr std::size_t FREE_FILLS = std::size_t{1} << 22;
+
 struct ChunkSink {
     std::vector<ColumnChunk>& columns;
     const ColumnMask& wanted;
@@ -17,7 +22,7 @@ struct ChunkSink {
 };
 
 struct RecoverySink {
-    std::vector<std::vector<TextSpan>>& spans;
+    std::vector<GrowableBuffer<TextSpan>>& spans;
     const std::vector<std::size_t>& limits;
     const char* base;
     std::size_t row = 0;
@@ -36,6 +41,8 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
     const std::size_t width = wanted.size();
     Tokenizer tokenizer(text, dialect, begin, end);
     ChunkSink sink{result.columns, wanted, text.data()};
+    const std::size_t fill_limit = FREE_FILLS + FILLS_PER_BYTE * (end - begin);
+    std::size_t fills = 0;
     while (true) {
         const RowStatus status = tokenizer.next_row(sink);
         if (status == RowStatus::End) return result;
@@ -51,6 +58,12 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
             result.error_fields = n;
             return result;
         }
+        fills += width - n;
+        if (fills > fill_limit) {
+            result.status = ChunkResult::Status::TooSparse;
+            result.error_at = tokenizer.row_begin();
+            return result;
+        }
         for (std::size_t j = n; j < width; ++j) {
             if (wanted[j]) result.columns[j].add_missing();
         }
@@ -58,10 +71,9 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
     }
 }
 
-std::vector<std::vector<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
+std::vector<GrowableBuffer<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
                                                  std::size_t end, const std::vector<std::size_t>& limits) {
-    std::vector<std::vector<TextSpan>> spans(limits.size());
-    for (std::size_t j = 0; j < limits.size(); ++j) spans[j].reserve(limits[j]);
+    std::vector<GrowableBuffer<TextSpan>> spans(limits.size());
     const std::size_t rows = limits.empty() ? 0 : *std::max_element(limits.begin(), limits.end());
     Tokenizer tokenizer(text, dialect, begin, end);
     RecoverySink sink{spans, limits, text.data()};

@@ -15,7 +15,7 @@ namespace kaldex::csv {
 using ColumnMask = std::vector<std::uint8_t>;
 
 struct ChunkResult {
-    enum class Status : unsigned char { Clean, TooManyFields, Unterminated };
+    enum class Status : unsigned char { Clean, TooManyFields, Unterminated, TooSparse };
     Status status = Status::Clean;
     std::vector<ColumnChunk> columns;
     std::size_t rows = 0;
@@ -30,7 +30,7 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
 
 /// Tokenizes text[begin, end) again and returns, for every column j, the text spans of its
 /// first limits[j] rows (limits of 0 collect nothing).
-std::vector<std::vector<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
+std::vector<GrowableBuffer<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
                                                  std::size_t end, const std::vector<std::size_t>& limits);
 
 }  // namespace kaldex::csv

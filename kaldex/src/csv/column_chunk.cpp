@@ -42,7 +42,7 @@ TextSpan TextSpan::of(const Field& field, const char* base) noexcept {
     return span;
 }
 
-ColumnChunk ColumnChunk::texts(std::vector<TextSpan> spans) {
+ColumnChunk ColumnChunk::texts(GrowableBuffer<TextSpan> spans) {
     ColumnChunk chunk;
     chunk.kind_ = ColumnKind::Text;
     chunk.rows_ = spans.size();
@@ -56,6 +56,7 @@ void ColumnChunk::add(const Field& field, const char* base) {
         ++rows_;
         return;
     }
+    if (kind_ == ColumnKind::Real && !field.escaped && add_real(field.text)) return;
     const FieldValue v = field.escaped ? classify(unescape(field.text)) : classify(field.text);
     if (v.kind == FieldClass::Missing) return add_missing();
     const ColumnKind target = join(kind_, kind_of(v.kind));
@@ -71,6 +72,15 @@ void ColumnChunk::add(const Field& field, const char* base) {
         case ColumnKind::Empty: break;
     }
     ++rows_;
+}
+
+bool ColumnChunk::add_real(std::string_view text) {
+    // The common case of a real column: a plain number, which needs no other test.
+    double value = 0.0;
+    if (!parse_real(text, value)) return false;
+    push_cell(std::bit_cast<std::uint64_t>(value));
+    ++rows_;
+    return true;
 }
 
 void ColumnChunk::add_missing() {
@@ -93,7 +103,7 @@ void ColumnChunk::push_cell(std::uint64_t bits) {
 }
 
 void ColumnChunk::mark_missing() {
-    if (present_.empty()) present_.assign(rows_, 1);
+    if (present_.empty()) present_.append(rows_, 1);
     present_.push_back(0);
 }
 
@@ -106,8 +116,8 @@ void ColumnChunk::become(ColumnKind kind) {
         return;
     }
     if (from == ColumnKind::Empty) {
-        cells_.assign(rows_, kind == ColumnKind::Real ? NAN_BITS : 0);
-        if (kind != ColumnKind::Real && rows_ > 0) present_.assign(rows_, 0);
+        cells_.append(rows_, kind == ColumnKind::Real ? NAN_BITS : 0);
+        if (kind != ColumnKind::Real && rows_ > 0) present_.append(rows_, 0);
         return;
     }
     // From integers to reals: missing entries become NaN and need no mask any more.
@@ -117,19 +127,18 @@ void ColumnChunk::become(ColumnKind kind) {
                                                  static_cast<std::int64_t>(cells_[i])));
     }
     present_.clear();
-    present_.shrink_to_fit();
 }
 
-void ColumnChunk::prepend_spans(std::vector<TextSpan> earlier) {
-    earlier.insert(earlier.end(), spans_.begin(), spans_.end());
+void ColumnChunk::prepend_spans(GrowableBuffer<TextSpan> earlier) {
+    for (const TextSpan& s : spans_) earlier.push_back(s);
     spans_ = std::move(earlier);
     text_from_ = 0;
 }
 
 void ColumnChunk::release() noexcept {
-    cells_ = {};
-    present_ = {};
-    spans_ = {};
+    cells_.clear();
+    present_.clear();
+    spans_.clear();
 }
 
 }  // namespace kaldex::csv

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
-
+#include "csv/growable_buffer.h"
 #include "csv/tokenizer.h"
 
 namespace kaldex::csv {
@@ -34,7 +33,7 @@ struct TextSpan {
 class ColumnChunk {
 public:
     /// A text chunk of the given spans, one per row.
-    static ColumnChunk texts(std::vector<TextSpan> spans);
+    static ColumnChunk texts(GrowableBuffer<TextSpan> spans);
 
     void add(const Field& field, const char* base);
     void add_missing();
@@ -45,17 +44,18 @@ public:
     std::size_t text_from() const noexcept { return text_from_; }
 
     /// Integers or booleans as int64/0-1, reals as double bits; missing entries hold filler.
-    const std::vector<std::uint64_t>& cells() const noexcept { return cells_; }
+    const GrowableBuffer<std::uint64_t>& cells() const noexcept { return cells_; }
     /// Presence per entry of integer and boolean chunks; empty when every entry is present.
-    const std::vector<std::uint8_t>& present() const noexcept { return present_; }
-    const std::vector<TextSpan>& spans() const noexcept { return spans_; }
+    const GrowableBuffer<std::uint8_t>& present() const noexcept { return present_; }
+    const GrowableBuffer<TextSpan>& spans() const noexcept { return spans_; }
 
     /// Puts recovered spans of the rows before text_from() in front of the recorded ones.
-    void prepend_spans(std::vector<TextSpan> earlier);
+    void prepend_spans(GrowableBuffer<TextSpan> earlier);
     /// Frees the entries once they have been merged.
     void release() noexcept;
 
 private:
+    bool add_real(std::string_view text);
     void become(ColumnKind kind);
     void push_cell(std::uint64_t bits);
     void mark_missing();
@@ -63,9 +63,9 @@ private:
     ColumnKind kind_ = ColumnKind::Empty;
     std::size_t rows_ = 0;
     std::size_t text_from_ = 0;
-    std::vector<std::uint64_t> cells_;
-    std::vector<std::uint8_t> present_;
-    std::vector<TextSpan> spans_;
+    GrowableBuffer<std::uint64_t> cells_;
+    GrowableBuffer<std::uint8_t> present_;
+    GrowableBuffer<TextSpan> spans_;
 };
 
 }  // namespace kaldex::csv

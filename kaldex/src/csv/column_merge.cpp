@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "csv/tokenizer.h"
@@ -18,33 +19,33 @@ std::size_t total_rows(const ColumnPieces& p) {
 }
 
 Array merge_reals(const ColumnPieces& p) {
-    std::vector<double> out;
-    out.reserve(total_rows(p));
+    GrowableBuffer<double> out;
+    out.reserve(total_rows(p));  // untouched until filled, chunk by chunk, as the chunks are freed
     for (ColumnChunk* c : p.chunks) {
         if (c->kind() == ColumnKind::Empty) {
-            out.resize(out.size() + c->rows(), NAN);
+            out.append(c->rows(), std::numeric_limits<double>::quiet_NaN());
         } else if (c->kind() == ColumnKind::Real) {
-            const std::size_t at = out.size();
-            out.resize(at + c->rows());
-            std::memcpy(out.data() + at, c->cells().data(), c->rows() * sizeof(double));
+            static_assert(sizeof(double) == sizeof(std::uint64_t));
+            out.append(reinterpret_cast<const double*>(c->cells().data()), c->rows());
         } else {  // integers
             const auto& cells = c->cells();
             const auto& present = c->present();
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const bool missing = !present.empty() && !present[i];
-                out.push_back(missing ? NAN : static_cast<double>(std::bit_cast<std::int64_t>(cells[i])));
+                out.push_back(missing ? std::numeric_limits<double>::quiet_NaN()
+                                      : static_cast<double>(std::bit_cast<std::int64_t>(cells[i])));
             }
         }
         c->release();
     }
-    return Array::from_doubles(std::move(out));
+    return array_of(DType::Float64, std::move(out));
 }
 
 /// Integers (int64) or booleans (0/1 bytes) with their presence mask.
 template <class T>
 ParsedColumn merge_cells(const ColumnPieces& p, DType dtype) {
     const std::size_t n = total_rows(p);
-    std::vector<T> values;
+    GrowableBuffer<T> values;
     values.reserve(n);
     std::vector<std::uint8_t> present;
     bool any_missing = false;
@@ -52,7 +53,7 @@ ParsedColumn merge_cells(const ColumnPieces& p, DType dtype) {
     if (any_missing) present.reserve(n);
     for (ColumnChunk* c : p.chunks) {
         if (c->kind() == ColumnKind::Empty) {
-            values.resize(values.size() + c->rows(), T{});
+            values.append(c->rows(), T{});
             if (any_missing) present.resize(present.size() + c->rows(), 0);
         } else {
             for (std::uint64_t bits : c->cells()) values.push_back(static_cast<T>(bits));
@@ -61,7 +62,7 @@ ParsedColumn merge_cells(const ColumnPieces& p, DType dtype) {
         }
         c->release();
     }
-    return {Array::from_vector(dtype, std::move(values)), std::move(present)};
+    return {array_of(dtype, std::move(values)), std::move(present)};
 }
 
 Array merge_texts(const ColumnPieces& p, std::string_view text) {

@@ -30,6 +30,9 @@ struct HeadSink {
 
 [[noreturn]] void fail_chunk(std::string_view text, const ChunkResult& r, std::size_t width, const std::string& path) {
     if (r.status == ChunkResult::Status::Unterminated) fail_unterminated(text, r.error_at, path);
+    if (r.status == ChunkResult::Status::TooSparse)
+        fail(ErrorKind::InvalidValue, "Too many missing entries in " + path + ": its rows are far shorter than its " +
+                                          std::to_string(width) + " columns");
     fail(ErrorKind::Format, "Expected " + std::to_string(width) + " fields in line " +
                                 std::to_string(line_number_at(text, r.error_at)) + " of " + path + ", saw " +
                                 std::to_string(r.error_fields));
@@ -55,7 +58,8 @@ ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const T
     });
     for (std::size_t k = 0; k < results.size(); ++k) {
         const bool last = k + 1 == results.size();
-        if (results[k].status == ChunkResult::Status::TooManyFields) fail_chunk(text, results[k], wanted.size(), path);
+        if (results[k].status == ChunkResult::Status::TooManyFields || results[k].status == ChunkResult::Status::TooSparse)
+            fail_chunk(text, results[k], wanted.size(), path);
         if (results[k].status == ChunkResult::Status::Unterminated && !last) {
             results.clear();
             results.push_back(parse_chunk(text, dialect, head.body_begin, end, wanted));
@@ -125,14 +129,14 @@ TableBody parse_table_body(std::string_view text, const Dialect& dialect, const 
     TableBody body;
     for (const ChunkResult& c : chunks) body.n_rows += c.rows;
     body.columns.resize(wanted.size());
-    // One column at a time, each freeing its chunks, so that the parsed entries and the finished
-    // vectors do not both stay alive in full.
-    for (std::size_t j = 0; j < wanted.size(); ++j) {
-        if (!wanted[j]) continue;
+    // Each merge frees a chunk's entries as soon as they are copied, so the parsed entries and
+    // the finished vectors never both stay alive in full, even with all columns merging at once.
+    parallel_for(wanted.size(), [&](std::size_t j) {
+        if (!wanted[j]) return;
         ColumnPieces pieces{{}, kinds[j]};
         for (ChunkResult& c : chunks) pieces.chunks.push_back(&c.columns[j]);
         body.columns[j] = merge_column(pieces, text);
-    }
+    });
     return body;
 }
 
