@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "options.h"
+#include "verb_ls.h"
 #include "verbs.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct Verb {
 constexpr Verb VERBS[] = {
     {"summary", kaldex::cli::run_summary, "print the header summary of each file"},
     {"channels", kaldex::cli::run_channels, "list the plot channels of each file, one tab-separated line each"},
+    {"ls", kaldex::cli::run_ls, "list the datasets of an HDF5 file with shape, element type and attributes"},
 };
 
 void print_usage(std::ostream& out) {
