@@ -125,11 +125,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
   }
+  // In the run's own time unit: nanoseconds for the transforms, milliseconds for the windows.
   double time_of(const std::string& name) const {
     const auto found = seconds_.find(name);
     return found == seconds_.end() ? NAN : found->second;
   }
   void print_ratio(const std::string& what, const std::string& ours, const std::string& peer) const {
+    if (!seconds_.contains(ours) || !seconds_.contains(peer)) return;  // filtered out
     std::printf("%-34s ratio ours/peer = %.2f\n", what.c_str(), time_of(ours) / time_of(peer));
   }
 
@@ -177,8 +179,9 @@ int main(int argc, char** argv) {
                          "autocorrelation/fftw" + suffix);
   }
   for (const dsp::WindowType& type : dsp::WINDOW_TYPES) {
-    std::printf("window %-22s L=65536 build %.2f ms\n", std::string(type.key).c_str(),
-                1e3 * reporter.time_of("window_65536/" + std::string(type.key)));
+    if (std::isnan(reporter.time_of("window_65536/" + std::string(type.key)))) continue;
+    std::printf("window %-22s L=65536 build %.3f ms\n", std::string(type.key).c_str(),
+                reporter.time_of("window_65536/" + std::string(type.key)));
   }
   benchmark::Shutdown();
   return 0;

@@ -96,7 +96,7 @@ namespace {
 using Complex = std::complex<double>;
 
 // The DFT of four real values by the radix-2 butterflies themselves.
-void four_point_transform(std::span<const double> x, std::vector<Complex>& out) {
+void four_point_transform(std::span<const double> x, Complex* out) {
   const auto at = [&](std::size_t i) { return i < x.size() ? x[i] : 0.0; };
   const double p0 = at(0) + at(2), p1 = at(0) - at(2), p2 = at(1) + at(3), p3 = at(1) - at(3);
   out[0] = p0 + p2;
@@ -107,17 +107,21 @@ void four_point_transform(std::span<const double> x, std::vector<Complex>& out) 
 
 }  // namespace
 
-std::vector<std::complex<double>> FftLookupTable::transform(std::span<const double> samples) const {
+void FftLookupTable::transform_into(std::span<const double> samples, std::complex<double>* out) const {
   const std::span<const double> used = samples.first(std::min(samples.size(), n_));
-  std::vector<std::complex<double>> out(n_);
   if (n_ == MIN_FFT_LENGTH) {
     four_point_transform(used, out);
-    return out;
+    return;
   }
   const std::size_t half = n_ / 2;
-  detail::load_packed_real_first_stages(used.data(), used.size(), rev_.data(), half, out.data());
-  detail::radix2_stages(out.data(), half, stage_cos_.data(), stage_sin_.data(), 1.0, 1.0);
-  detail::finish_packed_real(out.data(), n_, cos_.data(), sin_.data());
+  detail::load_packed_real_first_stages(used.data(), used.size(), rev_.data(), half, out);
+  detail::radix2_stages(out, half, stage_cos_.data(), stage_sin_.data(), 1.0, 1.0);
+  detail::finish_packed_real(out, n_, cos_.data(), sin_.data());
+}
+
+std::vector<std::complex<double>> FftLookupTable::transform(std::span<const double> samples) const {
+  std::vector<std::complex<double>> out(n_);
+  transform_into(samples, out.data());
   return out;
 }
 
@@ -135,7 +139,8 @@ std::vector<std::complex<double>> FftLookupTable::inverse_transform(
 
 AutocorrelationResult FftLookupTable::autocorrelation(std::span<const double> samples,
                                                       std::int64_t lags, bool remove_dc) const {
-  const std::vector<std::complex<double>> spectrum = transform(samples);
+  std::vector<std::complex<double>> spectrum(n_);
+  transform_into(samples, spectrum.data());
   std::vector<double> power(n_);
   for (std::size_t k = 0; k < n_; ++k) {
     power[k] = spectrum[k].real() * spectrum[k].real() + spectrum[k].imag() * spectrum[k].imag();
@@ -143,8 +148,8 @@ AutocorrelationResult FftLookupTable::autocorrelation(std::span<const double> sa
   if (remove_dc) power[0] = 0.0;
   // The power spectrum of real samples is real and even (power[n − k] = power[k] exactly, the
   // upper half being conjugates), so its inverse DFT equals its forward DFT divided by n, and
-  // the fast real-input transform serves.
-  const std::vector<std::complex<double>> r = transform(power);
+  // the fast real-input transform serves; the spectrum's buffer takes the result.
+  transform_into(power, spectrum.data());
   const double scale = 1.0 / static_cast<double>(n_);
   const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(lags, 0, static_cast<std::int64_t>(n_)));
   AutocorrelationResult result;
@@ -152,7 +157,7 @@ AutocorrelationResult FftLookupTable::autocorrelation(std::span<const double> sa
   result.values.resize(count);
   for (std::size_t m = 0; m < count; ++m) {
     result.lags[m] = static_cast<double>(m);
-    result.values[m] = r[m].real() * scale;
+    result.values[m] = spectrum[m].real() * scale;
   }
   return result;
 }

@@ -1,5 +1,7 @@
 #include "fft_kernels.h"
 
+#include <cstring>
+
 namespace dsp::detail {
 
 namespace {
@@ -132,6 +134,30 @@ void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size
   }
 }
 
+namespace {
+
+// One complex value per 128-bit vector: the mirrored index j = half − k then costs nothing.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+Pair load_pair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+Pair swapped(Pair v) { return __builtin_shuffle(v, PairMask{1, 0}); }
+
+// w·o for w = (c, s) given as two broadcasts.
+Pair rotate(Pair o, double c, double s) {
+  constexpr Pair SIGNS = {-1.0, 1.0};
+  return c * o + s * (swapped(o) * SIGNS);
+}
+
+}  // namespace
+
 [[gnu::target_clones("default", "arch=x86-64-v3")]] void finish_packed_real(
     std::complex<double>* out, std::size_t n, const double* cos, const double* sin) {
   auto* x = reinterpret_cast<double*>(out);
@@ -139,25 +165,21 @@ void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size
   const double z0r = x[0], z0i = x[1];
   out[0] = z0r + z0i;
   out[half] = z0r - z0i;
+  constexpr Pair CONJ = {1.0, -1.0};
+  constexpr Pair HALF_OVER_I = {0.5, -0.5};
   // Each k pairs with its mirror j = half − k: E[j] = conj E[k] and O[j] = conj O[k].
-#pragma GCC ivdep
   for (std::size_t k = 1; k <= half / 2; ++k) {
     const std::size_t j = half - k;
-    const double zkr = x[2 * k], zki = x[2 * k + 1], zjr = x[2 * j], zji = x[2 * j + 1];
-    const double er = 0.5 * (zkr + zjr), ei = 0.5 * (zki - zji);   // (Z[k] + conj Z[j]) / 2
-    const double orr = 0.5 * (zki + zji), oi = -0.5 * (zkr - zjr);  // (Z[k] − conj Z[j]) / 2i
-    const double xkr = er + (cos[k] * orr - sin[k] * oi);
-    const double xki = ei + (cos[k] * oi + sin[k] * orr);
-    const double xjr = er + (cos[j] * orr + sin[j] * oi);
-    const double xji = -ei + (sin[j] * orr - cos[j] * oi);
-    x[2 * k] = xkr;
-    x[2 * k + 1] = xki;
-    x[2 * (n - k)] = xkr;
-    x[2 * (n - k) + 1] = -xki;
-    x[2 * j] = xjr;
-    x[2 * j + 1] = xji;
-    x[2 * (n - j)] = xjr;
-    x[2 * (n - j) + 1] = -xji;
+    const Pair zk = load_pair(x + 2 * k);
+    const Pair zj_conj = load_pair(x + 2 * j) * CONJ;
+    const Pair e = 0.5 * (zk + zj_conj);                    // (Z[k] + conj Z[j]) / 2
+    const Pair o = swapped(zk - zj_conj) * HALF_OVER_I;     // (Z[k] − conj Z[j]) / 2i
+    const Pair xk = e + rotate(o, cos[k], sin[k]);
+    const Pair xj = e * CONJ + rotate(o * CONJ, cos[j], sin[j]);
+    store_pair(x + 2 * k, xk);
+    store_pair(x + 2 * (n - k), xk * CONJ);
+    store_pair(x + 2 * j, xj);
+    store_pair(x + 2 * (n - j), xj * CONJ);
   }
 }
 

@@ -81,6 +81,8 @@ class FftLookupTable {
   PeriodogramSpectrum periodogram_spectrum(std::span<const double> samples) const;
 
  private:
+  // The transform into n values at `out`, every one of which it writes.
+  void transform_into(std::span<const double> samples, std::complex<double>* out) const;
   std::vector<double> half_spectrum_bins() const;
 
   std::size_t n_;
