@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,35 @@ TEST_F(PlotCommands, GroupsLimitsAndSelection) {
     EXPECT_EQ(count, "Selected: 0 / 16");
     EXPECT_EQ(window.plot_selection().size(), 2u);  // a cancelled selection keeps the previous one
     EXPECT_EQ(window.plot_mode(), "time_periodogram");
+}
+
+TEST_F(PlotCommands, TimeDomainWindowsAreTrackedAndClosedWithTheMainWindow) {
+    open_sig("one/rec.sig", 64);
+    ui->on_dialog = [&](QDialog& d) {
+        click(dynamic_cast<PlotSignalSelectDialog&>(d).channel_rows()[0].box);
+        return int(QDialog::Accepted);
+    };
+    window._plot_actions[0]->trigger();
+    window._plot_actions[0]->trigger();
+    ASSERT_EQ(window.plot_windows().size(), 2);
+    QPointer<QWidget> first = window.plot_windows()[0];
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->parentWidget(), &window);
+
+    first->close();  // plot windows delete themselves when closed
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(window.plot_windows().size(), 1);
+
+    // Clearing the buffer leaves the open window with its channels.
+    QPointer<QWidget> second = window.plot_windows()[0];
+    window.clear_file_buffer();
+    EXPECT_FALSE(second.isNull());
+
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(window.plot_windows().isEmpty());
 }
 
 }  // namespace
