@@ -3,25 +3,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "cosine_series.h"
 #include "dsp/windows_class.h"
 #include "window_length.h"
 
 namespace dsp {
 
 namespace {
-
-// Σ c_k cos(kθ) by Clenshaw's recurrence on x = cos θ: one cosine per sample whatever the
-// number of terms.
-double cosine_series(std::span<const double> c, double x) {
-  double b1 = 0.0;
-  double b2 = 0.0;
-  for (std::size_t k = c.size(); k-- > 1;) {
-    const double b0 = c[k] + 2.0 * x * b1 - b2;
-    b2 = b1;
-    b1 = b0;
-  }
-  return c.empty() ? 0.0 : c[0] + x * b1 - b2;
-}
 
 template <std::size_t Size>
 std::vector<double> cosine_sum(std::int64_t L, const std::array<double, Size>& coefficients) {
@@ -68,7 +56,7 @@ std::vector<double> _cosine_window(std::int64_t length, std::span<const double> 
   std::vector<double> w(L);
   const double step = 2.0 * std::numbers::pi / static_cast<double>(L - 1);
   for (std::size_t n = 0; n < (L + 1) / 2; ++n) {
-    w[n] = cosine_series(signed_coefficients, std::cos(step * static_cast<double>(n)));
+    w[n] = detail::cosine_series(signed_coefficients, std::cos(step * static_cast<double>(n)));
   }
   detail::mirror_lower_half(w);
   return w;

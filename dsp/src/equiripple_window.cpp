@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cosine_series.h"
 #include "dsp/windows_class.h"
 #include "linear_solve.h"
 #include "window_length.h"
@@ -13,14 +14,6 @@ namespace {
 
 // More terms than this only add rows of n^(2r) sums that overflow for any useful length.
 constexpr int MAX_EQUIRIPPLE_TERMS = 32;
-
-// cos(mθ) for m = 0 … M from cos θ by the Chebyshev recurrence.
-void harmonics(double theta, std::vector<double>& out) {
-  const double x = std::cos(theta);
-  out[0] = 1.0;
-  if (out.size() > 1) out[1] = x;
-  for (std::size_t m = 2; m < out.size(); ++m) out[m] = 2.0 * x * out[m - 1] - out[m - 2];
-}
 
 void check_design(std::int64_t N, int M, int D0, int DN, std::size_t J) {
   if (N < 1 || N > MAX_WINDOW_LENGTH / 2) {
@@ -48,7 +41,7 @@ void build_design_system(std::int64_t N, int M, int D0, std::span<const double> 
   for (std::int64_t n = 0; n <= N; ++n) {
     const double weight = n == 0 ? 1.0 : 2.0;
     const double position = static_cast<double>(n);
-    harmonics(step * position, basis);
+    detail::harmonics(step * position, basis);
     for (std::size_t j = 0; j < J; ++j) {
       const double gain = weight * std::cos(angles[j] * position);
       for (int m = 0; m <= M; ++m) C[j][m] += gain * basis[m];
@@ -92,13 +85,9 @@ EquirippleWindow Windows_Class::Flat_Top_Perfectly_Flat_Top_and_Equiripple_Win(
   const auto count = static_cast<std::size_t>(2 * N + 1);
   result.w.resize(count);
   result.n.resize(count);
-  std::vector<double> basis(size);
   const double step = std::numbers::pi / static_cast<double>(N);
   for (std::int64_t n = -N; n <= 0; ++n) {
-    harmonics(step * static_cast<double>(n), basis);
-    double value = 0.0;
-    for (std::size_t m = 0; m < size; ++m) value += result.a[m] * basis[m];
-    result.w[static_cast<std::size_t>(n + N)] = value;
+    result.w[static_cast<std::size_t>(n + N)] = detail::cosine_series(result.a, std::cos(step * static_cast<double>(n)));
   }
   detail::mirror_lower_half(result.w);
   for (std::size_t i = 0; i < count; ++i) result.n[i] = static_cast<double>(static_cast<std::int64_t>(i) - N);

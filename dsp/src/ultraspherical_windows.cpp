@@ -158,6 +158,10 @@ std::vector<double> Windows_Class::UltraSpherical_Win(std::int64_t N, double RdB
 std::vector<double> Windows_Class::UltraSpherical_Plim_Win(std::int64_t N, double alpha, bool normwin) {
   const std::size_t L = detail::checked_window_length(N, 1);
   if (L == 1) return {1.0};
+  // The end samples have t = ±1, where a smaller exponent would divide by zero.
+  if (!(alpha >= 0.5)) {
+    throw std::invalid_argument("UltraSpherical_Plim_Win: alpha must be at least 0.5, got " + std::to_string(alpha));
+  }
   std::vector<double> w(L);
   const double h = static_cast<double>(L - 1) / 2.0;
   for (std::size_t k = 0; k <= static_cast<std::size_t>(std::floor(h)); ++k) {

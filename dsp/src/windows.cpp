@@ -117,7 +117,8 @@ std::vector<double> _ultraspherical(std::int64_t L) { return Windows_Class::Ultr
 
 std::vector<double> build_window(std::string_view kind, std::int64_t length) {
   const std::int64_t count = std::max<std::int64_t>(1, length);
-  const std::vector<double> built = generator_for(kind)(count);
+  std::vector<double> built = generator_for(kind)(count);
+  if (built.size() == static_cast<std::size_t>(count)) return built;
   return _resample(built, count);
 }
 

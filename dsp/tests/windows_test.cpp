@@ -176,6 +176,7 @@ TEST(UltrasphericalPlim, WeightFunctionExamples) {
   expect_values(Windows_Class::UltraSpherical_Plim_Win(2, 1.0), {0, 0}, 0.0, "L=2");
   expect_values(Windows_Class::UltraSpherical_Plim_Win(1, 1.0), {1}, 0.0, "L=1");
   expect_values(Windows_Class::UltraSpherical_Plim_Win(6, 0.5), std::vector<double>(6, 1.0), 0.0, "alpha=1/2");
+  EXPECT_THROW(Windows_Class::UltraSpherical_Plim_Win(6, 0.25), std::invalid_argument);
 }
 
 TEST(UltrasphericalPolynomial, ClosedFormsAndRefusals) {
