@@ -116,6 +116,11 @@ protected:
     QTimer* timer() const { return window->findChild<QTimer*>("slidingTimer"); }
 
     std::string status() const { return window->statusBar()->currentMessage().toStdString(); }
+    /// The first visible sample, as the status line reports it.
+    long long shown_start() const {
+        const std::string line = status();
+        return line.rfind("Samples ", 0) == 0 ? std::stoll(line.substr(8)) : -1;
+    }
 
     /// The plots now shown, top to bottom.
     std::vector<QCustomPlot*> plots() const {

@@ -49,6 +49,7 @@ QSpinBox* make_int_box(int lo, int hi, int value, const QString& suffix, const Q
     box->setValue(value);
     box->setSuffix(suffix);
     box->setToolTip(tip);
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);  // out-of-range text is clamped
     return box;
 }
 
