@@ -1,5 +1,6 @@
 // Our FFT engine against FFTW on the same input in the same run, and window build times.
-// Prints "ratio ours/peer = X" for each length after Google Benchmark's own table.
+// Prints "ratio ours/peer = X" for each length after Google Benchmark's own table; with
+// --benchmark_repetitions=N the ratios compare medians.
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,7 +125,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      // With repetitions the median stands for the run; shared machines make single runs noisy.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const std::string name = run.run_name.str();
+      if (median || (run.run_type == Run::RT_Iteration && !medians_.contains(name))) {
+        seconds_[name] = run.GetAdjustedRealTime();
+      }
+      if (median) medians_.insert(name);
+    }
   }
   // In the run's own time unit: nanoseconds for the transforms, milliseconds for the windows.
   double time_of(const std::string& name) const {
@@ -137,6 +147,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> seconds_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace

@@ -27,6 +27,21 @@ double* block_at(double* data, std::size_t i) { return data + 2 * i; }
   for (std::size_t l = 0; l < LANES; ++l) butterfly(p[l], p[LANES + l], q[l], q[LANES + l], wr[l], wi[l]);
 }
 
+// The butterflies with twiddles −i·w: v = −i·(w·x) = (Im(w·x), −Re(w·x)).
+[[gnu::always_inline]] inline void butterfly_block_minus_i(double* __restrict p, double* __restrict q,
+                                                           const double* __restrict wr,
+                                                           const double* __restrict wi) {
+  for (std::size_t l = 0; l < LANES; ++l) {
+    const double xr = q[l], xi = q[LANES + l];
+    const double vr = xr * wi[l] + xi * wr[l];
+    const double vi = -(xr * wr[l] - xi * wi[l]);
+    q[l] = p[l] - vr;
+    q[LANES + l] = p[LANES + l] - vi;
+    p[l] = p[l] + vr;
+    p[LANES + l] = p[LANES + l] + vi;
+  }
+}
+
 // One span 2·half over every block of the buffer; all blocks share the twiddles.
 [[gnu::target_clones("default", "arch=x86-64-v3")]] void single_stage(
     double* data, std::size_t n, std::size_t half, const double* wr, const double* wi) {
@@ -50,7 +65,8 @@ double* block_at(double* data, std::size_t i) { return data + 2 * i; }
       butterfly_block(p0, p1, w1r + j, w1i + j);
       butterfly_block(p2, p3, w1r + j, w1i + j);
       butterfly_block(p0, p2, w2r + j, w2i + j);
-      butterfly_block(p1, p3, w2r + j + half, w2i + j + half);
+      // The twiddle at j + half is −i times the one at j: one complex product fewer.
+      butterfly_block_minus_i(p1, p3, w2r + j, w2i + j);
     }
   }
 }
@@ -106,18 +122,34 @@ std::complex<double> conj_at(const std::complex<double>* spectrum, std::size_t c
 
 }  // namespace
 
-void load_packed_real_first_stages(const double* samples, std::size_t count, const std::size_t* rev,
-                                   std::size_t half_n, std::complex<double>* out) {
-  auto* data = reinterpret_cast<double*>(out);
+namespace {
+
+// Without bounds checks when the input fills the transform, the usual case.
+template <bool Complete>
+void load_packed(const double* samples, std::size_t count, const std::size_t* rev, std::size_t half_n,
+                 double* data) {
   // z[j] = x[2j] + i·x[2j+1]; the half-length permutation is rev[2j] (the low bit is 0).
   const auto packed = [&](std::size_t j) {
-    const std::size_t r = rev[2 * j];
-    return std::complex<double>(real_at(samples, count, 2 * r), real_at(samples, count, 2 * r + 1));
+    const std::size_t r = 2 * rev[2 * j];
+    if constexpr (Complete) return std::complex<double>(samples[r], samples[r + 1]);
+    return std::complex<double>(real_at(samples, count, r), real_at(samples, count, r + 1));
   };
   for (std::size_t b = 0; b < half_n; b += LANES) {
     const std::complex<double> a = packed(b), c = packed(b + 1), d = packed(b + 2), e = packed(b + 3);
     const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
     write_first_stages(block_at(data, b), p0, p1, p2, p3);
+  }
+}
+
+}  // namespace
+
+void load_packed_real_first_stages(const double* samples, std::size_t count, const std::size_t* rev,
+                                   std::size_t half_n, std::complex<double>* out) {
+  auto* data = reinterpret_cast<double*>(out);
+  if (count == 2 * half_n) {
+    load_packed<true>(samples, count, rev, half_n, data);
+  } else {
+    load_packed<false>(samples, count, rev, half_n, data);
   }
 }
 
