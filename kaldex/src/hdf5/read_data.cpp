@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hdf5/elements.h"
+#include "hdf5/parallel_read.h"
 #include "hdf5/types.h"
 #include "hdf5/utf8.h"
 
@@ -146,6 +147,8 @@ Datatype DataSource::type() const {
 }
 
 void DataSource::read(hid_t memory_type, void* buffer) const {
+    if (!attribute_ && (read_contiguous(id_, memory_type, buffer) || read_deflated_chunks(id_, memory_type, buffer)))
+        return;
     const herr_t status = attribute_ ? H5Aread(id_, memory_type, buffer)
                                      : H5Dread(id_, memory_type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buffer);
     check(status, "Unable to read " + label());
