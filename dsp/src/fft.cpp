@@ -113,10 +113,8 @@ void FftLookupTable::transform_into(std::span<const double> samples, std::comple
     four_point_transform(used, out);
     return;
   }
-  const std::size_t half = n_ / 2;
-  detail::load_packed_real_first_stages(used.data(), used.size(), rev_.data(), half, out);
-  detail::radix2_stages(out, half, stage_cos_.data(), stage_sin_.data(), 1.0, 1.0);
-  detail::finish_packed_real(out, n_, cos_.data(), sin_.data());
+  detail::packed_real_transform(used.data(), used.size(), rev_.data(), n_, stage_cos_.data(),
+                                stage_sin_.data(), cos_.data(), sin_.data(), out);
 }
 
 std::vector<std::complex<double>> FftLookupTable::transform(std::span<const double> samples) const {

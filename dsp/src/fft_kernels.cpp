@@ -143,16 +143,6 @@ void load_packed(const double* samples, std::size_t count, const std::size_t* re
 
 }  // namespace
 
-void load_packed_real_first_stages(const double* samples, std::size_t count, const std::size_t* rev,
-                                   std::size_t half_n, std::complex<double>* out) {
-  auto* data = reinterpret_cast<double*>(out);
-  if (count == 2 * half_n) {
-    load_packed<true>(samples, count, rev, half_n, data);
-  } else {
-    load_packed<false>(samples, count, rev, half_n, data);
-  }
-}
-
 void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size_t count,
                                  const std::size_t* rev, std::size_t n, std::complex<double>* out) {
   auto* data = reinterpret_cast<double*>(out);
@@ -168,67 +158,17 @@ void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size
 
 namespace {
 
-// One complex value per 128-bit vector: the mirrored index j = half − k then costs nothing.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = long long __attribute__((vector_size(16)));
+// Spans 8 … up_to in place, two per pass where possible. Returns where the next span begins.
+struct NextSpan {
+  std::size_t half;
+  const double* wr;
+  const double* wi;
+};
 
-Pair load_pair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-Pair swapped(Pair v) { return __builtin_shuffle(v, PairMask{1, 0}); }
-
-// w·o for w = (c, s) given as two broadcasts.
-Pair rotate(Pair o, double c, double s) {
-  constexpr Pair SIGNS = {-1.0, 1.0};
-  return c * o + s * (swapped(o) * SIGNS);
-}
-
-}  // namespace
-
-[[gnu::target_clones("default", "arch=x86-64-v3")]] void finish_packed_real(
-    std::complex<double>* out, std::size_t n, const double* cos, const double* sin) {
-  auto* x = reinterpret_cast<double*>(out);
-  const std::size_t half = n / 2;
-  const double z0r = x[0], z0i = x[1];
-  out[0] = z0r + z0i;
-  out[half] = z0r - z0i;
-  constexpr Pair CONJ = {1.0, -1.0};
-  constexpr Pair HALF_OVER_I = {0.5, -0.5};
-  // Each k pairs with its mirror j = half − k: E[j] = conj E[k] and O[j] = conj O[k].
-  for (std::size_t k = 1; k <= half / 2; ++k) {
-    const std::size_t j = half - k;
-    const Pair zk = load_pair(x + 2 * k);
-    const Pair zj_conj = load_pair(x + 2 * j) * CONJ;
-    const Pair e = 0.5 * (zk + zj_conj);                    // (Z[k] + conj Z[j]) / 2
-    const Pair o = swapped(zk - zj_conj) * HALF_OVER_I;     // (Z[k] − conj Z[j]) / 2i
-    const Pair xk = e + rotate(o, cos[k], sin[k]);
-    const Pair xj = e * CONJ + rotate(o * CONJ, cos[j], sin[j]);
-    store_pair(x + 2 * k, xk);
-    store_pair(x + 2 * (n - k), xk * CONJ);
-    store_pair(x + 2 * j, xj);
-    store_pair(x + 2 * (n - j), xj * CONJ);
-  }
-}
-
-void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage_cos,
-                   const double* stage_sin, double scale, double imag_sign) {
-  auto* data = reinterpret_cast<double*>(out);
-  if (n == LANES) {  // the loader already did every span
-    double block[2 * LANES];
-    for (std::size_t l = 0; l < 2 * LANES; ++l) block[l] = data[l];
-    interleave_block(data, block, block + LANES, scale, imag_sign);
-    return;
-  }
+NextSpan run_spans(double* data, std::size_t n, std::size_t up_to, const double* wr, const double* wi) {
   std::size_t half = 4;
-  const double* wr = stage_cos;
-  const double* wi = stage_sin;
-  while (4 * half <= n) {  // in place up to span n/2, two spans per pass where possible
-    if (8 * half <= n) {
+  while (2 * half <= up_to) {
+    if (4 * half <= up_to) {
       double_stage(data, n, half, wr, wi, wr + half, wi + half);
       wr += 3 * half;
       wi += 3 * half;
@@ -240,7 +180,81 @@ void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage
       half *= 2;
     }
   }
-  last_stage(data, half, wr, wi, scale, imag_sign);
+  return {half, wr, wi};
+}
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = long long __attribute__((vector_size(32)));
+
+// By reference: a 32-byte vector passed by value would change the ABI of the default clone.
+[[gnu::always_inline]] inline void load_quad(Quad& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+
+[[gnu::always_inline]] inline void store_quad(double* p, const Quad& v) { std::memcpy(p, &v, sizeof v); }
+
+// X[k] for k = 0 … m−1 from the packed spectrum Z (m = n/2 values in blocks), into `x`
+// interleaved: E[k] = (Z[k] + conj Z[m−k])/2 holds the even samples' DFT, O[k] =
+// (Z[k] − conj Z[m−k])/2i the odd samples', and X[k] = E[k] + W^k·O[k]. Z[m−k] for four
+// consecutive k straddles two blocks; one shuffle gathers and reverses it (Z[m] is Z[0]).
+[[gnu::target_clones("default", "arch=x86-64-v3")]] void split_packed_spectrum(
+    const double* blocks, std::size_t m, const double* cos, const double* sin, double* x) {
+  for (std::size_t k = 0; k < m; k += LANES) {
+    const double* below = blocks + 2 * (m - k - LANES);
+    const double* above = blocks + 2 * ((m - k) % m);
+    Quad zr, zi, below_r, below_i, above_r, above_i, c, s;
+    load_quad(zr, blocks + 2 * k);
+    load_quad(zi, blocks + 2 * k + LANES);
+    load_quad(below_r, below);
+    load_quad(below_i, below + LANES);
+    load_quad(above_r, above);
+    load_quad(above_i, above + LANES);
+    load_quad(c, cos + k);
+    load_quad(s, sin + k);
+    // (above[0], below[3], below[2], below[1]) = Z[m−k], Z[m−k−1], Z[m−k−2], Z[m−k−3].
+    const Quad mr = __builtin_shuffle(below_r, above_r, QuadMask{4, 3, 2, 1});
+    const Quad mi = __builtin_shuffle(below_i, above_i, QuadMask{4, 3, 2, 1});
+    const Quad er = 0.5 * (zr + mr), ei = 0.5 * (zi - mi);
+    const Quad orr = 0.5 * (zi + mi), oi = -0.5 * (zr - mr);
+    const Quad xr = er + (c * orr - s * oi);
+    const Quad xi = ei + (c * oi + s * orr);
+    const Quad low = __builtin_shuffle(xr, xi, QuadMask{0, 4, 1, 5});
+    const Quad high = __builtin_shuffle(xr, xi, QuadMask{2, 6, 3, 7});
+    store_quad(x + 2 * k, low);
+    store_quad(x + 2 * k + LANES, high);
+  }
+}
+
+}  // namespace
+
+void packed_real_transform(const double* samples, std::size_t count, const std::size_t* rev,
+                           std::size_t n, const double* stage_cos, const double* stage_sin,
+                           const double* cos, const double* sin, std::complex<double>* out) {
+  auto* x = reinterpret_cast<double*>(out);
+  const std::size_t m = n / 2;
+  // Z lives in the upper half of the result while the lower half receives X[0 … m−1].
+  double* blocks = x + n;
+  if (count == n) {
+    load_packed<true>(samples, count, rev, m, blocks);
+  } else {
+    load_packed<false>(samples, count, rev, m, blocks);
+  }
+  run_spans(blocks, m, m, stage_cos, stage_sin);
+  const double z0r = blocks[0], z0i = blocks[LANES];
+  split_packed_spectrum(blocks, m, cos, sin, x);
+  out[m] = z0r - z0i;  // E[0] − O[0]
+  for (std::size_t k = 1; k < m; ++k) out[n - k] = std::conj(out[k]);
+}
+
+void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage_cos,
+                   const double* stage_sin, double scale, double imag_sign) {
+  auto* data = reinterpret_cast<double*>(out);
+  if (n == LANES) {  // the loader already did every span
+    double block[2 * LANES];
+    for (std::size_t l = 0; l < 2 * LANES; ++l) block[l] = data[l];
+    interleave_block(data, block, block + LANES, scale, imag_sign);
+    return;
+  }
+  const NextSpan last = run_spans(data, n, n / 2, stage_cos, stage_sin);
+  last_stage(data, last.half, last.wr, last.wi, scale, imag_sign);
 }
 
 }  // namespace dsp::detail
