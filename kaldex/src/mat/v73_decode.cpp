@@ -81,8 +81,9 @@ std::optional<std::string> utf16_text(const Array& data) {
 /// MATLAB's dimensions: the stored ones reversed (with the elements reordered to match), then
 /// unit dimensions squeezed.
 Array in_matlab_order(const Array& data) {
-    if (data.ndim() < 2) return data.reshape(squeezed(data.shape()));
     const Shape reversed(data.shape().rbegin(), data.shape().rend());
+    // With at most one dimension above 1 the order is the same either way: no copy.
+    if (squeezed(reversed).size() <= 1) return data.reshape(squeezed(reversed));
     // The stored row-major elements are the column-major elements of the reversed dimensions.
     if (is_generic(data.dtype())) {
         std::vector<Value> stored;
