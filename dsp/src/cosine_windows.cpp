@@ -11,11 +11,6 @@ namespace dsp {
 
 namespace {
 
-template <std::size_t Size>
-std::vector<double> cosine_sum(std::int64_t L, const std::array<double, Size>& coefficients) {
-  return _cosine_window(L, coefficients);
-}
-
 constexpr std::array<double, 3> BLACKMAN_EXACT = {7938.0 / 18608.0, 9240.0 / 18608.0, 1430.0 / 18608.0};
 constexpr std::array<double, 3> BLACKMAN = {0.42659, 0.49656, 0.076849};
 constexpr std::array<double, 4> NUTTALL = {0.355768, 0.487396, 0.144232, 0.012604};
@@ -71,34 +66,39 @@ std::vector<double> _scale_to_peak(std::vector<double> window) {
   return window;
 }
 
-std::vector<double> Windows_Class::Blackman_E_Win(std::int64_t L) { return cosine_sum(L, BLACKMAN_EXACT); }
-std::vector<double> Windows_Class::Blackman_Win(std::int64_t L) { return cosine_sum(L, BLACKMAN); }
-std::vector<double> Windows_Class::Nuttal_Win(std::int64_t L) { return cosine_sum(L, NUTTALL); }
-std::vector<double> Windows_Class::Blackman_Nuttal_Win(std::int64_t L) { return cosine_sum(L, BLACKMAN_NUTTALL); }
-std::vector<double> Windows_Class::Blackman_Harris_4th_Win(std::int64_t L) { return cosine_sum(L, BLACKMAN_HARRIS_4); }
-std::vector<double> Windows_Class::Blackman_Harris_7th_Win(std::int64_t L) { return cosine_sum(L, BLACKMAN_HARRIS_7); }
-std::vector<double> Windows_Class::Low_Side_Lobe_Win(std::int64_t L) { return cosine_sum(L, LOW_SIDE_LOBE); }
+namespace {
+
+std::vector<double> scaled_to_peak_if(bool normwin, std::vector<double> window) {
+  return normwin ? _scale_to_peak(std::move(window)) : window;
+}
+
+}  // namespace
+
+std::vector<double> Windows_Class::Blackman_E_Win(std::int64_t L) { return _cosine_window(L, BLACKMAN_EXACT); }
+std::vector<double> Windows_Class::Blackman_Win(std::int64_t L) { return _cosine_window(L, BLACKMAN); }
+std::vector<double> Windows_Class::Nuttal_Win(std::int64_t L) { return _cosine_window(L, NUTTALL); }
+std::vector<double> Windows_Class::Blackman_Nuttal_Win(std::int64_t L) { return _cosine_window(L, BLACKMAN_NUTTALL); }
+std::vector<double> Windows_Class::Blackman_Harris_4th_Win(std::int64_t L) { return _cosine_window(L, BLACKMAN_HARRIS_4); }
+std::vector<double> Windows_Class::Blackman_Harris_7th_Win(std::int64_t L) { return _cosine_window(L, BLACKMAN_HARRIS_7); }
+std::vector<double> Windows_Class::Low_Side_Lobe_Win(std::int64_t L) { return _cosine_window(L, LOW_SIDE_LOBE); }
 
 std::vector<double> Windows_Class::Flat_Top_ISO_Win(std::int64_t L, bool normwin) {
-  auto w = cosine_sum(L, FLAT_TOP_ISO);
-  return normwin ? _scale_to_peak(std::move(w)) : w;
+  return scaled_to_peak_if(normwin, _cosine_window(L, FLAT_TOP_ISO));
 }
 std::vector<double> Windows_Class::Flat_Top_E_ISO_Win(std::int64_t L, bool normwin) {
-  auto w = cosine_sum(L, FLAT_TOP_E_ISO);
-  return normwin ? _scale_to_peak(std::move(w)) : w;
+  return scaled_to_peak_if(normwin, _cosine_window(L, FLAT_TOP_E_ISO));
 }
 std::vector<double> Windows_Class::Flat_Top_P401_Win(std::int64_t L, bool normwin) {
-  auto w = cosine_sum(L, FLAT_TOP_P401);
-  return normwin ? _scale_to_peak(std::move(w)) : w;
+  return scaled_to_peak_if(normwin, _cosine_window(L, FLAT_TOP_P401));
 }
 
-std::vector<double> Windows_Class::Flat_Top_HFT70_Win(std::int64_t L) { return cosine_sum(L, HFT70); }
-std::vector<double> Windows_Class::Flat_Top_HFT95_Win(std::int64_t L) { return cosine_sum(L, HFT95); }
-std::vector<double> Windows_Class::Flat_Top_HFT90D_Win(std::int64_t L) { return cosine_sum(L, HFT90D); }
-std::vector<double> Windows_Class::Flat_Top_HFT116D_Win(std::int64_t L) { return cosine_sum(L, HFT116D); }
-std::vector<double> Windows_Class::Flat_Top_HFT144D_Win(std::int64_t L) { return cosine_sum(L, HFT144D); }
-std::vector<double> Windows_Class::Flat_Top_HFT196D_Win(std::int64_t L) { return cosine_sum(L, HFT196D); }
-std::vector<double> Windows_Class::Flat_Top_HFT223D_Win(std::int64_t L) { return cosine_sum(L, HFT223D); }
-std::vector<double> Windows_Class::Flat_Top_HFT248D_Win(std::int64_t L) { return cosine_sum(L, HFT248D); }
+std::vector<double> Windows_Class::Flat_Top_HFT70_Win(std::int64_t L) { return _cosine_window(L, HFT70); }
+std::vector<double> Windows_Class::Flat_Top_HFT95_Win(std::int64_t L) { return _cosine_window(L, HFT95); }
+std::vector<double> Windows_Class::Flat_Top_HFT90D_Win(std::int64_t L) { return _cosine_window(L, HFT90D); }
+std::vector<double> Windows_Class::Flat_Top_HFT116D_Win(std::int64_t L) { return _cosine_window(L, HFT116D); }
+std::vector<double> Windows_Class::Flat_Top_HFT144D_Win(std::int64_t L) { return _cosine_window(L, HFT144D); }
+std::vector<double> Windows_Class::Flat_Top_HFT196D_Win(std::int64_t L) { return _cosine_window(L, HFT196D); }
+std::vector<double> Windows_Class::Flat_Top_HFT223D_Win(std::int64_t L) { return _cosine_window(L, HFT223D); }
+std::vector<double> Windows_Class::Flat_Top_HFT248D_Win(std::int64_t L) { return _cosine_window(L, HFT248D); }
 
 }  // namespace dsp

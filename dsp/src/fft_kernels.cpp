@@ -120,10 +120,6 @@ std::complex<double> conj_at(const std::complex<double>* spectrum, std::size_t c
   return i < count ? std::conj(spectrum[i]) : std::complex<double>{};
 }
 
-}  // namespace
-
-namespace {
-
 // Without bounds checks when the input fills the transform, the usual case.
 template <bool Complete>
 void load_packed(const double* samples, std::size_t count, const std::size_t* rev, std::size_t half_n,
@@ -140,23 +136,6 @@ void load_packed(const double* samples, std::size_t count, const std::size_t* re
     write_first_stages(block_at(data, b), p0, p1, p2, p3);
   }
 }
-
-}  // namespace
-
-void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size_t count,
-                                 const std::size_t* rev, std::size_t n, std::complex<double>* out) {
-  auto* data = reinterpret_cast<double*>(out);
-  for (std::size_t b = 0; b < n; b += LANES) {
-    const std::complex<double> a = conj_at(spectrum, count, rev[b]);
-    const std::complex<double> c = conj_at(spectrum, count, rev[b + 1]);
-    const std::complex<double> d = conj_at(spectrum, count, rev[b + 2]);
-    const std::complex<double> e = conj_at(spectrum, count, rev[b + 3]);
-    const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
-    write_first_stages(block_at(data, b), p0, p1, p2, p3);
-  }
-}
-
-namespace {
 
 // Spans 8 … up_to in place, two per pass where possible. Returns where the next span begins.
 struct NextSpan {
@@ -224,6 +203,19 @@ using QuadMask = long long __attribute__((vector_size(32)));
 }
 
 }  // namespace
+
+void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size_t count,
+                                 const std::size_t* rev, std::size_t n, std::complex<double>* out) {
+  auto* data = reinterpret_cast<double*>(out);
+  for (std::size_t b = 0; b < n; b += LANES) {
+    const std::complex<double> a = conj_at(spectrum, count, rev[b]);
+    const std::complex<double> c = conj_at(spectrum, count, rev[b + 1]);
+    const std::complex<double> d = conj_at(spectrum, count, rev[b + 2]);
+    const std::complex<double> e = conj_at(spectrum, count, rev[b + 3]);
+    const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
+    write_first_stages(block_at(data, b), p0, p1, p2, p3);
+  }
+}
 
 void packed_real_transform(const double* samples, std::size_t count, const std::size_t* rev,
                            std::size_t n, const double* stage_cos, const double* stage_sin,
