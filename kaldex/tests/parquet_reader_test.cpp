@@ -37,7 +37,7 @@ std::vector<std::string> value_fixtures() {
 }
 
 INSTANTIATE_TEST_SUITE_P(ParquetDuckDB, ParquetFixtureFile, ::testing::ValuesIn(value_fixtures()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& p) { return p.param; });
 
 TEST(ParquetColumnRule, WidthsAndTypesFollowTheRule) {
     const ParquetDataFile r = read_parquet_file(parquet_fixture("types.parquet"), std::nullopt, std::nullopt, false);
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"pandas_unnamed_timestamp", {"timestamp", "v"}},
                       IndexCase{"pandas_range", {"v"}}, IndexCase{"pandas_unnamed_int", {"v"}},
                       IndexCase{"pandas_named_range", {"step", "v"}}),
-    [](const auto& info) { return info.param.file; });
+    [](const auto& p) { return p.param.file; });
 
 TEST(ParquetPandasIndex, NamedRangeIndexCountsFromItsStart) {
     const ParquetDataFile r = read_parquet_file(parquet_fixture("pandas_named_range.parquet"), std::nullopt, std::nullopt, false);
@@ -152,6 +152,31 @@ TEST(ParquetPaths, MissingPathAndFolderFailClearly) {
         },
         Error);
     EXPECT_THROW(list_parquet_variables(folder / "absent.parquet"), Error);
+}
+
+}  // namespace
+}  // namespace kaldex
+
+namespace kaldex {
+namespace {
+
+TEST(ParquetDescribe, ListsLeavesWithTypesCodecsAndEncodings) {
+    const ParquetFileInfo info = describe_parquet_file(testing::parquet_fixture("pages_v2_zstd.parquet"));
+    EXPECT_EQ(info.rows, 2500);
+    EXPECT_EQ(info.row_groups, 2u);
+    ASSERT_EQ(info.columns.size(), 5u);
+    const ParquetColumnInfo& label = info.columns[2];
+    EXPECT_EQ(label.path, "label");
+    EXPECT_EQ(label.physical_type, "BYTE_ARRAY");
+    EXPECT_EQ(label.logical_type, "STRING");
+    EXPECT_EQ(label.repetition, "OPTIONAL");
+    EXPECT_EQ(label.codecs, (std::vector<std::string>{"ZSTD"}));
+    EXPECT_NE(std::find(label.encodings.begin(), label.encodings.end(), "RLE_DICTIONARY"), label.encodings.end());
+    EXPECT_EQ(info.columns[4].logical_type, "TIMESTAMP(MICROS)");
+
+    const ParquetFileInfo nested = describe_parquet_file(testing::parquet_fixture("nested.parquet"));
+    EXPECT_EQ(nested.columns.front().path, "ints.list.element");
+    EXPECT_EQ(nested.columns.front().repetition, "OPTIONAL");
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(ParquetCodecs, ParquetWriterCodec,
                          ::testing::Values(std::optional<std::string>("snappy"), std::optional<std::string>("gzip"),
                                            std::optional<std::string>("zstd"), std::optional<std::string>("lz4"),
                                            std::optional<std::string>("brotli"), std::optional<std::string>()),
-                         [](const auto& info) { return info.param.value_or("uncompressed"); });
+                         [](const auto& p) { return p.param.value_or("uncompressed"); });
 
 TEST(ParquetWriter, NanosecondsNotANumberAndEmptyTablesSurvive) {
     testing::TempDir dir;

@@ -2,6 +2,7 @@
 // Parquet files: reading tables of named vectors (and, for the conversions, writing them).
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,28 @@ std::vector<ParquetDataFile> load_parquet_files(const std::filesystem::path& sou
 
 /// Key-value metadata of a Parquet file, in order.
 using ParquetKeyValues = std::vector<std::pair<std::string, std::string>>;
+
+/// One leaf column of a Parquet file, as the file's metadata describes it.
+struct ParquetColumnInfo {
+    std::string path;                    // dotted path of the leaf, e.g. "rec.tags.list.element"
+    std::string physical_type;           // "INT64", "BYTE_ARRAY", ...
+    std::string logical_type;            // "STRING", "TIMESTAMP(MICROS, UTC)", ..., or empty
+    std::string repetition;              // "REQUIRED", "OPTIONAL" or "REPEATED"
+    std::vector<std::string> codecs;     // over all row groups, in order of first use
+    std::vector<std::string> encodings;  // over all row groups, in order of first use
+};
+
+/// The layout of a Parquet file: what `kaldex ls` lists.
+struct ParquetFileInfo {
+    std::int64_t rows = 0;
+    std::size_t row_groups = 0;
+    std::string created_by;
+    std::vector<ParquetColumnInfo> columns;
+    ParquetKeyValues key_value_metadata;
+};
+
+/// Reads only the footer; fails like read_parquet_file on missing, folder or damaged paths.
+ParquetFileInfo describe_parquet_file(const std::filesystem::path& path);
 
 /// Rows per row group unless the caller asks for fewer.
 inline constexpr std::size_t DEFAULT_PARQUET_ROW_GROUP_ROWS = 1'048'576;

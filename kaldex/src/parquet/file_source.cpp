@@ -6,6 +6,12 @@
 
 namespace kaldex::detail {
 
+void check_parquet_path(const std::filesystem::path& path) {
+    check_path(path);
+    if (std::filesystem::is_directory(path))
+        fail(ErrorKind::InvalidValue, "Expected a Parquet file, got a directory: " + path_text(path));
+}
+
 FileSource::FileSource(const std::filesystem::path& path) : path_(path), in_(path, std::ios::binary) {
     if (!in_) fail(ErrorKind::IO, "Cannot open Parquet file: " + path_text(path));
     std::error_code ec;

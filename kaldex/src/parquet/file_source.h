@@ -8,6 +8,9 @@
 
 namespace kaldex::detail {
 
+/// The path check of every Parquet entry point: something must exist there, and not a folder.
+void check_parquet_path(const std::filesystem::path& path);
+
 class FileSource {
 public:
     explicit FileSource(const std::filesystem::path& path);

@@ -11,7 +11,8 @@
 
 namespace kaldex::detail {
 
-inline void parallel_for(std::size_t count, const std::function<void(std::size_t)>& task) {
+/// Runs task(0) ... task(count - 1) on at most max_threads threads (the hardware's by default).
+inline void parallel_for(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t max_threads = 0) {
     std::vector<std::exception_ptr> errors(count);
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
@@ -23,7 +24,8 @@ inline void parallel_for(std::size_t count, const std::function<void(std::size_t
             }
         }
     };
-    const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    if (max_threads == 0) max_threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min(count, max_threads);
     std::vector<std::jthread> pool;
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();

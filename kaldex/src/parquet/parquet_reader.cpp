@@ -16,13 +16,8 @@ namespace kaldex {
 
 namespace {
 
+using detail::check_parquet_path;
 using detail::PlannedColumn;
-
-void check_parquet_path(const std::filesystem::path& path) {
-    check_path(path);
-    if (std::filesystem::is_directory(path))
-        fail(ErrorKind::InvalidValue, "Expected a Parquet file, got a directory: " + path_text(path));
-}
 
 std::vector<PlannedColumn> select(const std::vector<PlannedColumn>& plan, const ColumnList& columns) {
     if (!columns) return plan;

@@ -124,22 +124,26 @@ ParsedColumn empty_column(const SchemaNode& field) {
 
 }  // namespace
 
+// Below this much column data, starting threads costs more than it saves.
+constexpr std::uint64_t PARALLEL_BYTES = 4 << 20;
+
 std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const ParquetFooter& footer,
                                       const std::vector<std::size_t>& fields) {
     const auto& groups = footer.meta.row_groups;
     const std::size_t n_groups = groups.size();
     std::vector<std::vector<ParsedColumn>> pieces(fields.size(), std::vector<ParsedColumn>(n_groups));
+    const std::size_t threads = footer.data_end < PARALLEL_BYTES ? 1 : 0;
     parallel_for(fields.size() * n_groups, [&](std::size_t task) {
         const std::size_t f = task / n_groups, g = task % n_groups;
         FileSource file(path);
         pieces[f][g] = read_piece(file, footer, footer.schema.root.children[fields[f]], groups[g]);
-    });
+    }, threads);
     const auto rows = static_cast<std::size_t>(footer.meta.num_rows);
     std::vector<ParsedColumn> out(fields.size());
     parallel_for(fields.size(), [&](std::size_t f) {
         out[f] = n_groups == 0 ? empty_column(footer.schema.root.children[fields[f]]) : join(pieces[f], rows);
         pieces[f].clear();
-    });
+    }, threads);
     return out;
 }
 

@@ -13,6 +13,7 @@ namespace {
 template <class T>
 void plain_fixed(ByteCursor& in, std::size_t count, std::vector<T>& out) {
     if (count > in.remaining() / sizeof(T)) corrupt("a page holds fewer values than it declares");
+    if (count == 0) return;
     const std::size_t base = out.size();
     out.resize(base + count);
     std::memcpy(out.data() + base, in.take(count * sizeof(T), "plain values").data(), count * sizeof(T));
