@@ -69,9 +69,10 @@ double x0_for(double RdB, std::int64_t M, double alpha, const std::function<doub
   const double xl = Windows_Class::EstZero(2, M, alpha);
   const double xu = 1.0;
   // The first side lobe lies between the two largest zeros, an interval of width about
-  // (π/M)² just below 1. The minimiser's relative tolerance √ε·|x| would exceed that width
-  // from M ≈ 1000 on and stop at its first probe, so it searches the offset u = x − xl, whose
-  // scale is the interval's own; the minimum sought is the same.
+  // (π/M)² just below 1. The minimiser's relative tolerance √ε·|x| exceeds that width from
+  // M of a few hundred on, and it would stop at its first probe with a side lobe off by up to
+  // several per cent; so it searches the offset u = x − xl, whose scale is the interval's own.
+  // The minimum sought is the same.
   const BoundedMinimum offset = _fminbnd([&usp, xl](double u) { return usp(xl + u); }, 0.0, xu - xl,
                                          SOLVER_TOLERANCE);
   const BoundedMinimum lobe{xl + offset.x, offset.fx};
