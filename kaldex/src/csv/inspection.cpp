@@ -58,15 +58,17 @@ std::vector<std::string> header_fields(std::string_view line, std::string_view d
                                        const std::string& path) {
     std::vector<std::string> names;
     for_each_field(line, delimiter, [&](std::string_view f) {
-        if (names.size() == MAX_COLUMNS)
-            fail(ErrorKind::InvalidValue, "Too many columns in " + path + ": more than " +
-                                              std::to_string(MAX_COLUMNS));
+        if (names.size() == MAX_COLUMNS) fail_too_many_columns(path);
         names.emplace_back(f);
     });
     return names;
 }
 
 }  // namespace
+
+void fail_too_many_columns(const std::string& path) {
+    fail(ErrorKind::InvalidValue, "Too many columns in " + path + ": more than " + std::to_string(MAX_COLUMNS));
+}
 
 void check_delimiter(const std::string& delimiter) {
     if (delimiter.empty()) fail(ErrorKind::InvalidValue, "The delimiter must not be empty.");
@@ -93,14 +95,15 @@ void for_each_field(std::string_view line, std::string_view delimiter,
     }
 }
 
-bool is_header_row(std::string_view line, std::string_view delimiter) {
-    bool any = false;
+bool is_header_row(std::string_view line, std::string_view delimiter, const std::string& path) {
+    std::size_t fields = 0;
     bool text = false;
     for_each_field(line, delimiter, [&](std::string_view f) {
-        any = true;
+        // Wider rows fail anyway, header or not; failing here spares testing a huge line's fields.
+        if (++fields > MAX_COLUMNS) fail_too_many_columns(path);
         if (!text && !is_numeric_token(f)) text = true;
     });
-    return any && text;
+    return fields > 0 && text;
 }
 
 Inspection inspect_text(std::string_view text, const std::string& delimiter, HeaderOption has_header,
@@ -125,7 +128,7 @@ Inspection inspect_text(std::string_view text, const std::string& delimiter, Hea
     }
     if (content_lines == 0) fail(ErrorKind::InvalidValue, "No CSV content rows found in: " + path);
     result.delimiter = delimiter == "auto" ? counts.best() : delimiter;
-    result.has_header = has_header ? *has_header : is_header_row(first_content, result.delimiter);
+    result.has_header = has_header ? *has_header : is_header_row(first_content, result.delimiter, path);
     if (result.has_header) result.header = header_fields(first_content, result.delimiter, path);
     return result;
 }

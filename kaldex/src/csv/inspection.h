@@ -36,8 +36,12 @@ std::string guess_delimiter(std::string_view sample);
 void for_each_field(std::string_view line, std::string_view delimiter,
                     const std::function<void(std::string_view)>& field);
 
-/// At least one field, and at least one field that is not numeric.
-bool is_header_row(std::string_view line, std::string_view delimiter);
+/// At least one field, and at least one field that is not numeric; path names the file when the
+/// line has more than MAX_COLUMNS fields.
+bool is_header_row(std::string_view line, std::string_view delimiter, const std::string& path);
+
+/// Fails with "Too many columns in {path}: more than {MAX_COLUMNS}".
+[[noreturn]] void fail_too_many_columns(const std::string& path);
 
 /// Fails unless delimiter is "auto" or a non-empty text without quotes and line breaks.
 void check_delimiter(const std::string& delimiter);

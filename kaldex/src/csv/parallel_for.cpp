@@ -13,7 +13,7 @@ std::size_t worker_count() noexcept {
     return n == 0 ? 1 : n;
 }
 
-void parallel_for(std::size_t count, const std::function<void(std::size_t)>& task) {
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& task, std::size_t max_threads) {
     std::vector<std::exception_ptr> errors(count);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
@@ -25,7 +25,7 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& tas
             }
         }
     };
-    const std::size_t threads = std::min(count, worker_count());
+    const std::size_t threads = std::min({count, worker_count(), max_threads});
     if (threads <= 1) {
         work();
     } else {

@@ -12,13 +12,15 @@ namespace kaldex::csv {
 
 namespace {
 
+/// Below this many entries, starting threads costs more than merging on one.
+constexpr std::size_t PARALLEL_MERGE_CELLS = std::size_t{1} << 20;
+
 struct HeadSink {
     std::vector<std::string>& values;
     const std::string& path;
 
     void field(std::size_t j, const Field& f) {
-        if (j >= MAX_COLUMNS)
-            fail(ErrorKind::InvalidValue, "Too many columns in " + path + ": more than " + std::to_string(MAX_COLUMNS));
+        if (j >= MAX_COLUMNS) fail_too_many_columns(path);
         values.push_back(f.escaped ? unescape(f.text) : std::string(f.text));
     }
 };
@@ -131,12 +133,16 @@ TableBody parse_table_body(std::string_view text, const Dialect& dialect, const 
     body.columns.resize(wanted.size());
     // Each merge frees a chunk's entries as soon as they are copied, so the parsed entries and
     // the finished vectors never both stay alive in full, even with all columns merging at once.
-    parallel_for(wanted.size(), [&](std::size_t j) {
-        if (!wanted[j]) return;
-        ColumnPieces pieces{{}, kinds[j]};
-        for (ChunkResult& c : chunks) pieces.chunks.push_back(&c.columns[j]);
-        body.columns[j] = merge_column(pieces, text);
-    });
+    const bool large = body.n_rows * wanted.size() >= PARALLEL_MERGE_CELLS;
+    parallel_for(
+        wanted.size(),
+        [&](std::size_t j) {
+            if (!wanted[j]) return;
+            ColumnPieces pieces{{}, kinds[j]};
+            for (ChunkResult& c : chunks) pieces.chunks.push_back(&c.columns[j]);
+            body.columns[j] = merge_column(pieces, text);
+        },
+        large ? worker_count() : 1);
     return body;
 }
 

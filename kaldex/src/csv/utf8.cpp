@@ -73,10 +73,12 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t& invalid_le
     return rule.length;
 }
 
-bool is_valid_utf8(std::string_view bytes) {
+namespace {
+
+/// Starts of pieces of about PIECE bytes for work on several cores. Pieces start at ASCII bytes,
+/// which never sit inside a multi-byte sequence; the last entry is the end.
+std::vector<std::size_t> piece_starts(std::string_view bytes) {
     constexpr std::size_t PIECE = std::size_t{1} << 22;
-    if (bytes.size() <= PIECE) return valid_range(bytes);
-    // Pieces start at ASCII bytes, which never sit inside a multi-byte sequence.
     std::vector<std::size_t> starts{0};
     for (std::size_t at = PIECE; at < bytes.size(); at += PIECE) {
         std::size_t s = std::max(at, starts.back());
@@ -85,14 +87,10 @@ bool is_valid_utf8(std::string_view bytes) {
         if (s > starts.back()) starts.push_back(s);
     }
     starts.push_back(bytes.size());
-    std::atomic<bool> valid{true};
-    parallel_for(starts.size() - 1, [&](std::size_t k) {
-        if (valid && !valid_range(bytes.substr(starts[k], starts[k + 1] - starts[k]))) valid = false;
-    });
-    return valid;
+    return starts;
 }
 
-std::string repair_utf8(std::string_view bytes) {
+std::string repair_range(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     std::size_t i = 0;
@@ -106,6 +104,35 @@ std::string repair_utf8(std::string_view bytes) {
             out.append(bytes.substr(i, len));
             i += len;
         }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    const std::vector<std::size_t> starts = piece_starts(bytes);
+    std::atomic<bool> valid{true};
+    parallel_for(starts.size() - 1, [&](std::size_t k) {
+        if (valid && !valid_range(bytes.substr(starts[k], starts[k + 1] - starts[k]))) valid = false;
+    });
+    return valid;
+}
+
+std::string repair_utf8(std::string_view bytes) {
+    const std::vector<std::size_t> starts = piece_starts(bytes);
+    std::vector<std::string> pieces(starts.size() - 1);
+    parallel_for(pieces.size(), [&](std::size_t k) {
+        pieces[k] = repair_range(bytes.substr(starts[k], starts[k + 1] - starts[k]));
+    });
+    if (pieces.size() == 1) return std::move(pieces.front());
+    std::size_t total = 0;
+    for (const std::string& p : pieces) total += p.size();
+    std::string out;
+    out.reserve(total);
+    for (std::string& p : pieces) {
+        out += p;
+        p = std::string();
     }
     return out;
 }
