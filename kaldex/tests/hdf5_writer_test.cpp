@@ -2,6 +2,7 @@
 // h5py and opened by h5dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -156,6 +157,23 @@ TEST(Hdf5Writer, AppliesTheChosenCompression) {
               "Compression filter 'lzf' is not available. Supported: gzip, szip");
     EXPECT_EQ(hdf5_failure([&] { write_parquet_to_hdf5(t, dir / "bad.h5", {"gzip", 12}); }),
               "GZIP setting must be an integer from 0-9, not 12");
+}
+
+TEST(Hdf5Writer, LargeVectorsRoundTripThroughTheParallelReads) {
+    // Large enough for the multi-threaded contiguous and chunked paths of the reader.
+    testing::TempDir dir;
+    ParquetDataFile t;
+    t.path = dir / "big.parquet";
+    std::vector<double> ramp(4'500'000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<double>(i % 1000) * 0.25;
+    t.variables.insert_or_assign("ramp", Array::from_doubles(std::move(ramp)));
+    t.variable_names = {"ramp"};
+    for (const Hdf5Compression& compression : {Hdf5Compression::none(), Hdf5Compression{"gzip", 1}}) {
+        const auto out = write_parquet_to_hdf5(t, dir / "big.h5", compression);
+        const ParquetDataFile back = read_hdf5_file(out, std::nullopt, std::nullopt, false);
+        const auto expected = t.get("ramp").values<double>(), got = back.get("ramp").values<double>();
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin(), got.end()));
+    }
 }
 
 TEST(Hdf5Writer, ResolvesOutputsAndRefusesToOverwriteWhenAsked) {
