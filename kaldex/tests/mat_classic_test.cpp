@@ -121,6 +121,18 @@ TEST_F(MatClassic, DamagedFilesFailClearly) {
     EXPECT_TRUE(DATA_VECTORS().empty());
 }
 
+// Inputs that the fuzzer found: a field-name length read past its buffer, a struct array of a
+// billion fieldless elements, sparse indices beyond the columns.
+TEST_F(MatClassic, FuzzerFindingsFailClearly) {
+    const std::filesystem::path folder = mat_fixture("damaged");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string message = error_of([&] { read_mat_file(entry.path()); });
+        EXPECT_TRUE(message.rfind("Cannot read MAT ", 0) == 0) << message;
+    }
+    EXPECT_TRUE(DATA_VECTORS().empty());
+}
+
 // Every prefix and many single-byte corruptions of the classic fixtures: each read gives a record
 // or a Kaldex error, never a crash (the sanitizer build checks the memory side).
 TEST_F(MatClassic, TruncatedAndCorruptedFilesNeverCrash) {

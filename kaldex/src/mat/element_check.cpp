@@ -21,6 +21,8 @@ enum : std::uint32_t {
     CLASS_UINT64 = 15,
 };
 
+constexpr std::uint64_t MAX_FIELDLESS_ELEMENTS = std::uint64_t{1} << 20;
+
 /// Thrown inside the walk; check_element turns it into its result.
 struct Damage : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -132,9 +134,10 @@ private:
             std::memcpy(out, sub.small_data, 4);
             return;
         }
-        if (sub.nbytes > left || !source_.read(out, sub.nbytes)) throw Damage("data ends inside a variable");
-        left -= sub.nbytes;
-        skip_raw(std::min(padded(sub.nbytes) - sub.nbytes, left), left);
+        const std::uint64_t kept = std::min<std::uint64_t>(sub.nbytes, 8);
+        if (kept > left || !source_.read(out, static_cast<std::size_t>(kept))) throw Damage("data ends inside a variable");
+        left -= kept;
+        skip_raw(std::min(padded(sub.nbytes) - kept, left), left);
     }
 
     /// The element count of the dimensions, checked for negative entries and overflow.
@@ -201,6 +204,9 @@ private:
         skip_data(names, left);
         if (n_fields != 0 && count > std::numeric_limits<std::uint64_t>::max() / n_fields)
             throw Damage("struct dimensions overflow");
+        // Elements without fields take no bytes, so nothing else bounds how many there are.
+        if (n_fields == 0 && count > MAX_FIELDLESS_ELEMENTS)
+            throw Damage("a struct array of " + std::to_string(count) + " elements without fields");
         children(left, count * n_fields, depth);
     }
 
