@@ -24,30 +24,10 @@ constexpr const char* MISSING_VARIABLES =
     "parquet_to_hdf5).";
 constexpr const char* DATETIME_UNITS = "ns since 1970-01-01";
 
-herr_t collect_hard_link(hid_t, const char* name, const H5L_info_t* info, void* data) {
-    if (info->type == H5L_TYPE_HARD) static_cast<std::vector<std::string>*>(data)->emplace_back(name);
-    return 0;
-}
-
-/// The group's members in its iteration order: creation order when the group tracks it,
-/// otherwise ascending name order.
-std::vector<std::string> members_in_iteration_order(hid_t group) {
-    std::vector<std::string> names;
-    hsize_t position = 0;
-    if (H5Literate(group, h5::link_order(group), H5_ITER_INC, &position, collect_hard_link, &names) >= 0) return names;
-    // Tracked but not indexed creation order cannot always be iterated; name order then.
-    H5Eclear2(H5E_DEFAULT);
-    names.clear();
-    position = 0;
-    h5::check(H5Literate(group, H5_INDEX_NAME, H5_ITER_INC, &position, collect_hard_link, &names),
-              "Unable to list the members of /variables");
-    return names;
-}
-
 /// Variable name -> member name, in iteration order ("original_name", else the member name).
 OrderedMap<std::string, std::string> map_members(hid_t variables) {
     OrderedMap<std::string, std::string> mapped;
-    for (const std::string& member : members_in_iteration_order(variables)) {
+    for (const std::string& member : h5::hard_link_members(variables)) {
         const h5::Object object(H5Oopen(variables, member.c_str(), H5P_DEFAULT),
                                 "Unable to open '/variables/" + member + "'");
         mapped.insert_or_assign(h5::attribute_text(object.get(), "original_name").value_or(member), member);
