@@ -120,7 +120,7 @@ void window_build(benchmark::State& state, std::string kind) {
   }
 }
 
-// Keeps each run's mean time so the ratios can be printed after the table.
+// Keeps each run's CPU time per iteration so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -130,7 +130,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       const std::string name = run.run_name.str();
       if (median || (run.run_type == Run::RT_Iteration && !medians_.contains(name))) {
-        seconds_[name] = run.GetAdjustedRealTime();
+        seconds_[name] = run.GetAdjustedCPUTime();  // CPU time: the machine is shared
       }
       if (median) medians_.insert(name);
     }

@@ -202,6 +202,19 @@ using QuadMask = long long __attribute__((vector_size(32)));
   }
 }
 
+using Pair = double __attribute__((vector_size(16)));
+
+// X[n − k] = conj X[k] for k = 1 … n/2 − 1, one complex value per 128-bit vector.
+[[gnu::target_clones("default", "arch=x86-64-v3")]] void mirror_conjugates(double* x, std::size_t n) {
+  constexpr Pair CONJUGATE = {1.0, -1.0};
+  for (std::size_t k = 1; k < n / 2; ++k) {
+    Pair v;
+    std::memcpy(&v, x + 2 * k, sizeof v);
+    v *= CONJUGATE;
+    std::memcpy(x + 2 * (n - k), &v, sizeof v);
+  }
+}
+
 }  // namespace
 
 void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size_t count,
@@ -233,7 +246,7 @@ void packed_real_transform(const double* samples, std::size_t count, const std::
   const double z0r = blocks[0], z0i = blocks[LANES];
   split_packed_spectrum(blocks, m, cos, sin, x);
   out[m] = z0r - z0i;  // E[0] − O[0]
-  for (std::size_t k = 1; k < m; ++k) out[n - k] = std::conj(out[k]);
+  mirror_conjugates(x, n);
 }
 
 void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage_cos,
