@@ -1,0 +1,83 @@
+#include "plots/plot_common_toolbar.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "shell/icons.h"
+
+namespace tavrel {
+
+QLabel* make_toolbar_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    return label;
+}
+
+QToolButton* make_toolbar_button(const QString& text, const QString& tip, bool checkable) {
+    auto* button = new QToolButton;
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setCheckable(checkable);
+    return button;
+}
+
+QToolButton* make_icon_button(const char* object_name, const QString& placeholder_text, const QString& tip,
+                              bool checkable) {
+    QToolButton* button = make_toolbar_button(placeholder_text, tip, checkable);
+    button->setObjectName(object_name);
+    button->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QSpinBox* make_int_box(int lo, int hi, int value, const QString& suffix, const QString& tip) {
+    auto* box = new QSpinBox;
+    box->setRange(lo, hi);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    box->setToolTip(tip);
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    return box;
+}
+
+QDoubleSpinBox* make_value_box() {
+    auto* box = new QDoubleSpinBox;
+    box->setDecimals(6);
+    box->setRange(-1e18, 1e18);
+    box->setEnabled(false);
+    return box;
+}
+
+GainCluster make_gain_cluster(int gain_percent) {
+    GainCluster cluster;
+    cluster.widget = new QWidget;
+    cluster.widget->setObjectName("plotGainCluster");
+    auto* row = new QHBoxLayout(cluster.widget);
+    row->setContentsMargins(4, 0, 8, 0);
+    row->setSpacing(6);
+    auto* stack = new QWidget;
+    stack->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    auto* buttons = new QVBoxLayout(stack);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    cluster.plus = make_toolbar_button("+", "Increase vertical dynamic range by the Gain percentage");
+    cluster.minus = make_toolbar_button("-", "Decrease vertical dynamic range by the Gain percentage");
+    cluster.plus->setObjectName("plotGainPlusButton");
+    cluster.minus->setObjectName("plotGainMinusButton");
+    for (QToolButton* button : {cluster.plus, cluster.minus}) {
+        button->setCursor(Qt::PointingHandCursor);
+        buttons->addWidget(button);
+    }
+    row->addWidget(stack);
+    row->addWidget(make_toolbar_label("Gain"));
+    cluster.gain = make_int_box(1, 1000, gain_percent, " %",
+                                "Vertical range step as a percent of the signal's original dynamic range (default 20%)");
+    row->addWidget(cluster.gain);
+    return cluster;
+}
+
+}  // namespace tavrel
