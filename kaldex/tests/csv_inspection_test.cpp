@@ -80,35 +80,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvNumericToken,
 
 TEST_F(CsvInspection, EmptyAndContentlessFilesFail) {
     const auto empty = write("empty.csv", "");
+    const auto bom_only = write("bom.csv", "\xEF\xBB\xBF");
     const auto comments = write("comments.csv", "# only\n\n   \n#\n");
-    EXPECT_THROW(
-        {
-            try {
-                read_csv_file(empty);
-            } catch (const Error& e) {
-                EXPECT_EQ(std::string(e.what()), "Empty CSV file: " + empty.string());
-                throw;
-            }
-        },
-        Error);
-    try {
-        list_csv_header(comments);
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "No CSV content rows found in: " + comments.string());
-    }
+    EXPECT_EQ(test::message_of([&] { read_csv_file(empty); }), "Empty CSV file: " + empty.string());
+    EXPECT_EQ(test::message_of([&] { read_csv_file(bom_only); }), "Empty CSV file: " + bom_only.string());
+    EXPECT_EQ(test::message_of([&] { list_csv_header(comments); }),
+              "No CSV content rows found in: " + comments.string());
 }
 
 TEST_F(CsvInspection, DecimalCommasWithSemicolons) {
     const auto path = test::csv_fixture("pandas_decimal_comma.csv");
     // Six commas against five semicolons: the comma wins the guess, and the rows do not fit it.
     EXPECT_EQ(list_csv_header(path), (Names{"time;level"}));
-    try {
-        read_csv_file(path);
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Expected 1 fields in line 2 of " + path.string() + ", saw 3");
-    }
+    EXPECT_EQ(test::message_of([&] { read_csv_file(path); }), "Expected 1 fields in line 2 of " + path.string() + ", saw 3");
     const CsvDataFile f = read_csv_file(path, std::nullopt, ";", std::nullopt, "utf-8", std::nullopt, false);
     EXPECT_EQ(f.variable_names, (Names{"time", "level"}));
     EXPECT_EQ(f.get("time").dtype_name(), "object");  // the parse reads decimal points only

@@ -11,6 +11,7 @@ namespace kaldex {
 namespace {
 
 using Names = std::vector<std::string>;
+using test::message_of;
 
 /// Texts of a generic vector, "<absent>" for absent entries.
 Names texts(const Array& a) {
@@ -20,15 +21,6 @@ Names texts(const Array& a) {
         out.push_back(a.text_at(i, t) ? std::string(t) : "<absent>");
     }
     return out;
-}
-
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 class CsvReader : public test::CsvScratch {
@@ -229,6 +221,37 @@ TEST_F(CsvReader, UndecodableBytesBecomeReplacementCharacters) {
     EXPECT_EQ(list_csv_variables(odd, std::nullopt, "auto", "utf-16"), (Names{"v"}));
     EXPECT_EQ(message_of([&] { read_csv_file(write("x.csv", "a\n1\n"), std::nullopt, "auto", std::nullopt, "klingon"); }),
               "Unknown encoding: 'klingon'");
+}
+
+TEST_F(CsvReader, HostileInputFailsClearlyWithinBoundedMemory) {
+    std::string wide_header;
+    for (int i = 0; i < 1000; ++i) wide_header += "c" + std::to_string(i) + ",";
+    wide_header += "last\n";
+    std::string one_field_rows;
+    for (int i = 0; i < 20000; ++i) one_field_rows += "1\n";
+    std::string too_wide;
+    for (int i = 0; i <= 100000; ++i) too_wide += "x,";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // A small file whose short rows would ask for twenty million missing entries.
+        {wide_header + one_field_rows, "Too many missing entries in "},
+        {too_wide + "\n", "Too many columns in "},
+        {"a,b\n\"\"\"\n", "Unterminated quoted field starting in line 2 of "},
+    };
+    for (const auto& [text, prefix] : cases) {
+        const std::string message = message_of([&] { read_csv_file(write("h.csv", text)); });
+        EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+    }
+    // Binary garbage reads as text columns or fails on its rows, never worse.
+    std::string garbage;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        garbage += static_cast<char>(state >> 24);
+    }
+    const std::string message = message_of([&] { read_csv_file(write("g.csv", garbage)); });
+    EXPECT_TRUE(message == "(no error)" || message.rfind("Expected ", 0) == 0 ||
+                message.rfind("Unterminated ", 0) == 0)
+        << message;
 }
 
 }  // namespace

@@ -9,15 +9,7 @@ namespace kaldex {
 namespace {
 
 using Names = std::vector<std::string>;
-
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using test::message_of;
 
 class CsvStore : public test::CsvScratch {};
 

@@ -5,15 +5,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "kaldex/errors.h"
 #include "kaldex/store.h"
 
 namespace kaldex::test {
 
 inline std::filesystem::path csv_fixture(const std::string& name) {
     return std::filesystem::path(TAVREL_FIXTURES_DIR) / "csv" / name;
+}
+
+/// The message of the kaldex::Error that f throws, or "(no error)".
+inline std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 /// A fresh scratch folder per test, removed afterwards; the store starts and ends empty.
