@@ -70,6 +70,18 @@ TEST_F(MatV73, DeepNestingEndsInTheMarker) {
     EXPECT_EQ(file.get(path + ".down"), Value("<max recursion depth>"));
 }
 
+// Each element of "loop" is "loop" itself: 2^33 paths down to the marker, decoded in linear time.
+TEST_F(MatV73, SelfReferencesEndAtTheDepthLimit) {
+    const MatFile looped = read_mat_file(mat_fixture("cycle_v73.mat"), false);
+    Value value = looped.variables.at("loop");
+    for (int depth = 0; depth <= 32; ++depth) {
+        ASSERT_TRUE(value.is_list()) << depth;
+        ASSERT_EQ(value.as_list().size(), 2u);
+        value = value.as_list().back();
+    }
+    EXPECT_EQ(value, Value("<max recursion depth>"));
+}
+
 TEST_F(MatV73, RegistersArraysIncludingZeroDimensionalOnes) {
     read_mat_file(mat_fixture("signals_v73.mat"));
     EXPECT_EQ(DATA_VECTORS().at("signals_v73").keys(),

@@ -16,8 +16,6 @@ namespace kaldex::mat {
 
 namespace {
 
-Value decode_object(hid_t object, const std::string& name, int depth);
-
 herr_t collect_member(hid_t, const char* name, const H5L_info_t*, void* names) {
     static_cast<std::vector<std::string>*>(names)->emplace_back(name);
     return 0;
@@ -34,8 +32,10 @@ bool is_matlab_empty(hid_t dataset) {
     return flag && flag->is_number() && flag->to_double() != 0.0;
 }
 
+}  // namespace
+
 /// A cell array: each reference decoded in stored order; one element is the value itself.
-Value decode_references(hid_t dataset, const Array& refs, int depth) {
+Value V73Decoder::references(hid_t dataset, const Array& refs, int depth) {
     List items;
     items.reserve(refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -49,11 +49,13 @@ Value decode_references(hid_t dataset, const Array& refs, int depth) {
         }
         const h5::Object target(H5Rdereference2(dataset, H5P_DEFAULT, H5R_OBJECT, &ref),
                                 "Unable to follow a cell reference");
-        items.push_back(decode_object(target.get(), "#refs#", depth + 1));
+        items.push_back(object(target.get(), "#refs#", depth + 1));
     }
     if (items.size() == 1) return items.front();
     return Value(std::move(items));
 }
+
+namespace {
 
 /// The texts of every element joined, for char data stored as strings.
 std::string joined_texts(const Array& data) {
@@ -98,12 +100,14 @@ Array in_matlab_order(const Array& data) {
     });
 }
 
-Value decode_dataset(hid_t dataset, const std::string& name, int depth) {
+}  // namespace
+
+Value V73Decoder::dataset(hid_t dataset, const std::string& name, int depth) {
     const std::optional<Array> data = h5::read_array(h5::DataSource::dataset(dataset, name));
     if (!data) return Value();  // a null dataspace holds nothing
     const h5::Datatype stored(H5Dget_type(dataset), "Unable to read the type of dataset '" + name + "'");
     const H5T_class_t type_class = H5Tget_class(stored.get());
-    if (type_class == H5T_REFERENCE) return decode_references(dataset, *data, depth);
+    if (type_class == H5T_REFERENCE) return references(dataset, *data, depth);
 
     const std::string cls = matlab_class(dataset);
     if (is_matlab_empty(dataset)) return Value(Array());  // the data are only the dimensions
@@ -122,25 +126,30 @@ Value decode_dataset(hid_t dataset, const std::string& name, int depth) {
     return Value(in_matlab_order(*data));
 }
 
-Value decode_group(hid_t group, int depth) {
+Value V73Decoder::group(hid_t group, int depth) {
     Struct fields;
-    for (const std::string& member : group_members(group)) {
-        if (is_internal_group_name(member)) continue;
-        fields.insert_or_assign(member, decode_member(group, member, depth + 1));
+    for (const std::string& name : group_members(group)) {
+        if (is_internal_group_name(name)) continue;
+        fields.insert_or_assign(name, member(group, name, depth + 1));
     }
     return Value(std::move(fields));
 }
 
-Value decode_object(hid_t object, const std::string& name, int depth) {
+Value V73Decoder::object(hid_t object, const std::string& name, int depth) {
     if (depth > MAX_V73_DEPTH) return Value(MAX_DEPTH_MARKER);
+    H5O_info_t info{};
+    h5::check(H5Oget_info2(object, &info, H5O_INFO_BASIC), "Unable to inspect '" + name + "'");
+    const auto key = std::make_pair(info.addr, depth);
+    if (const auto known = decoded_.find(key); known != decoded_.end()) return known->second;
+    Value value;
     switch (H5Iget_type(object)) {
-        case H5I_DATASET: return decode_dataset(object, name, depth);
-        case H5I_GROUP: return decode_group(object, depth);
-        default: return Value("<HDF5 object '" + name + "'>");
+        case H5I_DATASET: value = dataset(object, name, depth); break;
+        case H5I_GROUP: value = group(object, depth); break;
+        default: value = Value("<HDF5 object '" + name + "'>");
     }
+    decoded_.emplace(key, value);
+    return value;
 }
-
-}  // namespace
 
 std::vector<std::string> group_members(hid_t group) {
     std::vector<std::string> names;
@@ -157,10 +166,10 @@ std::vector<std::string> group_members(hid_t group) {
 
 bool is_internal_group_name(const std::string& name) { return name == "#refs#" || name == "#subsystem#"; }
 
-Value decode_member(hid_t location, const std::string& name, int depth) {
+Value V73Decoder::member(hid_t location, const std::string& name, int depth) {
     if (depth > MAX_V73_DEPTH) return Value(MAX_DEPTH_MARKER);
-    const h5::Object object(H5Oopen(location, name.c_str(), H5P_DEFAULT), "Unable to open '" + name + "'");
-    return decode_object(object.get(), name, depth);
+    const h5::Object target(H5Oopen(location, name.c_str(), H5P_DEFAULT), "Unable to open '" + name + "'");
+    return object(target.get(), name, depth);
 }
 
 }  // namespace kaldex::mat

@@ -5,7 +5,9 @@
 
 #include <hdf5.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kaldex/value.h"
@@ -21,7 +23,21 @@ std::vector<std::string> group_members(hid_t group);
 /// Whether a root or struct member is one of MATLAB's internal groups ("#refs#", "#subsystem#").
 bool is_internal_group_name(const std::string& name);
 
-/// The object at name below location, decoded at depth.
-Value decode_member(hid_t location, const std::string& name, int depth);
+/// Decodes the objects of one file. Each object is decoded once per depth and then shared, so
+/// that references and hard links that point back or to one object many times cost linear
+/// time rather than growing with every path to it.
+class V73Decoder {
+public:
+    /// The object at name below location, decoded at depth.
+    Value member(hid_t location, const std::string& name, int depth);
+
+private:
+    Value object(hid_t object, const std::string& name, int depth);
+    Value dataset(hid_t dataset, const std::string& name, int depth);
+    Value group(hid_t group, int depth);
+    Value references(hid_t dataset, const Array& refs, int depth);
+
+    std::map<std::pair<haddr_t, int>, Value> decoded_;
+};
 
 }  // namespace kaldex::mat

@@ -17,12 +17,13 @@ MatFile load_v73(const std::filesystem::path& path) {
     record.format = "v7.3";
     record.meta.insert_or_assign("__v73__", Value(true));
     record.meta.insert_or_assign("__root_attrs__", Value(h5::read_attributes(root.get())));
+    V73Decoder decoder;
     for (const std::string& name : group_members(root.get())) {
         if (is_internal_group_name(name)) {
             const h5::Group internal(H5Gopen2(root.get(), name.c_str(), H5P_DEFAULT), "Unable to open '" + name + "'");
             record.meta.insert_or_assign(name, Value("internal group with keys=" + list_form(group_members(internal.get()))));
         } else {
-            record.variables.insert_or_assign(name, decode_member(root.get(), name, 0));
+            record.variables.insert_or_assign(name, decoder.member(root.get(), name, 0));
         }
     }
     return record;
