@@ -80,6 +80,9 @@ TEST(Hdf5TableReader, RejectsFilesWithoutTheLayout) {
         "parquet_to_hdf5).";
     EXPECT_EQ(hdf5_failure([] { read_hdf5_file(hdf5_fixture("tree.h5")); }), layout);
     EXPECT_EQ(hdf5_failure([] { list_hdf5_variables(hdf5_fixture("tree.h5")); }), layout);
+    // External links are never followed, so a layout behind one is no layout.
+    EXPECT_EQ(hdf5_failure([] { read_hdf5_file(hdf5_fixture("linked_table.h5")); }), layout);
+    EXPECT_EQ(hdf5_failure([] { list_hdf5_variables(hdf5_fixture("linked_table.h5")); }), layout);
     const std::string dir = hdf5_fixture("").string();
     EXPECT_EQ(hdf5_failure([&] { read_hdf5_file(dir); }), "Expected an HDF5 file, got a directory: " + dir);
     EXPECT_EQ(hdf5_failure([&] { read_hdf5_quantities(dir); }), "Expected an HDF5 file, got a directory: " + dir);

@@ -49,8 +49,12 @@ Dataset open_dataset(hid_t location, const std::string& name) {
     return Dataset(H5Dopen2(location, name.c_str(), access.get()), context);
 }
 
-bool has_link(hid_t location, const std::string& name) {
-    return check_tri(H5Lexists(location, name.c_str(), H5P_DEFAULT), "Unable to look up '" + name + "'");
+bool has_hard_link(hid_t location, const std::string& name) {
+    const std::string context = "Unable to look up '" + name + "'";
+    if (!check_tri(H5Lexists(location, name.c_str(), H5P_DEFAULT), context)) return false;
+    H5L_info_t info{};
+    check(H5Lget_info(location, name.c_str(), &info, H5P_DEFAULT), context);
+    return info.type == H5L_TYPE_HARD;
 }
 
 H5I_type_t object_kind(hid_t location, const std::string& name) {

@@ -19,8 +19,9 @@ File open_for_reading(const std::filesystem::path& path);
 /// chunk, so that a full read decompresses every chunk exactly once.
 Dataset open_dataset(hid_t location, const std::string& name);
 
-/// Whether location has a link called name (of any kind; nothing is followed).
-bool has_link(hid_t location, const std::string& name);
+/// Whether location has a hard link called name. Soft and external links do not count: they
+/// are never followed (an external link could lead anywhere on the machine).
+bool has_hard_link(hid_t location, const std::string& name);
 
 /// The kind of object a hard link at name leads to (H5I_GROUP, H5I_DATASET, ...).
 H5I_type_t object_kind(hid_t location, const std::string& name);

@@ -44,6 +44,18 @@ void check_plausible_size(const DataSource& source, std::size_t count, std::size
                                     " elements, more than the file can hold");
 }
 
+/// The element count of shape; a product that overflows is damage (the buffer would be too
+/// small for what HDF5 then writes into it).
+std::size_t checked_count(const DataSource& source, const Shape& shape) {
+    std::size_t n = 1;
+    for (std::size_t d : shape) {
+        if (d != 0 && n > std::numeric_limits<std::size_t>::max() / d)
+            fail(ErrorKind::Format, "The " + source.label() + " declares more elements than memory can hold");
+        n *= d;
+    }
+    return n;
+}
+
 Array read_numbers(const DataSource& source, DType dtype, hid_t memory, Shape shape) {
     const std::size_t n = element_count(shape);
     return visit_fixed_dtype(dtype, [&](auto tag) {
@@ -173,7 +185,7 @@ std::optional<Array> read_array(const DataSource& source) {
     if (!shape) return std::nullopt;
     const Datatype stored = source.type();
     const ElementInfo info = classify(stored.get());
-    const std::size_t n = element_count(*shape);
+    const std::size_t n = checked_count(source, *shape);
     switch (info.element_class) {
         case ElementClass::Number: {
             check_plausible_size(source, n, item_size(info.dtype));

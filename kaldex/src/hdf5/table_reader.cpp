@@ -36,14 +36,14 @@ OrderedMap<std::string, std::string> map_members(hid_t variables) {
 }
 
 h5::Group open_variables(hid_t file) {
-    if (!h5::has_link(file, "variables") || h5::object_kind(file, "variables") != H5I_GROUP)
+    if (!h5::has_hard_link(file, "variables") || h5::object_kind(file, "variables") != H5I_GROUP)
         fail(ErrorKind::Format, MISSING_VARIABLES);
     return h5::Group(H5Gopen2(file, "variables", H5P_DEFAULT), "Unable to open group /variables");
 }
 
 /// The entries of the root dataset "variable_names" when it exists, else the mapped names.
 std::vector<std::string> all_names(hid_t file, const OrderedMap<std::string, std::string>& mapped) {
-    if (!h5::has_link(file, "variable_names")) return mapped.keys();
+    if (!h5::has_hard_link(file, "variable_names")) return mapped.keys();
     const h5::Dataset dataset(H5Dopen2(file, "variable_names", H5P_DEFAULT), "Unable to open dataset 'variable_names'");
     const Array texts = h5::read_texts(dataset.get(), "variable_names");
     std::vector<std::string> names;
@@ -146,7 +146,7 @@ ParquetDataFile read_hdf5_file(const std::filesystem::path& path, const ColumnLi
 std::vector<std::string> list_hdf5_variables(const std::filesystem::path& path) {
     const h5::QuietErrors quiet;
     const h5::File file = h5::open_for_reading(path);
-    if (h5::has_link(file.get(), "variable_names")) return all_names(file.get(), {});
+    if (h5::has_hard_link(file.get(), "variable_names")) return all_names(file.get(), {});
     const h5::Group variables = open_variables(file.get());
     return map_members(variables.get()).keys();
 }
