@@ -31,7 +31,8 @@ void check_design(std::int64_t N, int M, int D0, int DN, std::size_t J) {
   }
 }
 
-// The rows of C·a = b: unit gain at each delt, zero ends, flat top, smooth ends.
+// The rows of C that are sums over the positions: unit gain at each delt (rows 0 … J−1) and
+// the flat top (rows J+1 … J+D0). The end rows need no sums.
 void build_design_system(std::int64_t N, int M, int D0, std::span<const double> angles,
                          std::vector<std::vector<double>>& C) {
   const std::size_t J = angles.size();
