@@ -9,6 +9,7 @@
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 #include "mat/element_check.h"
+#include "mat/utf16.h"
 
 namespace kaldex::mat {
 
@@ -65,15 +66,8 @@ std::string latin1_trimmed(const unsigned char* bytes, std::size_t count) {
     while (begin < end && blank(bytes[begin])) ++begin;
     while (end > begin && blank(bytes[end - 1])) --end;
     std::string out;
-    for (std::size_t i = begin; i < end; ++i) {
-        const unsigned char c = bytes[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {  // Latin-1 maps every byte to the code point of the same value
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    // Latin-1 maps every byte to the code point of the same value.
+    for (std::size_t i = begin; i < end; ++i) append_utf8(out, bytes[i]);
     return out;
 }
 

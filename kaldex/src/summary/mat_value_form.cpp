@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "kaldex/format.h"
+#include "mat/utf16.h"
 
 namespace kaldex::detail {
 
@@ -87,13 +88,7 @@ std::string struct_form(const Struct& fields) {
 
 std::string decoded_bytes(const std::string& bytes) {
     std::string text;
-    for (unsigned char c : bytes) {  // Latin-1: every byte is the code point of its value
-        if (c < 0x80) text += static_cast<char>(c);
-        else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned char c : bytes) mat::append_utf8(text, c);  // Latin-1: each byte is its code point
     return text;
 }
 
