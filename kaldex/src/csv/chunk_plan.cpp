@@ -46,11 +46,14 @@ std::vector<std::size_t> plan_chunks(std::string_view text, std::size_t begin, s
     }
     const std::size_t step = (end - begin) / count;
     std::vector<std::size_t> quotes(count, 0);  // quotes in each nominal piece
-    parallel_for(count, [&](std::size_t k) {
-        const std::size_t a = begin + k * step;
-        const std::size_t b = k + 1 == count ? end : a + step;
-        quotes[k] = count_quotes(text.substr(a, b - a));
-    });
+    parallel_for(
+        count,
+        [&](std::size_t k) {
+            const std::size_t a = begin + k * step;
+            const std::size_t b = k + 1 == count ? end : a + step;
+            quotes[k] = count_quotes(text.substr(a, b - a));
+        },
+        end - begin >= MIN_CHUNK_BYTES ? worker_count() : 1);
     std::size_t quotes_before = 0;
     for (std::size_t k = 1; k < count; ++k) {
         quotes_before += quotes[k - 1];

@@ -33,7 +33,7 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     if (::fstat(fd.get(), &info) != 0) fail_io("read", path);
     if (!S_ISREG(info.st_mode) || info.st_size == 0) return;  // nothing to map: read as empty
     size_ = static_cast<std::size_t>(info.st_size);
-    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (data_ == MAP_FAILED) {
         data_ = nullptr;
         size_ = 0;

@@ -1,5 +1,8 @@
 #include "csv/tokenizer.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "kaldex/csv.h"
 
 namespace kaldex::csv {
@@ -86,7 +89,40 @@ void Tokenizer::skip_line() noexcept {
     if (pos_ < end_ && text_[pos_] == '\n') ++pos_;
 }
 
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+
+/// High bits set at the bytes of word equal to c; the lowest one marks the first such byte
+/// exactly (higher ones may be false alarms).
+constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) noexcept {
+    const std::uint64_t x = word ^ (ONES * c);
+    return (x - ONES) & ~x & HIGHS;
+}
+
+}  // namespace
+
+void Tokenizer::skip_to_stop() noexcept {
+    // Eight bytes at a time to the first byte that may end the field.
+    const auto delimiter = static_cast<unsigned char>(first_);
+    const bool tabs = mode_ == Dialect::Mode::Whitespace;
+    while (end_ - pos_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text_ + pos_, sizeof word);
+        std::uint64_t hits = bytes_equal(word, delimiter) | bytes_equal(word, '\n') | bytes_equal(word, '\r') |
+                             bytes_equal(word, '#');
+        if (tabs) hits |= bytes_equal(word, '\t');
+        if (hits != 0) {
+            pos_ += static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+            return;
+        }
+        pos_ += 8;
+    }
+}
+
 void Tokenizer::scan_unquoted() noexcept {
+    if (mode_ != Dialect::Mode::Text) skip_to_stop();
     while (pos_ < end_) {
         const char c = text_[pos_];
         if (stops_[static_cast<unsigned char>(c)]) {

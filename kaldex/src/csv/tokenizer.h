@@ -60,6 +60,7 @@ private:
     bool at_na_token() const noexcept;
     void skip_blanks() noexcept;
     void skip_line() noexcept;
+    void skip_to_stop() noexcept;
     void scan_unquoted() noexcept;
     bool read_field(Field& field) noexcept;
     bool read_quoted(Field& field) noexcept;
