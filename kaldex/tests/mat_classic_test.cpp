@@ -76,6 +76,15 @@ TEST_F(MatClassic, RegistersArraysAndNumbersOnly) {
     EXPECT_EQ(numeric.size(), 24u);
 }
 
+// A MATLAB string object (opaque class, hand-laid as MATLAB writes it): kept under its stored name,
+// described by its class, and the variables around it read on.
+TEST_F(MatClassic, UndecodedClassesKeepTheirNames) {
+    const MatFile file = read_mat_file(mat_fixture("opaque_v5.mat"), false);
+    EXPECT_EQ(file.variable_names(), (std::vector<std::string>{"before", "label", "after"}));
+    EXPECT_EQ(file.variables.at("label"), Value("<MATLAB opaque object>"));
+    EXPECT_EQ(file.variables.at("after"), Value(2.0));
+}
+
 TEST_F(MatClassic, VectorsShareOrKeepMatlabIndexOrder) {
     const MatFile file = read_mat_file(mat_fixture("numeric_v5.mat"), false);
     const Array& mat = file.variables.at("mat").as_array();  // MATLAB's 3×4 of 0..11 by rows

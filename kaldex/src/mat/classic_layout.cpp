@@ -82,7 +82,7 @@ bool is_level5(const std::array<unsigned char, LEVEL5_HEADER_BYTES>& header, boo
     return version == 0x0100 || version == 0x0200;
 }
 
-std::size_t walk_level5(FileBytes& file, const std::filesystem::path& path) {
+std::size_t walk_level5(FileBytes& file, const std::filesystem::path& path, std::vector<std::string>& names) {
     std::size_t count = 0;
     std::uint64_t offset = LEVEL5_HEADER_BYTES;
     while (offset < file.size()) {
@@ -98,9 +98,9 @@ std::size_t walk_level5(FileBytes& file, const std::filesystem::path& path) {
         if (nbytes > remaining - 8)
             fail_damaged(path, where + " declares " + std::to_string(nbytes) + " bytes, but only " +
                                    std::to_string(remaining - 8) + " remain");
-        if (const std::string damage = check_element(file.stream(), offset + 8, type, nbytes, file.swapped());
-            !damage.empty())
-            fail_damaged(path, where + ": " + damage);
+        ElementCheck check = check_element(file.stream(), offset + 8, type, nbytes, file.swapped());
+        if (!check.damage.empty()) fail_damaged(path, where + ": " + check.damage);
+        names.push_back(std::move(check.name));
         offset += 8 + nbytes;
         ++count;
     }
@@ -175,7 +175,7 @@ ClassicLayout check_classic_layout(const std::filesystem::path& path) {
             const std::uint16_t version = file.u16(&header[124]);
             layout.header = Level5Header{latin1_trimmed(header.data(), DESCRIPTION_BYTES),
                                          std::to_string(version >> 8) + "." + std::to_string(version & 0xFF)};
-            layout.n_variables = walk_level5(file, path);
+            layout.n_variables = walk_level5(file, path, layout.names);
             return layout;
         }
     }

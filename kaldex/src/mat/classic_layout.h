@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kaldex::mat {
 
@@ -18,6 +19,7 @@ struct Level5Header {
 struct ClassicLayout {
     std::optional<Level5Header> header;  // absent for level 4 files
     std::size_t n_variables = 0;         // top-level data elements
+    std::vector<std::string> names;      // level 5: each element's stored variable name
 };
 
 /// Fails with a Format error naming the first element that does not fit.

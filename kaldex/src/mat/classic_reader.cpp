@@ -20,16 +20,17 @@ std::string reason(const MatioMessages& messages, const std::string& fallback) {
 
 /// Reads the expected number of variables; matio returns null both at the end and on failure, so
 /// the count from the layout walk tells them apart.
-void read_variables(const std::filesystem::path& path, std::size_t n_variables, MatFile& record,
+void read_variables(const std::filesystem::path& path, const ClassicLayout& layout, MatFile& record,
                     ValueMap& meta_entries, List& globals) {
     MatioMessages messages;
     MatFileHandle file(Mat_Open(path.string().c_str(), MAT_ACC_RDONLY));
     if (!file) fail_damaged(path, reason(messages, "matio cannot open it"));
-    for (std::size_t i = 0; i < n_variables; ++i) {
+    for (std::size_t i = 0; i < layout.n_variables; ++i) {
         matvar_t* raw = Mat_VarReadNext(file.get());
         if (!raw) fail_damaged(path, "variable " + std::to_string(i + 1) + ": " + reason(messages, "matio cannot read it"));
         const MatvarOwner owner(raw, MatVarFreer{});
-        const std::string name = raw->name ? raw->name : "";
+        // matio leaves the name out for the classes it does not decode; the layout walk read it.
+        const std::string name = raw->name ? raw->name : i < layout.names.size() ? layout.names[i] : "";
         if (raw->isGlobal) globals.emplace_back(name);
         Value value = classic_value(*raw, owner);
         if (is_meta_name(name)) meta_entries.insert_or_assign(name, std::move(value));
@@ -47,7 +48,7 @@ MatFile load_classic(const std::filesystem::path& path) {
     ValueMap meta_entries;
     List globals;
     try {
-        read_variables(path, layout.n_variables, record, meta_entries, globals);
+        read_variables(path, layout, record, meta_entries, globals);
     } catch (const std::bad_alloc&) {
         fail_damaged(path, "not enough memory for its variables");
     }

@@ -21,6 +21,7 @@ enum : std::uint32_t {
     CLASS_UINT64 = 15,
 };
 
+constexpr std::uint64_t MAX_NAME_BYTES = 4096;  // MATLAB's names have at most 63 characters
 constexpr std::uint64_t MAX_FIELDLESS_ELEMENTS = std::uint64_t{1} << 20;
 
 /// Thrown inside the walk; check_element turns it into its result.
@@ -49,6 +50,9 @@ class MatrixWalk {
 public:
     MatrixWalk(ElementSource& source, bool swapped) : source_(source), swapped_(swapped) {}
 
+    /// The variable's name, which matio does not give for every class.
+    const std::string& variable_name() const noexcept { return name_; }
+
     /// The matrix content of length bytes; with numeric_header_only, a numeric matrix is checked
     /// up to the tag of its data (enough to bound matio's allocation) and its data is not read.
     void matrix(std::uint64_t length, int depth, bool numeric_header_only = false) {
@@ -62,9 +66,18 @@ public:
         const std::uint32_t word = u32(flag_bytes);
         const std::uint32_t class_type = word & 0xFF;
         const bool complex = (word & 0x800) != 0;
+        // Function handles and opaque objects (strings, tables, ...) have a layout of their own,
+        // without dimensions; matio skips them by length, and so does this walk.
+        if (class_type < CLASS_CELL || class_type > CLASS_UINT64) {
+            if (depth == 0 && left >= 8) name(left);
+            skip_raw(left, left);
+            return;
+        }
         const std::uint64_t count = dimensions(left);
-        skip_data(tag(left, MI_INT8, "name"), left);
+        if (depth == 0) name(left);
+        else skip_data(tag(left, MI_INT8, "name"), left);
 
+        if (count == 0 && left < 8) return;  // an empty array may end without a data element
         if (class_type >= CLASS_DOUBLE && class_type <= CLASS_UINT64) {
             numeric_part(left, count, "real part");
             if (numeric_header_only) return;
@@ -140,6 +153,19 @@ private:
         skip_raw(std::min(padded(sub.nbytes) - kept, left), left);
     }
 
+    void name(std::uint64_t& left) {
+        const SubElement sub = tag(left, MI_INT8, "name");
+        if (sub.small) {
+            name_.assign(reinterpret_cast<const char*>(sub.small_data), static_cast<std::size_t>(sub.nbytes));
+            return;
+        }
+        const std::uint64_t kept = std::min<std::uint64_t>(sub.nbytes, MAX_NAME_BYTES);
+        name_.resize(static_cast<std::size_t>(kept));
+        if (!source_.read(name_.data(), name_.size())) throw Damage("truncated name");
+        left -= kept;
+        skip_raw(std::min(padded(sub.nbytes) - kept, left), left);
+    }
+
     /// The element count of the dimensions, checked for negative entries and overflow.
     std::uint64_t dimensions(std::uint64_t& left) {
         const SubElement sub = tag(left, MI_INT32, "dimensions");
@@ -177,9 +203,11 @@ private:
         skip_data(tag(left, 0, "sparse row indices"), left);
         const SubElement columns = tag(left, 0, "sparse column indices");
         const std::uint64_t cols = dims_.size() > 1 ? dims_[1] : 0;
-        if (element_size(columns.type) != 4 || columns.nbytes / 4 < cols + 1)
+        const std::uint64_t index_size = element_size(columns.type);
+        if (index_size == 0 || columns.nbytes / index_size < cols + 1)
             throw Damage("sparse column indices shorter than the columns");
         skip_data(columns, left);
+        if (left < 8) return;  // no values: a matrix without non-zero entries
         skip_data(tag(left, 0, "sparse values"), left);
         if (complex) skip_data(tag(left, 0, "sparse imaginary values"), left);
     }
@@ -212,23 +240,25 @@ private:
 
     ElementSource& source_;
     bool swapped_;
+    std::string name_;
     SubElement last_;
     std::vector<std::uint64_t> dims_;  // the first two dimensions of the current matrix
 };
 
 }  // namespace
 
-std::string check_element(std::ifstream& in, std::uint64_t offset, std::uint32_t type, std::uint64_t nbytes,
-                          bool swapped) {
+ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_t type, std::uint64_t nbytes,
+                           bool swapped) {
     try {
         if (type == MI_MATRIX) {
             FileElementSource source(in, offset, nbytes);
-            MatrixWalk(source, swapped).matrix(nbytes, 0);
-            return {};
+            MatrixWalk walk(source, swapped);
+            walk.matrix(nbytes, 0);
+            return {{}, walk.variable_name()};
         }
         InflatedElementSource source(in, offset, nbytes);
         unsigned char bytes[8];
-        if (!source.read(bytes, 8)) return source.error().empty() ? "truncated compressed data" : source.error();
+        if (!source.read(bytes, 8)) return {source.error().empty() ? "truncated compressed data" : source.error(), {}};
         std::uint32_t inner_type, inner_bytes;
         std::memcpy(&inner_type, bytes, 4);
         std::memcpy(&inner_bytes, bytes + 4, 4);
@@ -236,14 +266,15 @@ std::string check_element(std::ifstream& in, std::uint64_t offset, std::uint32_t
             inner_type = __builtin_bswap32(inner_type);
             inner_bytes = __builtin_bswap32(inner_bytes);
         }
-        if (inner_type != MI_MATRIX) return "compressed data that is not a variable";
-        if (inner_bytes > source.remaining_bound()) return "compressed variable declares more bytes than it can hold";
+        if (inner_type != MI_MATRIX) return {"compressed data that is not a variable", {}};
+        if (inner_bytes > source.remaining_bound()) return {"compressed variable declares more bytes than it can hold", {}};
         // Numeric variables are checked up to their data tag: inflating them twice would double the
         // cost of the largest files, and matio's buffers are bounded once the tag fits.
-        MatrixWalk(source, swapped).matrix(inner_bytes, 0, true);
-        return {};
+        MatrixWalk walk(source, swapped);
+        walk.matrix(inner_bytes, 0, true);
+        return {{}, walk.variable_name()};
     } catch (const Damage& damage) {
-        return damage.what();
+        return {damage.what(), {}};
     }
 }
 

@@ -12,9 +12,14 @@ namespace kaldex::mat {
 
 constexpr int MAX_NESTING = 512;  // far beyond real data; keeps matio's recursion off the stack's end
 
+struct ElementCheck {
+    std::string damage;  // empty when the element is sound, else what is wrong
+    std::string name;    // the variable's name as stored
+};
+
 /// Checks the top-level element (miMATRIX or miCOMPRESSED) whose content of nbytes starts at
-/// offset. Returns an empty text when it is sound, else what is wrong.
-std::string check_element(std::ifstream& in, std::uint64_t offset, std::uint32_t type, std::uint64_t nbytes,
-                          bool swapped);
+/// offset.
+ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_t type, std::uint64_t nbytes,
+                           bool swapped);
 
 }  // namespace kaldex::mat
