@@ -26,11 +26,13 @@ TEST_F(TimeDomainTest, StemsArePairsFromZeroWithMarkersSizedByCount) {
     struct Case {
         long long n;
         int marker_size;
+        bool shown;  // markers closer than their width cannot be told apart and are left out
     };
-    for (const Case& c : {Case{256, 7}, Case{257, 5}, Case{1024, 5}, Case{1025, 3}}) {
+    for (const Case& c : {Case{256, 7, true}, Case{257, 5, true}, Case{1024, 5, false}, Case{1025, 3, false}}) {
         open({channel_of("a", ramp(4000))}, [&](AppConfig& config) {
             config.discrete_waveform = true;
             config.n = c.n;
+            config.plot_width = 2200;
         });
         show_and_lay_out();
         TraceCurve* curve = curves()[0];
@@ -41,8 +43,8 @@ TEST_F(TimeDomainTest, StemsArePairsFromZeroWithMarkersSizedByCount) {
         EXPECT_DOUBLE_EQ(curve->y()[6], 0.0);
         EXPECT_DOUBLE_EQ(curve->y()[7], 3.0);
         QCPGraph* marker = markers()[0];
-        EXPECT_TRUE(marker->visible()) << c.n;
-        EXPECT_EQ(marker->data()->size(), c.n);
+        EXPECT_EQ(marker->visible(), c.shown) << c.n;
+        EXPECT_EQ(marker->data()->size(), c.shown ? c.n : 0) << c.n;
         EXPECT_DOUBLE_EQ(marker->scatterStyle().size(), c.marker_size) << c.n;
         window->close();
     }

@@ -20,14 +20,28 @@ std::vector<double> sample_indices(std::size_t begin, std::size_t count) {
     return x;
 }
 
+// Where column c of the slice begins. With columns of two summary blocks or more, inner
+// boundaries move to the nearest block boundary (at most a quarter of a column, under a pixel),
+// so that a column's extremes come from the summaries alone.
+std::size_t column_start(std::size_t begin, std::size_t count, std::size_t columns, std::size_t c) {
+    if (c == 0) return begin;
+    if (c >= columns) return begin + count;
+    const std::size_t exact = begin + count * c / columns;
+    constexpr std::size_t block = ChannelSamples::SUMMARY_BLOCK;
+    if (count / columns < 2 * block) return exact;
+    const std::size_t snapped = (exact + block / 2) / block * block;
+    return std::clamp(snapped, begin, begin + count);
+}
+
 // Calls f(first sample, extremes) for each of `columns` nearly equal runs of the slice.
 template <class F>
 void for_each_column(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns,
                      F&& f) {
+    std::size_t first = begin;
     for (std::size_t c = 0; c < columns; ++c) {
-        const std::size_t first = begin + count * c / columns;
-        const std::size_t last = begin + count * (c + 1) / columns;
+        const std::size_t last = column_start(begin, count, columns, c + 1);
         if (last > first) f(first, samples.min_max(first, last));
+        first = std::max(first, last);
     }
 }
 

@@ -9,16 +9,15 @@
 namespace tavrel {
 namespace {
 
-// The first summary level covers 256 samples a block, each further level 16 blocks of the
-// one below: summaries cost about 1/16 byte per sample.
-constexpr std::size_t BASE_BLOCK = 256;
-constexpr std::size_t LEVEL_FACTOR = 16;
+// The first summary level covers 128 samples a block, each further level 16 blocks of the
+// one below: summaries cost about 1/8 byte per sample (6 % of int16 samples, 1.6 % of float64).
+constexpr std::size_t BASE_SHIFT = 7;
+constexpr std::size_t LEVEL_SHIFT = 4;
+constexpr std::size_t BASE_BLOCK = std::size_t{1} << BASE_SHIFT;
+constexpr std::size_t LEVEL_FACTOR = std::size_t{1} << LEVEL_SHIFT;
+static_assert(BASE_BLOCK == ChannelSamples::SUMMARY_BLOCK);
 
-std::size_t block_size(std::size_t level) {
-    std::size_t size = BASE_BLOCK;
-    for (std::size_t k = 0; k < level; ++k) size *= LEVEL_FACTOR;
-    return size;
-}
+constexpr std::size_t level_shift(std::size_t level) { return BASE_SHIFT + LEVEL_SHIFT * level; }
 
 // The same conversion as Array::real_at, one element type at a time.
 template <kaldex::DType D>
@@ -49,6 +48,50 @@ void for_each_real(const kaldex::Array& array, std::size_t begin, std::size_t en
         const auto values = array.values_of<D>();
         for (std::size_t i = begin; i < end; ++i) f(to_real<D>(values[i]));
     });
+}
+
+// Extremes of plain numbers in one pass the compiler can vectorise. NaN never wins a
+// comparison, so it drops out by itself; infinite values are left to the careful path.
+template <class T>
+bool fast_extremes(const T* values, std::size_t n, SampleRange& range) {
+    if (n == 0) return true;
+    // Eight independent running extremes: one comparison chain would wait on itself.
+    constexpr std::size_t LANES = 8;
+    T start_lo = values[0];
+    T start_hi = values[0];
+    if constexpr (std::is_floating_point_v<T>) {
+        start_lo = std::numeric_limits<T>::infinity();
+        start_hi = -std::numeric_limits<T>::infinity();
+    }
+    T lanes_lo[LANES];
+    T lanes_hi[LANES];
+    std::fill(std::begin(lanes_lo), std::end(lanes_lo), start_lo);
+    std::fill(std::begin(lanes_hi), std::end(lanes_hi), start_hi);
+    std::size_t i = 0;
+    for (; i + LANES <= n; i += LANES)
+        for (std::size_t k = 0; k < LANES; ++k) {
+            lanes_lo[k] = values[i + k] < lanes_lo[k] ? values[i + k] : lanes_lo[k];
+            lanes_hi[k] = values[i + k] > lanes_hi[k] ? values[i + k] : lanes_hi[k];
+        }
+    for (; i < n; ++i) {
+        lanes_lo[0] = values[i] < lanes_lo[0] ? values[i] : lanes_lo[0];
+        lanes_hi[0] = values[i] > lanes_hi[0] ? values[i] : lanes_hi[0];
+    }
+    T lo = start_lo;
+    T hi = start_hi;
+    for (std::size_t k = 0; k < LANES; ++k) {
+        lo = lanes_lo[k] < lo ? lanes_lo[k] : lo;
+        hi = lanes_hi[k] > hi ? lanes_hi[k] : hi;
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isinf(lo) || std::isinf(hi)) {
+            if (lo > hi) return true;  // all NaN: nothing to merge
+            return false;
+        }
+    }
+    range.merge(static_cast<double>(lo));
+    range.merge(static_cast<double>(hi));
+    return true;
 }
 
 }  // namespace
@@ -86,21 +129,53 @@ std::vector<double> ChannelSamples::read(std::size_t begin, std::size_t count) c
 
 SampleRange ChannelSamples::scan(std::size_t begin, std::size_t end) const {
     SampleRange range;
-    for_each_real(_array, begin, end, [&](double v) { range.merge(v); });
+    bool done = false;
+    const auto fast = [&](auto tag) {
+        using T = kaldex::storage_t<decltype(tag)::value>;
+        done = fast_extremes(_array.values<T>().data() + begin, end - begin, range);
+    };
+    using kaldex::DType;
+    switch (_array.dtype()) {
+        case DType::Int8: fast(std::integral_constant<DType, DType::Int8>{}); break;
+        case DType::Int16: fast(std::integral_constant<DType, DType::Int16>{}); break;
+        case DType::Int32: fast(std::integral_constant<DType, DType::Int32>{}); break;
+        case DType::Int64: fast(std::integral_constant<DType, DType::Int64>{}); break;
+        case DType::UInt8: fast(std::integral_constant<DType, DType::UInt8>{}); break;
+        case DType::UInt16: fast(std::integral_constant<DType, DType::UInt16>{}); break;
+        case DType::UInt32: fast(std::integral_constant<DType, DType::UInt32>{}); break;
+        case DType::UInt64: fast(std::integral_constant<DType, DType::UInt64>{}); break;
+        case DType::Float32: fast(std::integral_constant<DType, DType::Float32>{}); break;
+        case DType::Float64: fast(std::integral_constant<DType, DType::Float64>{}); break;
+        default: break;
+    }
+    if (!done) {
+        range = SampleRange{};
+        for_each_real(_array, begin, end, [&](double v) { range.merge(v); });
+    }
     return range;
+}
+
+SampleRange ChannelSamples::expand(const Extremes& e) noexcept {
+    return e.lo > e.hi ? SampleRange{} : SampleRange{e.lo, e.hi, true};
 }
 
 void ChannelSamples::build_levels() {
     const std::size_t blocks = size() / BASE_BLOCK;
     if (blocks < 2) return;
-    std::vector<SampleRange> base(blocks);
-    for (std::size_t i = 0; i < blocks; ++i) base[i] = scan(i * BASE_BLOCK, (i + 1) * BASE_BLOCK);
+    const auto compact = [](const SampleRange& r) {
+        return r.found ? Extremes{r.lo, r.hi} : Extremes{1.0, -1.0};
+    };
+    std::vector<Extremes> base(blocks);
+    for (std::size_t i = 0; i < blocks; ++i) base[i] = compact(scan(i * BASE_BLOCK, (i + 1) * BASE_BLOCK));
     _levels.push_back(std::move(base));
     while (_levels.back().size() >= 2 * LEVEL_FACTOR) {
         const auto& below = _levels.back();
-        std::vector<SampleRange> level(below.size() / LEVEL_FACTOR);
-        for (std::size_t i = 0; i < level.size(); ++i)
-            for (std::size_t j = 0; j < LEVEL_FACTOR; ++j) level[i].merge(below[i * LEVEL_FACTOR + j]);
+        std::vector<Extremes> level(below.size() / LEVEL_FACTOR);
+        for (std::size_t i = 0; i < level.size(); ++i) {
+            SampleRange merged;
+            for (std::size_t j = 0; j < LEVEL_FACTOR; ++j) merged.merge(expand(below[i * LEVEL_FACTOR + j]));
+            level[i] = compact(merged);
+        }
         _levels.push_back(std::move(level));
     }
 }
@@ -113,9 +188,10 @@ SampleRange ChannelSamples::min_max(std::size_t begin, std::size_t end) const {
         bool summarised = false;
         // The largest summary block that starts at i and ends inside the run.
         for (std::size_t level = _levels.size(); level-- > 0;) {
-            const std::size_t block = block_size(level);
-            if (i % block == 0 && i + block <= end && i / block < _levels[level].size()) {
-                range.merge(_levels[level][i / block]);
+            const std::size_t shift = level_shift(level);
+            const std::size_t block = std::size_t{1} << shift;
+            if ((i & (block - 1)) == 0 && i + block <= end && (i >> shift) < _levels[level].size()) {
+                range.merge(expand(_levels[level][i >> shift]));
                 i += block;
                 summarised = true;
                 break;
@@ -131,7 +207,7 @@ SampleRange ChannelSamples::min_max(std::size_t begin, std::size_t end) const {
 
 std::size_t ChannelSamples::summary_bytes() const noexcept {
     std::size_t bytes = 0;
-    for (const auto& level : _levels) bytes += level.size() * sizeof(SampleRange);
+    for (const auto& level : _levels) bytes += level.size() * sizeof(Extremes);
     return bytes;
 }
 

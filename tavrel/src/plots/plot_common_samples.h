@@ -22,6 +22,10 @@ struct SampleRange {
 
 class ChannelSamples {
 public:
+    /// Samples per block of the finest summary: runs that start and end on its multiples are
+    /// summarised without reading a sample.
+    static constexpr std::size_t SUMMARY_BLOCK = 128;
+
     /// Flattens the array row-major; complex values count by magnitude.
     explicit ChannelSamples(const kaldex::Array& array);
 
@@ -34,12 +38,19 @@ public:
     std::size_t summary_bytes() const noexcept;
 
 private:
+    /// Extremes of one summary block; lo > hi when the block holds no finite value.
+    struct Extremes {
+        double lo;
+        double hi;
+    };
+
+    static SampleRange expand(const Extremes& e) noexcept;
     SampleRange scan(std::size_t begin, std::size_t end) const;
     void build_levels();
 
     kaldex::Array _array;
     // _levels[k][i] summarises samples [i * block(k), (i + 1) * block(k)); full blocks only.
-    std::vector<std::vector<SampleRange>> _levels;
+    std::vector<std::vector<Extremes>> _levels;
 };
 
 }  // namespace tavrel

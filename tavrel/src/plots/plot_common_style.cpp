@@ -1,6 +1,7 @@
 #include "plots/plot_common_style.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <qcustomplot.h>
 
@@ -10,6 +11,8 @@ namespace tavrel {
 namespace {
 
 constexpr int LEGEND_OFFSET_PX = 8;
+const QColor MARKER_EDGE(0xf4, 0xf8, 0xfb);
+constexpr double MARKER_EDGE_WIDTH = 0.8;
 
 void style_axis(QCPAxis* axis, const PlotStyle& style, bool labelled) {
     const QPen pen(style.foreground, 1);
@@ -62,6 +65,26 @@ void set_plot_grid(QCustomPlot* plot, const PlotStyle& style, bool visible, doub
         axis->grid()->setZeroLinePen(QPen(color, 1, Qt::SolidLine));
         axis->grid()->setVisible(visible);
     }
+}
+
+QCPScatterStyle marker_style(const QColor& fill, double size) {
+    const QPen edge(MARKER_EDGE, MARKER_EDGE_WIDTH);
+    const int side = static_cast<int>(std::ceil(size + 2 * MARKER_EDGE_WIDTH));
+    QPixmap disc(side, side);
+    disc.fill(Qt::transparent);
+    {
+        QPainter painter(&disc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(edge);
+        painter.setBrush(fill);
+        const double inset = (side - size) / 2.0;
+        painter.drawEllipse(QRectF(inset, inset, size, size));
+    }
+    QCPScatterStyle style(disc);
+    style.setSize(size);
+    style.setPen(edge);
+    style.setBrush(fill);
+    return style;
 }
 
 void place_legend(QCustomPlot* plot) {

@@ -6,6 +6,7 @@
 
 class QCustomPlot;
 class QCPLegend;
+class QCPScatterStyle;
 
 namespace tavrel {
 
@@ -25,6 +26,9 @@ PlotStyle plot_style(const AppConfig& config);
 void style_plot(QCustomPlot* plot, const PlotStyle& style);
 /// Shows or hides the x and y grid together; alpha is the grid's opacity, 0 to 1.
 void set_plot_grid(QCustomPlot* plot, const PlotStyle& style, bool visible, double alpha);
+/// A marker disc of the given diameter, filled and edged, drawn once into an image so that
+/// hundreds of markers cost one image copy each.
+QCPScatterStyle marker_style(const QColor& fill, double size);
 /// Puts the legend 8 px right of and below the data area's top-left corner.
 void place_legend(QCustomPlot* plot);
 

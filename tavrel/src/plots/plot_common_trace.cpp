@@ -31,11 +31,12 @@ TraceCurve::TraceCurve(QCPAxis* key_axis, QCPAxis* value_axis) : QCPAbstractPlot
     setSelectable(QCP::stNone);
 }
 
-void TraceCurve::set_points(std::vector<double> x, std::vector<double> y, Connect connect) {
+void TraceCurve::set_points(std::vector<double> x, std::vector<double> y, Connect connect, bool columns) {
     _x = std::move(x);
     _y = std::move(y);
     _y.resize(_x.size(), std::nan(""));
     _connect = connect;
+    _columns = columns;
 }
 
 void TraceCurve::clear_points() {
@@ -58,13 +59,49 @@ QPointF TraceCurve::to_pixels(double x, double y) const {
 
 void TraceCurve::draw(QCPPainter* painter) {
     if (_x.empty() || !keyAxis() || !valueAxis()) return;
-    applyDefaultAntialiasingHint(painter);
+    // Column strokes are a pixel wide and a pixel apart: smoothing would only blur them, and
+    // smoothing a full-height band is what makes long traces slow.
+    if (_columns)
+        painter->setAntialiasing(false);
+    else
+        applyDefaultAntialiasingHint(painter);
     painter->setPen(mPen);
     painter->setBrush(Qt::NoBrush);
     if (_connect == Connect::Pairs)
         draw_pairs(painter);
+    else if (_columns)
+        draw_column_line(painter);
     else
         draw_sequence(painter);
+}
+
+void TraceCurve::draw_column_line(QCPPainter* painter) const {
+    // Each column's stroke reaches to the previous column's range, so that a steep line through
+    // neighbouring columns stays joined, as the line through every sample would be.
+    QVector<QLineF> lines;
+    lines.reserve(static_cast<qsizetype>(_x.size() / 2));
+    double previous_lo = std::nan("");
+    double previous_hi = std::nan("");
+    for (std::size_t i = 0; i + 1 < _x.size(); i += 2) {
+        double lo = _y[i];
+        double hi = _y[i + 1];
+        if (std::isnan(lo) || std::isnan(hi)) {
+            previous_lo = previous_hi = std::nan("");
+            continue;
+        }
+        const double own_lo = lo;
+        const double own_hi = hi;
+        if (!std::isnan(previous_lo)) {
+            lo = std::min(lo, previous_hi);
+            hi = std::max(hi, previous_lo);
+        }
+        QLineF stroke(to_pixels(_x[i], lo), to_pixels(_x[i], hi));
+        if (std::abs(stroke.y2() - stroke.y1()) < 1.0) stroke.setP2(stroke.p1() + QPointF(0.0, 1.0));  // flat: a dot
+        lines.append(stroke);
+        previous_lo = own_lo;
+        previous_hi = own_hi;
+    }
+    painter->drawLines(lines);
 }
 
 void TraceCurve::draw_sequence(QCPPainter* painter) const {

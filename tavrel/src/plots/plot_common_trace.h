@@ -15,13 +15,15 @@ public:
 
     TraceCurve(QCPAxis* key_axis, QCPAxis* value_axis);
 
-    /// NaN values break a sequence and drop a pair.
-    void set_points(std::vector<double> x, std::vector<double> y, Connect connect);
+    /// NaN values break a sequence and drop a pair. Column points (reduced) come as one
+    /// (x, lo), (x, hi) pair per pixel column and are drawn as crisp vertical strokes.
+    void set_points(std::vector<double> x, std::vector<double> y, Connect connect, bool columns = false);
     void clear_points();
 
     const std::vector<double>& x() const noexcept { return _x; }
     const std::vector<double>& y() const noexcept { return _y; }
     Connect connect() const noexcept { return _connect; }
+    bool columns() const noexcept { return _columns; }
 
     double selectTest(const QPointF& pos, bool only_selectable, QVariant* details = nullptr) const override;
     QCPRange getKeyRange(bool& found_range, QCP::SignDomain domain = QCP::sdBoth) const override;
@@ -36,10 +38,12 @@ private:
     QPointF to_pixels(double x, double y) const;
     void draw_sequence(QCPPainter* painter) const;
     void draw_pairs(QCPPainter* painter) const;
+    void draw_column_line(QCPPainter* painter) const;
 
     std::vector<double> _x;
     std::vector<double> _y;
     Connect _connect = Connect::Sequence;
+    bool _columns = false;
 };
 
 }  // namespace tavrel

@@ -28,9 +28,6 @@
 namespace tavrel {
 namespace {
 
-const QColor MARKER_EDGE(0xf4, 0xf8, 0xfb);
-constexpr double MARKER_EDGE_WIDTH = 0.8;
-
 std::vector<PlotChannel> require_channels(std::vector<PlotChannel> channels) {
     if (channels.empty()) throw std::invalid_argument("TimeDomainPlotWindow requires at least one signal.");
     return channels;
@@ -174,8 +171,7 @@ void TimeDomainPlotWindow::_add_trace(QCustomPlot* plot, std::size_t k) {
     marker->setLayer("markers");
     marker->setLineStyle(QCPGraph::lsNone);
     marker->setAdaptiveSampling(false);
-    marker->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(MARKER_EDGE, MARKER_EDGE_WIDTH),
-                                            QBrush(color), config.marker_size));
+    marker->setScatterStyle(marker_style(color, config.marker_size));
     marker->setVisible(false);
 
     _curves.push_back(curve);

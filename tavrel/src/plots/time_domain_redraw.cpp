@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include "plots/plot_common_columns.h"
+#include "plots/plot_common_style.h"
 #include "plots/plot_common_trace.h"
 #include "plots/time_domain_limits.h"
 #include "plots/time_domain_plot_window.h"
@@ -101,19 +102,18 @@ void TimeDomainPlotWindow::_draw_channel(std::size_t k, long long n, std::size_t
                                    : line_points(samples, begin, count, columns);
     if (const auto fs = _channel_fs(k); _show_time && fs)
         for (double& x : points.x) x /= *fs;
-    // Markers are drawn only while neighbours stay at least a pixel apart.
-    const bool markers = _discrete && !points.reduced && count <= columns;
+    const int size = marker_size_for(count);
+    if (marker->scatterStyle().size() != size) marker->setScatterStyle(marker_style(curve->pen().color(), size));
+    // Markers are drawn only while they can be told apart: a marker's width from centre to centre.
+    const bool markers = _discrete && !points.reduced && count * static_cast<std::size_t>(size) <= columns;
     if (markers) {
-        QCPScatterStyle style = marker->scatterStyle();
-        style.setSize(marker_size_for(count));
-        marker->setScatterStyle(style);
         set_markers(marker, points.x, points.y);
         marker->setVisible(true);
     } else {
         hide_markers(marker);
     }
     curve->set_points(std::move(points.x), std::move(points.y),
-                      _discrete ? TraceCurve::Connect::Pairs : TraceCurve::Connect::Sequence);
+                      _discrete ? TraceCurve::Connect::Pairs : TraceCurve::Connect::Sequence, points.reduced);
 }
 
 void TimeDomainPlotWindow::_apply_window() {
