@@ -14,21 +14,19 @@ constexpr std::size_t FREE_FILLS = std::size_t{1} << 22;
 struct ChunkSink {
     std::vector<ColumnChunk>& columns;
     const ColumnMask& wanted;
-    const char* base;
 
     void field(std::size_t j, const Field& f) {
-        if (j < columns.size() && wanted[j]) columns[j].add(f, base);
+        if (j < columns.size() && wanted[j]) columns[j].add(f);
     }
 };
 
 struct RecoverySink {
-    std::vector<GrowableBuffer<TextSpan>>& spans;
+    std::vector<TextVectorBuilder>& texts;
     const std::vector<std::size_t>& limits;
-    const char* base;
     std::size_t row = 0;
 
     void field(std::size_t j, const Field& f) {
-        if (j < spans.size() && row < limits[j]) spans[j].push_back(TextSpan::of(f, base));
+        if (j < texts.size() && row < limits[j]) push_text(texts[j], f);
     }
 };
 
@@ -40,7 +38,7 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
     result.columns.resize(wanted.size());
     const std::size_t width = wanted.size();
     Tokenizer tokenizer(text, dialect, begin, end);
-    ChunkSink sink{result.columns, wanted, text.data()};
+    ChunkSink sink{result.columns, wanted};
     const std::size_t fill_limit = FREE_FILLS + FILLS_PER_BYTE * (end - begin);
     std::size_t fills = 0;
     while (true) {
@@ -71,19 +69,23 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
     }
 }
 
-std::vector<GrowableBuffer<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
-                                                 std::size_t end, const std::vector<std::size_t>& limits) {
-    std::vector<GrowableBuffer<TextSpan>> spans(limits.size());
+std::vector<Array> recover_texts(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
+                                 const std::vector<std::size_t>& limits) {
+    std::vector<TextVectorBuilder> texts(limits.size());
     const std::size_t rows = limits.empty() ? 0 : *std::max_element(limits.begin(), limits.end());
     Tokenizer tokenizer(text, dialect, begin, end);
-    RecoverySink sink{spans, limits, text.data()};
+    RecoverySink sink{texts, limits};
     for (; sink.row < rows; ++sink.row) {
         if (tokenizer.next_row(sink) != RowStatus::Row) break;  // the first scan already saw these rows
         for (std::size_t j = tokenizer.fields(); j < limits.size(); ++j) {
-            if (sink.row < limits[j]) spans[j].push_back(TextSpan{});
+            if (sink.row < limits[j]) texts[j].push_absent();
         }
     }
-    return spans;
+    std::vector<Array> out(limits.size());
+    for (std::size_t j = 0; j < limits.size(); ++j) {
+        if (limits[j] > 0) out[j] = texts[j].finish(DType::Object);
+    }
+    return out;
 }
 
 }  // namespace kaldex::csv

@@ -28,9 +28,9 @@ struct ChunkResult {
 ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
                         const ColumnMask& wanted);
 
-/// Tokenizes text[begin, end) again and returns, for every column j, the text spans of its
-/// first limits[j] rows (limits of 0 collect nothing).
-std::vector<GrowableBuffer<TextSpan>> recover_spans(std::string_view text, const Dialect& dialect, std::size_t begin,
-                                                 std::size_t end, const std::vector<std::size_t>& limits);
+/// Tokenizes text[begin, end) again and returns, for every column j, the texts of its first
+/// limits[j] rows (an empty vector where the limit is 0).
+std::vector<Array> recover_texts(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
+                                 const std::vector<std::size_t>& limits);
 
 }  // namespace kaldex::csv

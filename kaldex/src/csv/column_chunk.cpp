@@ -33,26 +33,23 @@ ColumnKind join(ColumnKind a, ColumnKind b) noexcept {
     return numbers ? ColumnKind::Real : ColumnKind::Text;
 }
 
-TextSpan TextSpan::of(const Field& field, const char* base) noexcept {
-    TextSpan span;
-    span.begin = static_cast<std::uint64_t>(field.text.data() - base);
-    span.size_and_flags = field.text.size();
-    if (field.escaped) span.size_and_flags |= ESCAPED;
-    else if (!field.quoted && field.text.empty()) span.size_and_flags |= ABSENT;
-    return span;
+void push_text(TextVectorBuilder& texts, const Field& field) {
+    if (field.escaped) texts.push(unescape(field.text));
+    else if (!field.quoted && field.text.empty()) texts.push_absent();
+    else texts.push(field.text);
 }
 
-ColumnChunk ColumnChunk::texts(GrowableBuffer<TextSpan> spans) {
+ColumnChunk ColumnChunk::texts(Array recovered) {
     ColumnChunk chunk;
     chunk.kind_ = ColumnKind::Text;
-    chunk.rows_ = spans.size();
-    chunk.spans_ = std::move(spans);
+    chunk.rows_ = recovered.size();
+    chunk.text_pieces_.push_back(std::move(recovered));
     return chunk;
 }
 
-void ColumnChunk::add(const Field& field, const char* base) {
+void ColumnChunk::add(const Field& field) {
     if (kind_ == ColumnKind::Text) {
-        spans_.push_back(TextSpan::of(field, base));
+        push_text(*texts_, field);
         ++rows_;
         return;
     }
@@ -68,7 +65,7 @@ void ColumnChunk::add(const Field& field, const char* base) {
                                                                                   : v.real));
             break;
         case ColumnKind::Boolean: push_cell(v.boolean ? 1 : 0); break;
-        case ColumnKind::Text: spans_.push_back(TextSpan::of(field, base)); break;
+        case ColumnKind::Text: push_text(*texts_, field); break;
         case ColumnKind::Empty: break;
     }
     ++rows_;
@@ -92,7 +89,7 @@ void ColumnChunk::add_missing() {
             mark_missing();
             cells_.push_back(0);
             break;
-        case ColumnKind::Text: spans_.push_back(TextSpan{}); break;
+        case ColumnKind::Text: texts_->push_absent(); break;
     }
     ++rows_;
 }
@@ -113,6 +110,7 @@ void ColumnChunk::become(ColumnKind kind) {
     if (kind == ColumnKind::Text) {
         text_from_ = rows_;
         release();
+        texts_.emplace();
         return;
     }
     if (from == ColumnKind::Empty) {
@@ -129,16 +127,24 @@ void ColumnChunk::become(ColumnKind kind) {
     present_.clear();
 }
 
-void ColumnChunk::prepend_spans(GrowableBuffer<TextSpan> earlier) {
-    for (const TextSpan& s : spans_) earlier.push_back(s);
-    spans_ = std::move(earlier);
+void ColumnChunk::prepend_texts(Array earlier) {
+    text_pieces_.insert(text_pieces_.begin(), std::move(earlier));
     text_from_ = 0;
+}
+
+std::vector<Array> ColumnChunk::take_texts() {
+    std::vector<Array> pieces = std::move(text_pieces_);
+    if (texts_) pieces.push_back(texts_->finish(DType::Object));
+    texts_.reset();
+    text_pieces_.clear();
+    return pieces;
 }
 
 void ColumnChunk::release() noexcept {
     cells_.clear();
     present_.clear();
-    spans_.clear();
+    texts_.reset();
+    text_pieces_.clear();
 }
 
 }  // namespace kaldex::csv

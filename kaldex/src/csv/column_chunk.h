@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include "csv/growable_buffer.h"
 #include "csv/tokenizer.h"
+#include "kaldex/array.h"
 
 namespace kaldex::csv {
 
@@ -15,42 +17,31 @@ enum class ColumnKind : unsigned char { Empty, Integer, Real, Boolean, Text };
 /// The narrowest kind that holds entries of both kinds.
 ColumnKind join(ColumnKind a, ColumnKind b) noexcept;
 
-/// Where a text entry lies in the text, and whether it is absent or needs unescaping.
-struct TextSpan {
-    static constexpr std::uint64_t ABSENT = std::uint64_t{1} << 63;
-    static constexpr std::uint64_t ESCAPED = std::uint64_t{1} << 62;
-    static constexpr std::uint64_t SIZE_MASK = ESCAPED - 1;
-
-    std::uint64_t begin = 0;
-    std::uint64_t size_and_flags = ABSENT;
-
-    static TextSpan of(const Field& field, const char* base) noexcept;
-    bool absent() const noexcept { return (size_and_flags & ABSENT) != 0; }
-    bool escaped() const noexcept { return (size_and_flags & ESCAPED) != 0; }
-    std::size_t size() const noexcept { return static_cast<std::size_t>(size_and_flags & SIZE_MASK); }
-};
+/// Adds a field's text to a text vector: an empty unquoted field is absent.
+void push_text(TextVectorBuilder& texts, const Field& field);
 
 class ColumnChunk {
 public:
-    /// A text chunk of the given spans, one per row.
-    static ColumnChunk texts(GrowableBuffer<TextSpan> spans);
+    /// A text chunk of the given texts, one per row.
+    static ColumnChunk texts(Array recovered);
 
-    void add(const Field& field, const char* base);
+    void add(const Field& field);
     void add_missing();
 
     ColumnKind kind() const noexcept { return kind_; }
     std::size_t rows() const noexcept { return rows_; }
-    /// The row from which text spans were recorded (earlier rows are recovered by a second scan).
+    /// The row from which texts were recorded (earlier rows are recovered by a second scan).
     std::size_t text_from() const noexcept { return text_from_; }
 
     /// Integers or booleans as int64/0-1, reals as double bits; missing entries hold filler.
     const GrowableBuffer<std::uint64_t>& cells() const noexcept { return cells_; }
     /// Presence per entry of integer and boolean chunks; empty when every entry is present.
     const GrowableBuffer<std::uint8_t>& present() const noexcept { return present_; }
-    const GrowableBuffer<TextSpan>& spans() const noexcept { return spans_; }
 
-    /// Puts recovered spans of the rows before text_from() in front of the recorded ones.
-    void prepend_spans(GrowableBuffer<TextSpan> earlier);
+    /// Puts the recovered texts of the rows before text_from() in front of the recorded ones.
+    void prepend_texts(Array earlier);
+    /// The texts of a text chunk, in row order; the chunk keeps none.
+    std::vector<Array> take_texts();
     /// Frees the entries once they have been merged.
     void release() noexcept;
 
@@ -65,7 +56,8 @@ private:
     std::size_t text_from_ = 0;
     GrowableBuffer<std::uint64_t> cells_;
     GrowableBuffer<std::uint8_t> present_;
-    GrowableBuffer<TextSpan> spans_;
+    std::optional<TextVectorBuilder> texts_;  // made when the chunk turns to text
+    std::vector<Array> text_pieces_;          // recovered texts, before those of texts_
 };
 
 }  // namespace kaldex::csv

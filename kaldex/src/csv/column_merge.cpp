@@ -5,7 +5,7 @@
 #include <limits>
 #include <cstring>
 
-#include "csv/tokenizer.h"
+#include "csv/text_pieces.h"
 #include "kaldex/column.h"
 
 namespace kaldex::csv {
@@ -65,34 +65,24 @@ ParsedColumn merge_cells(const ColumnPieces& p, DType dtype) {
     return {array_of(dtype, std::move(values)), std::move(present)};
 }
 
-Array merge_texts(const ColumnPieces& p, std::string_view text) {
-    std::size_t bytes = 0;
-    for (const ColumnChunk* c : p.chunks) {
-        for (const TextSpan& s : c->spans()) bytes += s.absent() ? 0 : s.size();
-    }
-    TextVectorBuilder builder;
-    builder.reserve(total_rows(p), bytes);
+Array merge_texts(const ColumnPieces& p) {
+    std::vector<Array> pieces;
     for (ColumnChunk* c : p.chunks) {
-        for (const TextSpan& s : c->spans()) {
-            if (s.absent()) builder.push_absent();
-            else if (s.escaped()) builder.push(unescape(text.substr(s.begin, s.size())));
-            else builder.push(text.substr(s.begin, s.size()));
-        }
-        c->release();
+        for (Array& piece : c->take_texts()) pieces.push_back(std::move(piece));
     }
-    // Absent entries live inside the text vector, so the column needs no separate mask.
-    return column_to_vector({builder.finish(DType::Object), {}});
+    // Absent entries live inside the text vectors, so the column needs no separate mask.
+    return column_to_vector({join_text_pieces(std::move(pieces)), {}});
 }
 
 }  // namespace
 
-Array merge_column(const ColumnPieces& pieces, std::string_view text) {
+Array merge_column(const ColumnPieces& pieces) {
     switch (pieces.kind) {
         case ColumnKind::Empty:
         case ColumnKind::Real: return merge_reals(pieces);
         case ColumnKind::Integer: return column_to_vector(merge_cells<std::int64_t>(pieces, DType::Int64));
         case ColumnKind::Boolean: return column_to_vector(merge_cells<std::uint8_t>(pieces, DType::Bool));
-        case ColumnKind::Text: return merge_texts(pieces, text);
+        case ColumnKind::Text: return merge_texts(pieces);
     }
     return {};
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Joining a column's chunks into the column's vector.
 
-#include <string_view>
 #include <vector>
 
 #include "csv/column_chunk.h"
@@ -10,7 +9,7 @@
 namespace kaldex::csv {
 
 /// The pieces of one column, one per chunk in row order, and the kind they join to. Text
-/// columns must hold spans for all their rows (see ColumnChunk::prepend_spans).
+/// columns must hold texts for all their rows (see ColumnChunk::prepend_texts).
 struct ColumnPieces {
     std::vector<ColumnChunk*> chunks;
     ColumnKind kind = ColumnKind::Empty;
@@ -19,6 +18,6 @@ struct ColumnPieces {
 /// The column's vector by the column-to-vector rule: integers and booleans (float64 with NaN
 /// when entries are missing), float64, or texts (missing entries absent); a column of nothing
 /// but missing entries is float64 NaN. Releases the chunks' entries as it goes.
-Array merge_column(const ColumnPieces& pieces, std::string_view text);
+Array merge_column(const ColumnPieces& pieces);
 
 }  // namespace kaldex::csv

@@ -82,7 +82,7 @@ std::vector<ColumnKind> column_kinds(const std::vector<ChunkResult>& chunks, con
     return kinds;
 }
 
-/// Text columns need spans for every row: those rows a chunk held as numbers (or before it saw
+/// Text columns need texts for every row: those rows a chunk held as numbers (or before it saw
 /// its first text) are scanned once more, one scan per chunk at most.
 void recover_text_rows(std::string_view text, const Dialect& dialect, const std::vector<std::size_t>& bounds,
                        std::vector<ChunkResult>& chunks, const std::vector<ColumnKind>& kinds) {
@@ -97,11 +97,11 @@ void recover_text_rows(std::string_view text, const Dialect& dialect, const std:
             any |= limits[j] > 0;
         }
         if (!any) return;
-        auto spans = recover_spans(text, dialect, bounds[k], bounds[k + 1], limits);
+        auto texts = recover_texts(text, dialect, bounds[k], bounds[k + 1], limits);
         for (std::size_t j = 0; j < kinds.size(); ++j) {
             if (limits[j] == 0) continue;
-            if (chunk.columns[j].kind() != ColumnKind::Text) chunk.columns[j] = ColumnChunk::texts(std::move(spans[j]));
-            else chunk.columns[j].prepend_spans(std::move(spans[j]));
+            if (chunk.columns[j].kind() != ColumnKind::Text) chunk.columns[j] = ColumnChunk::texts(std::move(texts[j]));
+            else chunk.columns[j].prepend_texts(std::move(texts[j]));
         }
     });
 }
@@ -140,7 +140,7 @@ TableBody parse_table_body(std::string_view text, const Dialect& dialect, const 
             if (!wanted[j]) return;
             ColumnPieces pieces{{}, kinds[j]};
             for (ChunkResult& c : chunks) pieces.chunks.push_back(&c.columns[j]);
-            body.columns[j] = merge_column(pieces, text);
+            body.columns[j] = merge_column(pieces);
         },
         large ? worker_count() : 1);
     return body;
