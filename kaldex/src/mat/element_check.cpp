@@ -29,13 +29,24 @@ struct Damage : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::uint64_t element_size(std::uint32_t type) {
+/// The size of a numeric data type's elements (0 for anything else).
+std::uint64_t numeric_size(std::uint32_t type) {
     switch (type) {
-        case MI_INT8: case MI_UINT8: case MI_UTF8: return 1;
-        case MI_INT16: case MI_UINT16: case MI_UTF16: return 2;
-        case MI_INT32: case MI_UINT32: case MI_SINGLE: case MI_UTF32: return 4;
+        case MI_INT8: case MI_UINT8: return 1;
+        case MI_INT16: case MI_UINT16: return 2;
+        case MI_INT32: case MI_UINT32: case MI_SINGLE: return 4;
         case MI_DOUBLE: case MI_INT64: case MI_UINT64: return 8;
         default: return 0;
+    }
+}
+
+/// The size of a character data type's units: the numeric types or one of the Unicode ones.
+std::uint64_t char_size(std::uint32_t type) {
+    switch (type) {
+        case MI_UTF8: return 1;
+        case MI_UTF16: return 2;
+        case MI_UTF32: return 4;
+        default: return numeric_size(type);
     }
 }
 
@@ -79,12 +90,12 @@ public:
 
         if (count == 0 && left < 8) return;  // an empty array may end without a data element
         if (class_type >= CLASS_DOUBLE && class_type <= CLASS_UINT64) {
-            numeric_part(left, count, "real part");
+            data_part(left, count, "real part");
             if (numeric_header_only) return;
             skip_data(last_, left);
-            if (complex) skip_data(numeric_part(left, count, "imaginary part"), left);
+            if (complex) skip_data(data_part(left, count, "imaginary part"), left);
         } else if (class_type == CLASS_CHAR) {
-            skip_data(numeric_part(left, count, "char data"), left);
+            skip_data(data_part(left, count, "char data", char_size), left);
         } else if (class_type == CLASS_SPARSE) {
             sparse(left, complex);
         } else if (class_type == CLASS_CELL) {
@@ -188,10 +199,11 @@ private:
         return count;
     }
 
-    /// A data tag of a numeric type whose bytes cover count elements.
-    SubElement numeric_part(std::uint64_t& left, std::uint64_t count, const char* what) {
+    /// A data tag whose type has a size (by size_of) and whose bytes cover count elements.
+    SubElement data_part(std::uint64_t& left, std::uint64_t count, const char* what,
+                         std::uint64_t (*size_of)(std::uint32_t) = numeric_size) {
         const SubElement sub = tag(left, 0, what);
-        const std::uint64_t size = element_size(sub.type);
+        const std::uint64_t size = size_of(sub.type);
         if (size == 0) throw Damage(std::string("the ") + what + " has type " + std::to_string(sub.type));
         if (count > sub.nbytes / size)
             throw Damage(std::string("the ") + what + " holds " + std::to_string(sub.nbytes) + " bytes for " +
@@ -199,17 +211,19 @@ private:
         return sub;
     }
 
+    /// Row indices, column indices (one more than the columns), values: matio sizes its buffers
+    /// by these tags, so each must have its proper type.
     void sparse(std::uint64_t& left, bool complex) {
-        skip_data(tag(left, 0, "sparse row indices"), left);
-        const SubElement columns = tag(left, 0, "sparse column indices");
+        const SubElement rows = tag(left, 0, "sparse row indices");
+        if (rows.type != MI_INT32 && rows.type != MI_UINT32) throw Damage("sparse row indices of type " + std::to_string(rows.type));
+        skip_data(rows, left);
         const std::uint64_t cols = dims_.size() > 1 ? dims_[1] : 0;
-        const std::uint64_t index_size = element_size(columns.type);
-        if (index_size == 0 || columns.nbytes / index_size < cols + 1)
-            throw Damage("sparse column indices shorter than the columns");
-        skip_data(columns, left);
+        skip_data(data_part(left, cols + 1, "sparse column indices"), left);
+        if (last_.type != MI_INT32 && last_.type != MI_UINT32)
+            throw Damage("sparse column indices of type " + std::to_string(last_.type));
         if (left < 8) return;  // no values: a matrix without non-zero entries
-        skip_data(tag(left, 0, "sparse values"), left);
-        if (complex) skip_data(tag(left, 0, "sparse imaginary values"), left);
+        skip_data(data_part(left, 0, "sparse values"), left);
+        if (complex) skip_data(data_part(left, 0, "sparse imaginary values"), left);
     }
 
     void children(std::uint64_t& left, std::uint64_t count, int depth) {
