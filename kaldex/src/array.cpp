@@ -72,6 +72,15 @@ void TextVectorBuilder::push_absent() {
     valid_.push_back(0);
 }
 
+void TextVectorBuilder::append(const TextVectorBuilder& other) {
+    const std::uint64_t base = bytes_.size();
+    bytes_.append(other.bytes_);
+    const std::size_t first = offsets_.size();
+    offsets_.resize(first + other.valid_.size());
+    for (std::size_t i = 0; i < other.valid_.size(); ++i) offsets_[first + i] = base + other.offsets_[i + 1];
+    valid_.insert(valid_.end(), other.valid_.begin(), other.valid_.end());
+}
+
 Array TextVectorBuilder::finish(DType dtype, std::optional<Shape> shape) {
     const std::size_t n = valid_.size();
     auto store = std::make_shared<TextStore>(std::move(bytes_), std::move(offsets_), std::move(valid_));

@@ -62,7 +62,11 @@ public:
     void reserve(std::size_t entries, std::size_t bytes);
     void push(std::string_view text);
     void push_absent();
+    /// Appends every entry of other, in order, at the cost of a few block copies (readers build
+    /// parts on several threads and join them).
+    void append(const TextVectorBuilder& other);
     std::size_t size() const noexcept { return valid_.size(); }
+    std::size_t byte_size() const noexcept { return bytes_.size(); }
     /// A one-dimensional array (or one of the given shape) of the collected entries.
     Array finish(DType dtype = DType::Object, std::optional<Shape> shape = {});
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "kaldex/value.h"
 #include "parquet/byte_cursor.h"
@@ -66,9 +67,16 @@ Array value_array(std::size_t values, const RowLayout& layout, F&& make) {
 Array text_array(const ByteArrays& in, const RowLayout& layout) {
     TextVectorBuilder b;
     b.reserve(entry_count(in.size(), layout), in.bytes.size());
-    for_entries(in.size(), layout, [&](std::size_t, std::size_t k) { b.push(in.at(k)); },
-                [&](std::size_t) { b.push_absent(); });
+    append_texts(b, in, layout);
     return b.finish(DType::Object);
+}
+
+/// Moves a vector that needs no conversion into an array.
+template <class T>
+std::optional<Array> moved(DType dtype, PhysicalValues& values, const RowLayout& layout) {
+    auto* v = std::get_if<std::vector<T>>(&values);
+    if (layout.def || !v) return std::nullopt;
+    return Array::from_vector(dtype, std::move(*v));
 }
 
 std::int64_t scaled_time(std::int64_t v, std::int64_t factor) {
@@ -165,8 +173,23 @@ std::int64_t integer_at(const PhysicalValues& values, std::size_t k) {
 
 }  // namespace
 
-Array leaf_array(const LeafKind& kind, const PhysicalValues& values, RowLayout layout) {
+void append_texts(TextVectorBuilder& out, const ByteArrays& texts, RowLayout layout) {
+    for_entries(texts.size(), layout, [&](std::size_t, std::size_t k) { out.push(texts.at(k)); },
+                [&](std::size_t) { out.push_absent(); });
+}
+
+Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout) {
     const std::size_t n = value_count(values);
+    std::optional<Array> same;
+    switch (kind.dtype) {
+        case DType::Bool: same = moved<std::uint8_t>(DType::Bool, values, layout); break;
+        case DType::Int32: same = moved<std::int32_t>(DType::Int32, values, layout); break;
+        case DType::Int64: same = moved<std::int64_t>(DType::Int64, values, layout); break;
+        case DType::Float32: same = moved<float>(DType::Float32, values, layout); break;
+        case DType::Float64: same = kind.meaning == M::Float64 ? moved<double>(DType::Float64, values, layout) : std::nullopt; break;
+        default: break;
+    }
+    if (same) return std::move(*same);
     switch (kind.meaning) {
         case M::Bool: return same_array<std::uint8_t>(DType::Bool, std::get<std::vector<std::uint8_t>>(values), layout);
         case M::Integer: return integer_array(kind.dtype, values, layout);

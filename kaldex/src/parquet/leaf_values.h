@@ -18,7 +18,11 @@ struct RowLayout {
 };
 
 /// The values as an array: one element per entry when a layout is given (missing entries get
-/// a filler, or an absent value in generic arrays), else one per value.
-Array leaf_array(const LeafKind& kind, const PhysicalValues& values, RowLayout layout = {});
+/// a filler, or an absent value in generic arrays), else one per value. Values already in
+/// their final type are moved, not copied.
+Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout = {});
+
+/// Appends texts to a text vector, one entry per entry of the layout (absent where missing).
+void append_texts(TextVectorBuilder& out, const ByteArrays& texts, RowLayout layout = {});
 
 }  // namespace kaldex::detail

@@ -20,8 +20,43 @@ std::size_t count_rows(const LeafChunk& c) {
     return static_cast<std::size_t>(std::count(c.rep.begin(), c.rep.end(), std::uint8_t{0}));
 }
 
-/// One top-level field of one row group.
-ParsedColumn read_piece(FileSource& file, const ParquetFooter& footer, const SchemaNode& field, const RowGroup& group) {
+/// One top-level field of one row group. Flat text columns keep their raw texts, so that all
+/// row groups are copied into the final text vector once.
+struct Piece {
+    ParsedColumn column;
+    bool is_text = false;
+    TextVectorBuilder texts;
+    std::size_t rows = 0;
+};
+
+Piece flat_piece(LeafChunk& c, const SchemaNode& field, std::size_t rows) {
+    const LeafKind kind = leaf_kind(field);
+    Piece out;
+    out.rows = rows;
+    if (field.def_level == 0 && value_count(c.values) != rows)
+        corrupt("a required column holds the wrong number of values");
+    if (kind.meaning == LeafKind::Meaning::Text) {
+        out.is_text = true;
+        const auto& texts = std::get<ByteArrays>(c.values);
+        out.texts.reserve(rows, texts.bytes.size());
+        append_texts(out.texts, texts, RowLayout{field.def_level > 0 ? &c.def : nullptr, field.def_level});
+        return out;
+    }
+    if (field.def_level == 0) {
+        out.column.values = leaf_array(kind, std::move(c.values));
+        return out;
+    }
+    out.column.values = leaf_array(kind, std::move(c.values), RowLayout{&c.def, field.def_level});
+    if (!is_generic(out.column.values.dtype())) {
+        auto& present = out.column.present;
+        present.resize(rows);
+        for (std::size_t i = 0; i < rows; ++i) present[i] = c.def[i] == field.def_level;
+        if (!out.column.has_missing()) present.clear();
+    }
+    return out;
+}
+
+Piece read_piece(FileSource& file, const ParquetFooter& footer, const SchemaNode& field, const RowGroup& group) {
     const std::size_t rows = static_cast<std::size_t>(group.num_rows);
     const auto& leaves = footer.schema.leaves;
     std::vector<LeafChunk> chunks;
@@ -30,87 +65,73 @@ ParsedColumn read_piece(FileSource& file, const ParquetFooter& footer, const Sch
         chunks.push_back(read_column_chunk(file, footer.data_end, group.columns[static_cast<std::size_t>(leaf.leaf_index)], leaf));
         if (count_rows(chunks.back()) != rows) corrupt("a column chunk's row count differs from its row group");
     }
-    if (is_flat(field)) {
-        const LeafChunk& c = chunks.front();
-        const LeafKind kind = leaf_kind(field);
-        ParsedColumn out;
-        if (field.def_level == 0) {
-            if (value_count(c.values) != rows) corrupt("a required column holds the wrong number of values");
-            out.values = leaf_array(kind, c.values);
-            return out;
-        }
-        out.values = leaf_array(kind, c.values, RowLayout{&c.def, field.def_level});
-        if (!is_generic(out.values.dtype())) {
-            out.present.resize(rows);
-            for (std::size_t i = 0; i < rows; ++i) out.present[i] = c.def[i] == field.def_level;
-            if (!out.has_missing()) out.present.clear();
-        }
-        return out;
-    }
+    if (is_flat(field)) return flat_piece(chunks.front(), field, rows);
     std::vector<AssemblyLeaf> assembly;
     for (int k = 0; k < field.leaf_count; ++k) {
         const SchemaNode& leaf = *leaves[static_cast<std::size_t>(field.first_leaf + k)];
-        assembly.push_back({&chunks[static_cast<std::size_t>(k)], leaf_array(leaf_kind(leaf), chunks[static_cast<std::size_t>(k)].values)});
+        auto& chunk = chunks[static_cast<std::size_t>(k)];
+        assembly.push_back({&chunk, leaf_array(leaf_kind(leaf), std::move(chunk.values))});
     }
-    return ParsedColumn{assemble_rows(field, assembly, rows), {}};
+    Piece out;
+    out.rows = rows;
+    out.column.values = assemble_rows(field, assembly, rows);
+    return out;
 }
 
-Array join_fixed(const std::vector<ParsedColumn>& pieces, std::size_t rows) {
-    const Array& first = pieces.front().values;
+Array join_fixed(const std::vector<Piece>& pieces, std::size_t rows) {
+    const Array& first = pieces.front().column.values;
     return visit_fixed_dtype(first.dtype(), [&](auto tag) {
         constexpr DType D = decltype(tag)::value;
         std::vector<storage_t<D>> out(rows);
-        std::size_t at = 0;
-        for (const auto& p : pieces) {
-            auto v = p.values.template values_of<D>();
-            if (!v.empty()) std::memcpy(out.data() + at, v.data(), v.size() * sizeof(storage_t<D>));
-            at += v.size();
-        }
+        std::vector<std::size_t> starts(pieces.size() + 1, 0);
+        for (std::size_t k = 0; k < pieces.size(); ++k) starts[k + 1] = starts[k] + pieces[k].column.values.size();
+        if (starts.back() != rows) corrupt("the row groups do not add up to the file's row count");
+        // Copied on several threads: the copy is bound by memory, not by one core.
+        parallel_for(pieces.size(), [&](std::size_t k) {
+            auto v = pieces[k].column.values.template values_of<D>();
+            if (!v.empty()) std::memcpy(out.data() + starts[k], v.data(), v.size() * sizeof(storage_t<D>));
+        });
         return Array::from_vector(D, std::move(out), std::nullopt, first.unit());
     });
 }
 
-Array join_generic(const std::vector<ParsedColumn>& pieces, std::size_t rows) {
-    bool texts = true;
-    std::size_t bytes = 0;
-    std::string_view s;
-    for (const auto& p : pieces) {
-        for (std::size_t i = 0; i < p.values.size() && texts; ++i) {
-            if (p.values.text_at(i, s)) bytes += s.size();
-            else if (!p.values.at(i).is_absent()) texts = false;
-        }
-    }
-    if (texts) {
-        TextVectorBuilder b;
-        b.reserve(rows, bytes);
-        for (const auto& p : pieces) {
-            for (std::size_t i = 0; i < p.values.size(); ++i) {
-                if (p.values.text_at(i, s)) b.push(s);
-                else b.push_absent();
-            }
-        }
-        return b.finish(DType::Object);
-    }
+/// Nested values (one generic value per row).
+Array join_values(const std::vector<Piece>& pieces, std::size_t rows) {
     std::vector<Value> out;
     out.reserve(rows);
     for (const auto& p : pieces) {
-        for (std::size_t i = 0; i < p.values.size(); ++i) out.push_back(p.values.at(i));
+        for (std::size_t i = 0; i < p.column.values.size(); ++i) out.push_back(p.column.values.at(i));
     }
     return Array::from_values(std::move(out));
 }
 
-ParsedColumn join(std::vector<ParsedColumn>& pieces, std::size_t rows) {
-    if (pieces.size() == 1) return std::move(pieces.front());
+Array join_texts(std::vector<Piece>& pieces, std::size_t rows) {
+    if (pieces.size() == 1) return pieces.front().texts.finish(DType::Object);
+    std::size_t bytes = 0;
+    for (const auto& p : pieces) bytes += p.texts.byte_size();
+    TextVectorBuilder b;
+    b.reserve(rows, bytes);
+    for (auto& p : pieces) {
+        b.append(p.texts);
+        p.texts = TextVectorBuilder();
+    }
+    return b.finish(DType::Object);
+}
+
+ParsedColumn join(std::vector<Piece>& pieces, std::size_t rows) {
+    if (pieces.front().is_text) return ParsedColumn{join_texts(pieces, rows), {}};
+    if (pieces.size() == 1) return std::move(pieces.front().column);
     ParsedColumn out;
-    const bool generic = is_generic(pieces.front().values.dtype());
-    out.values = generic ? join_generic(pieces, rows) : join_fixed(pieces, rows);
+    const bool generic = is_generic(pieces.front().column.values.dtype());
+    out.values = generic ? join_values(pieces, rows) : join_fixed(pieces, rows);
     bool missing = false;
-    for (const auto& p : pieces) missing = missing || !p.present.empty();
+    for (const auto& p : pieces) missing = missing || !p.column.present.empty();
     if (missing) {
         out.present.reserve(rows);
         for (const auto& p : pieces) {
-            if (p.present.empty()) out.present.insert(out.present.end(), p.values.size(), 1);
-            else out.present.insert(out.present.end(), p.present.begin(), p.present.end());
+            const auto& present = p.column.present;
+            if (present.empty()) out.present.insert(out.present.end(), p.rows, 1);
+            else out.present.insert(out.present.end(), present.begin(), present.end());
         }
     }
     return out;
@@ -131,7 +152,7 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
                                       const std::vector<std::size_t>& fields) {
     const auto& groups = footer.meta.row_groups;
     const std::size_t n_groups = groups.size();
-    std::vector<std::vector<ParsedColumn>> pieces(fields.size(), std::vector<ParsedColumn>(n_groups));
+    std::vector<std::vector<Piece>> pieces(fields.size(), std::vector<Piece>(n_groups));
     const std::size_t threads = footer.data_end < PARALLEL_BYTES ? 1 : 0;
     parallel_for(fields.size() * n_groups, [&](std::size_t task) {
         const std::size_t f = task / n_groups, g = task % n_groups;
@@ -141,7 +162,8 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     const auto rows = static_cast<std::size_t>(footer.meta.num_rows);
     std::vector<ParsedColumn> out(fields.size());
     parallel_for(fields.size(), [&](std::size_t f) {
-        out[f] = n_groups == 0 ? empty_column(footer.schema.root.children[fields[f]]) : join(pieces[f], rows);
+        const SchemaNode& field = footer.schema.root.children[fields[f]];
+        out[f] = n_groups == 0 ? empty_column(field) : join(pieces[f], rows);
         pieces[f].clear();
     }, threads);
     return out;
