@@ -219,5 +219,24 @@ TEST_F(PlotCommands, TimeDomainWindowsAreTrackedAndClosedWithTheMainWindow) {
     EXPECT_TRUE(window.plot_windows().isEmpty());
 }
 
+TEST_F(PlotCommands, EveryModeOpensItsWindow) {
+    open_sig("one/rec.sig", 64);
+    ui->on_dialog = [&](QDialog& d) {
+        click(dynamic_cast<PlotSignalSelectDialog&>(d).channel_rows()[0].box);
+        return int(QDialog::Accepted);
+    };
+    QStringList classes;
+    for (QAction* action : window._plot_actions) {
+        action->trigger();
+        classes << window.plot_windows().back()->metaObject()->className();
+    }
+    EXPECT_EQ(classes, (QStringList{"tavrel::TimeDomainPlotWindow", "tavrel::TimeFrequencyMagnitudeWindow",
+                                    "tavrel::TimeFrequencyMagnitudeWindow", "tavrel::TimeFrequencyMagnitudeWindow",
+                                    "tavrel::TimeFrequencyMagnitudeWindow"}));
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.plot_windows().isEmpty());
+}
+
 }  // namespace
 }  // namespace tavrel

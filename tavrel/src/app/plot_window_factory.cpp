@@ -1,12 +1,17 @@
 #include "app/plot_window_factory.h"
 
 #include "plots/time_domain_plot_window.h"
+#include "plots/time_frequency_magnitude_window.h"
 
 namespace tavrel {
 
 QWidget* create_plot_window(const QString& mode, const std::vector<PlotChannel>& channels, QWidget* parent) {
     if (mode == "time_domain") return new TimeDomainPlotWindow(channels, parent);
-    // The time-frequency windows arrive later; their commands stop after the selection.
+    if (mode == "time_freq_magnitude") return new TimeFrequencyMagnitudeWindow(channels, false, false, false, parent);
+    if (mode == "time_freq_magnitude_phase")
+        return new TimeFrequencyMagnitudeWindow(channels, true, false, false, parent);
+    if (mode == "time_periodogram") return new TimeFrequencyMagnitudeWindow(channels, false, true, false, parent);
+    if (mode == "time_autocorrelation") return new TimeFrequencyMagnitudeWindow(channels, false, false, true, parent);
     return nullptr;
 }
 
