@@ -6,6 +6,7 @@
 #include "csv_test_support.h"
 #include "kaldex/csv.h"
 #include "kaldex/errors.h"
+#include "kaldex/value.h"
 
 namespace kaldex {
 namespace {
@@ -43,7 +44,8 @@ protected:
         EXPECT_EQ(late.dtype_name(), "object");
         ASSERT_TRUE(late.text_at(10, t));
         EXPECT_EQ(t, "3");  // numbers of a text column keep their written form
-        ASSERT_TRUE(late.text_at(ROWS - 3, t));
+        EXPECT_EQ(late.at(ROWS - 3).as_text(), "late text");  // an entry of a later chunk
+        ASSERT_TRUE(late.flat_slice(ROWS - 5, 5).text_at(2, t));
         EXPECT_EQ(t, "late text");
     }
 };

@@ -104,7 +104,9 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) noexcep
 }  // namespace
 
 void Tokenizer::skip_to_stop() noexcept {
-    // Eight bytes at a time to the first byte that may end the field.
+    // Eight bytes at a time to the first byte that may end the field; the lowest hit is the
+    // first byte in memory on a little-endian machine.
+    static_assert(std::endian::native == std::endian::little);
     const auto delimiter = static_cast<unsigned char>(first_);
     const bool tabs = mode_ == Dialect::Mode::Whitespace;
     while (end_ - pos_ >= 8) {
