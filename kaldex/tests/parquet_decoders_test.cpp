@@ -137,3 +137,22 @@ TEST(ParquetDecoders, RleHybridRoundTripsAndCutsLongRuns) {
 
 }  // namespace
 }  // namespace kaldex::detail
+
+namespace kaldex::detail {
+namespace {
+
+TEST(ParquetDecoders, DictionaryIndicesCannotMultiplyTextWithoutBound) {
+    ByteArrays entry;
+    entry.push(std::string(1 << 20, 'x'));
+    const PhysicalValues dictionary = entry;
+    // Bit width 1, then one RLE run of 2^20 zeros: a terabyte of text from six bytes.
+    const auto data = bytes({0x01, 0x80, 0x80, 0x80, 0x01, 0x00});
+    PhysicalValues out = empty_values(PhysicalType::ByteArray);
+    ByteCursor in(data);
+    EXPECT_THROW(decode_values(Encoding::RleDictionary, in, LeafType{PhysicalType::ByteArray, 0}, &dictionary,
+                               std::size_t{1} << 20, out),
+                 Error);
+}
+
+}  // namespace
+}  // namespace kaldex::detail

@@ -26,14 +26,12 @@ struct ChunkDecoder {
     std::optional<PhysicalValues> dictionary;
 
     void levels(ByteCursor in, int max_level, std::size_t count, std::vector<std::uint8_t>& target) {
-        std::vector<std::uint32_t> raw(count);
-        decode_rle_hybrid(in, bit_width_of(static_cast<std::uint64_t>(max_level)), count, raw.data());
         const std::size_t base = target.size();
         target.resize(base + count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (raw[i] > static_cast<std::uint32_t>(max_level)) corrupt("a level exceeds the column's maximum");
-            target[base + i] = static_cast<std::uint8_t>(raw[i]);
-        }
+        decode_rle_hybrid(in, bit_width_of(static_cast<std::uint64_t>(max_level)), count, target.data() + base);
+        const auto top = static_cast<std::uint8_t>(max_level);
+        if (std::any_of(target.begin() + static_cast<std::ptrdiff_t>(base), target.end(), [top](std::uint8_t l) { return l > top; }))
+            corrupt("a level exceeds the column's maximum");
     }
 
     /// Levels of a v1 page: a four-byte length, then the RLE runs.

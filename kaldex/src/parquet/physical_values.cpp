@@ -1,6 +1,12 @@
 #include "parquet/physical_values.h"
 
+#include "kaldex/errors.h"
+
 namespace kaldex::detail {
+
+void ByteArrays::too_large() {
+    fail(ErrorKind::Unsupported, "A Parquet column chunk decodes to more than 1 GiB of byte arrays; such files are not supported.");
+}
 
 PhysicalValues empty_values(PhysicalType type) {
     switch (type) {

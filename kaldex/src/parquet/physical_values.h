@@ -23,9 +23,15 @@ struct ByteArrays {
         return std::string_view(bytes).substr(begin, ends[i] - begin);
     }
     void push(std::string_view s) {
+        // Dictionary indices and delta prefixes can make a few bytes decode to any length;
+        // one column chunk may not grow past this.
+        if (s.size() > MAX_BYTES - bytes.size()) too_large();
         bytes.append(s);
         ends.push_back(bytes.size());
     }
+
+    static constexpr std::size_t MAX_BYTES = std::size_t{1} << 30;
+    [[noreturn]] static void too_large();
 };
 
 using Int96 = std::array<std::uint32_t, 3>;

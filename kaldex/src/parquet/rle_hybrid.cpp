@@ -32,8 +32,9 @@ void unpack_bits(std::span<const std::uint8_t> in, int bit_width, std::size_t co
 
 namespace {
 
-/// Bit-unpacks count values of at most 32 bits, eight at a time where the input allows.
-void unpack32(const std::uint8_t* p, int bit_width, std::size_t count, std::uint32_t* out) {
+/// Bit-unpacks count values of at most 32 bits.
+template <class Out>
+void unpack32(const std::uint8_t* p, int bit_width, std::size_t count, Out* out) {
     const std::uint64_t mask = (std::uint64_t{1} << bit_width) - 1;
     std::uint64_t acc = 0;
     int bits = 0;
@@ -42,16 +43,15 @@ void unpack32(const std::uint8_t* p, int bit_width, std::size_t count, std::uint
             acc |= std::uint64_t{*p++} << bits;
             bits += 8;
         }
-        out[i] = static_cast<std::uint32_t>(acc & mask);
+        out[i] = static_cast<Out>(acc & mask);
         acc >>= bit_width;
         bits -= bit_width;
     }
 }
 
-}  // namespace
-
-void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uint32_t* out) {
-    if (bit_width < 0 || bit_width > 32) corrupt("a level or index bit width is out of range");
+template <class Out>
+void decode_hybrid(ByteCursor in, int bit_width, std::size_t count, Out* out) {
+    if (bit_width < 0 || bit_width > static_cast<int>(8 * sizeof(Out))) corrupt("a level or index bit width is out of range");
     const std::size_t value_bytes = static_cast<std::size_t>(bit_width + 7) / 8;
     std::size_t done = 0;
     while (done < count) {
@@ -63,7 +63,7 @@ void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uin
             const std::size_t bytes = static_cast<std::size_t>(groups) * static_cast<std::size_t>(bit_width);
             auto packed = in.take(bytes, "a bit-packed run");
             const std::size_t take = std::min(values, count - done);
-            if (bit_width == 0) std::fill(out + done, out + done + take, 0u);
+            if (bit_width == 0) std::fill(out + done, out + done + take, Out{0});
             else unpack32(packed.data(), bit_width, take, out + done);
             done += take;
         } else {
@@ -73,10 +73,20 @@ void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uin
             for (std::size_t k = 0; k < value_bytes; ++k) value |= std::uint32_t{bytes[k]} << (8 * k);
             if (bit_width < 32 && (value >> bit_width) != 0) corrupt("a run value is wider than its bit width");
             const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(run, count - done));
-            std::fill(out + done, out + done + take, value);
+            std::fill(out + done, out + done + take, static_cast<Out>(value));
             done += take;
         }
     }
+}
+
+}  // namespace
+
+void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uint32_t* out) {
+    decode_hybrid(in, bit_width, count, out);
+}
+
+void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uint8_t* out) {
+    decode_hybrid(in, bit_width, count, out);
 }
 
 namespace {

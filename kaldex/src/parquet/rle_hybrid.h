@@ -13,6 +13,8 @@ namespace kaldex::detail {
 /// Decodes count values of bit_width bits (0..32) from the hybrid encoding at in; in must hold
 /// exactly the encoded runs (no length prefix). Runs that reach beyond count are cut off.
 void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uint32_t* out);
+/// The same for levels, which fit a byte: decoded straight into bytes (values wider fail).
+void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uint8_t* out);
 
 /// Bit-unpacks count values of bit_width bits (0..64), little-endian bit order.
 void unpack_bits(std::span<const std::uint8_t> in, int bit_width, std::size_t count, std::uint64_t* out);
