@@ -25,3 +25,7 @@ if(TAVREL_BUILD_TESTS)
   gtest_discover_tests(tavrel_gui_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()
+
+if(TAVREL_BUILD_BENCHMARKS)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/bench/plots_tf ${CMAKE_BINARY_DIR}/bench/plots_tf)
+endif()

@@ -130,6 +130,9 @@ TimeFrequencyMagnitudeWindow::ChannelPlots TimeFrequencyMagnitudeWindow::_build_
 
 QCustomPlot* TimeFrequencyMagnitudeWindow::_new_plot(const std::string& left_label, const std::string& bottom_label) {
     auto* plot = new QCustomPlot;
+    // Nothing is drawn on the overlay: its own buffer would only be cleared and composited
+    // with every frame, which costs more than drawing the traces.
+    plot->layer("overlay")->setMode(QCPLayer::lmLogical);
     style_plot(plot, _style);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->yAxis->setLabel(QString::fromStdString(left_label));

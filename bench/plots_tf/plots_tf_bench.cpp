@@ -1,0 +1,140 @@
+// Frame times of the time–frequency window, offscreen: one step of the segment, the analysis of
+// every channel and the replot of every plot, for each view, channel count and window length;
+// then the frame rate reached while sliding at 200 hops/s.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include <qcustomplot.h>
+
+#include "app/main_window.h"
+#include "plots/time_frequency_magnitude_window.h"
+
+namespace {
+
+using tavrel::TimeFrequencyMagnitudeWindow;
+
+constexpr std::size_t SIGNAL_LENGTH = 400'000;
+constexpr double FS = 48'000.0;
+
+struct View {
+    const char* name;
+    bool phase;
+    bool periodogram;
+    bool autocorrelation;
+};
+
+constexpr View VIEWS[] = {{"magnitude", false, false, false},
+                          {"magnitude+phase", true, false, false},
+                          {"periodogram", false, true, false},
+                          {"autocorrelation", false, false, true}};
+
+tavrel::PlotChannel noisy_sine(int k) {
+    std::mt19937 random(static_cast<unsigned>(k));
+    std::normal_distribution<double> noise(0.0, 0.1);
+    std::vector<double> values(SIGNAL_LENGTH);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(2.0 * std::numbers::pi * (440.0 + 100.0 * k) * static_cast<double>(i) / FS) + noise(random);
+    tavrel::PlotChannel channel;
+    channel.file_name = "bench.h5";
+    channel.name = "ch" + std::to_string(k);
+    channel.n_samples = values.size();
+    channel.dtype = "float64";
+    channel.array = kaldex::Array::from_doubles(std::move(values));
+    channel.fs = FS;
+    return channel;
+}
+
+QToolButton* button_with_tip(QWidget* window, const QString& tip) {
+    for (auto* b : window->findChildren<QToolButton*>())
+        if (b->toolTip() == tip) return b;
+    return nullptr;
+}
+
+std::unique_ptr<TimeFrequencyMagnitudeWindow> open(tavrel::MainWindow& host, const View& view, int channels,
+                                                    long long n) {
+    host.config().n = n;
+    std::vector<tavrel::PlotChannel> selection;
+    for (int k = 0; k < channels; ++k) selection.push_back(noisy_sine(k));
+    auto window = std::make_unique<TimeFrequencyMagnitudeWindow>(selection, view.phase, view.periodogram,
+                                                                  view.autocorrelation, &host);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    return window;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Median milliseconds of one step: the redraw alone, and the redraw with the replots it queues.
+void time_frames(tavrel::MainWindow& host, const View& view, int channels, long long n) {
+    auto window = open(host, view, channels, n);
+    QToolButton* next = button_with_tip(window.get(), "Next window");
+    const int frames = n >= 16384 ? 12 : 30;
+    std::vector<double> redraw_ms;
+    std::vector<double> frame_ms;
+    for (int f = 0; f < frames + 2; ++f) {
+        QElapsedTimer clock;
+        clock.start();
+        next->click();
+        const double redraw = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        QCoreApplication::processEvents();
+        const double frame = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (f < 2) continue;  // warm-up
+        redraw_ms.push_back(redraw);
+        frame_ms.push_back(frame);
+    }
+    std::printf("%-16s %2d ch  N=%-6lld  redraw %7.2f ms  frame %7.2f ms\n", view.name, channels, n,
+                median(redraw_ms), median(frame_ms));
+    std::fflush(stdout);
+}
+
+// Frames drawn and hops made in two seconds of sliding at 200 hops/s.
+void time_sliding(tavrel::MainWindow& host, const View& view, int channels, long long n) {
+    auto window = open(host, view, channels, n);
+    window->findChildren<QSpinBox*>().size();
+    for (auto* box : window->findChildren<QSpinBox*>())
+        if (box->suffix() == " hops/s") box->setValue(200);
+    auto* plots = window->findChildren<QCustomPlot*>().front();
+    int frames = 0;
+    QObject::connect(plots, &QCustomPlot::afterReplot, [&frames] { ++frames; });
+    const long long start = window->start();
+    button_with_tip(window.get(), "Toggle sliding window (off = static)")->click();
+    constexpr int SECONDS = 2;
+    QEventLoop loop;
+    QTimer::singleShot(SECONDS * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const long long hop = std::max(1LL, std::llround(static_cast<double>(n) / 100.0));
+    std::printf("sliding %-16s %d ch  N=%-6lld  %6.1f frames/s  %6.1f hops/s (asked 200)\n", view.name, channels, n,
+                frames / double(SECONDS), static_cast<double>(window->start() - start) / hop / SECONDS);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tavrel::MainWindow host;
+    for (const View& view : VIEWS)
+        for (int channels : {1, 4, 8})
+            for (long long n : {1024LL, 4096LL, 16384LL, 65536LL}) time_frames(host, view, channels, n);
+    for (int channels : {1, 8})
+        for (long long n : {1024LL, 4096LL, 65536LL}) time_sliding(host, VIEWS[1], channels, n);
+    return 0;
+}
