@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IndexCase{"pandas_named_timestamp", {"timestamp", "v"}},
                       IndexCase{"pandas_unnamed_timestamp", {"timestamp", "v"}},
                       IndexCase{"pandas_range", {"v"}}, IndexCase{"pandas_unnamed_int", {"v"}},
-                      IndexCase{"pandas_named_range", {"step", "v"}}),
+                      IndexCase{"pandas_named_range", {"step", "v"}},
+                      IndexCase{"pandas_timestamp_taken", {"v", "timestamp"}}),
     [](const auto& p) { return p.param.file; });
 
 TEST(ParquetPandasIndex, NamedRangeIndexCountsFromItsStart) {

@@ -1,5 +1,6 @@
 #include "parquet/table_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kaldex/value.h"
@@ -20,8 +21,8 @@ std::size_t count_rows(const LeafChunk& c) {
     return static_cast<std::size_t>(std::count(c.rep.begin(), c.rep.end(), std::uint8_t{0}));
 }
 
-/// One top-level field of one row group. Flat text columns keep their raw texts, so that all
-/// row groups are copied into the final text vector once.
+/// One top-level field of one row group. Flat text columns become a text vector part on the
+/// decoding thread, so that joining the row groups is a few block copies.
 struct Piece {
     ParsedColumn column;
     bool is_text = false;
