@@ -26,9 +26,10 @@ TEST_F(TimeDomainTest, StemsArePairsFromZeroWithMarkersSizedByCount) {
     struct Case {
         long long n;
         int marker_size;
-        bool shown;  // markers closer than their width cannot be told apart and are left out
+        bool shown;  // markers less than a pixel apart cannot be told apart and are left out
     };
-    for (const Case& c : {Case{256, 7, true}, Case{257, 5, true}, Case{1024, 5, false}, Case{1025, 3, false}}) {
+    for (const Case& c : {Case{256, 7, true}, Case{257, 5, true}, Case{1024, 5, true}, Case{1025, 3, true},
+                          Case{4000, 3, false}}) {
         open({channel_of("a", ramp(4000))}, [&](AppConfig& config) {
             config.discrete_waveform = true;
             config.n = c.n;

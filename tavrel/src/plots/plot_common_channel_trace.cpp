@@ -4,13 +4,12 @@
 
 #include <qcustomplot.h>
 
+#include "plots/plot_common_style.h"
 #include "plots/plot_common_trace.h"
 
 namespace tavrel {
 namespace {
 
-const QColor MARKER_EDGE(0xf4, 0xf8, 0xfb);
-constexpr double MARKER_EDGE_WIDTH = 0.8;
 const QString MARKER_LAYER = QStringLiteral("markers");
 
 QCPLayer* marker_layer(QCustomPlot* plot) {
@@ -58,25 +57,25 @@ ChannelTrace add_channel_trace(QCustomPlot* plot, const TraceLook& look, const Q
     trace.marker->setLayer(marker_layer(plot));
     trace.marker->setLineStyle(QCPGraph::lsNone);
     trace.marker->setAdaptiveSampling(false);
-    trace.marker->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(MARKER_EDGE, MARKER_EDGE_WIDTH),
-                                                  QBrush(look.color), look.marker_size));
+    trace.marker->setScatterStyle(marker_style(look.color, look.marker_size));
     trace.marker->setVisible(false);
     return trace;
 }
 
 void draw_channel_trace(const ChannelTrace& trace, TracePoints points, bool discrete, std::size_t count,
                         std::size_t columns) {
+    const int size = marker_size_for(count);
+    if (trace.marker->scatterStyle().size() != size)
+        trace.marker->setScatterStyle(marker_style(trace.marker->scatterStyle().brush().color(), size));
     if (discrete && !points.reduced && count <= columns) {
-        QCPScatterStyle style = trace.marker->scatterStyle();
-        style.setSize(marker_size_for(count));
-        trace.marker->setScatterStyle(style);
         set_marker_points(trace.marker, points.x, points.y);
         trace.marker->setVisible(true);
     } else {
         hide_markers(trace.marker);
     }
+    const bool columns_drawn = points.reduced;
     trace.curve->set_points(std::move(points.x), std::move(points.y),
-                            discrete ? TraceCurve::Connect::Pairs : TraceCurve::Connect::Sequence);
+                            discrete ? TraceCurve::Connect::Pairs : TraceCurve::Connect::Sequence, columns_drawn);
 }
 
 void clear_channel_trace(const ChannelTrace& trace) {

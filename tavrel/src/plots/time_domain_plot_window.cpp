@@ -1,7 +1,6 @@
 // Construction, the plot area, the title and closing of the time-domain window.
 #include "plots/time_domain_plot_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,16 +12,17 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 #include <qcustomplot.h>
 
-#include "app/main_window.h"
 #include "config/host_config.h"
 #include "plots/plot_common.h"
+#include "plots/plot_common_axes.h"
+#include "plots/plot_common_channel_trace.h"
+#include "plots/plot_common_rates.h"
 #include "plots/plot_common_style.h"
-#include "plots/plot_common_trace.h"
+#include "plots/plot_common_window.h"
 #include "plots/time_domain_limits.h"
 
 namespace tavrel {
@@ -33,11 +33,8 @@ std::vector<PlotChannel> require_channels(std::vector<PlotChannel> channels) {
     return channels;
 }
 
-// Markers above every trace of a plot, zoom highlights above everything.
-void add_layers(QCustomPlot* plot) {
-    plot->addLayer("markers", plot->layer("main"), QCustomPlot::limAbove);
-    plot->addLayer("zoom", plot->layer("legend"), QCustomPlot::limAbove);
-}
+// Zoom highlights are drawn above everything, the legend included.
+void add_zoom_layer(QCustomPlot* plot) { plot->addLayer("zoom", plot->layer("legend"), QCustomPlot::limAbove); }
 
 }  // namespace
 
@@ -73,11 +70,7 @@ AppConfig TimeDomainPlotWindow::_config() const { return host_config(this); }
 
 bool TimeDomainPlotWindow::_uses_overlay() const { return _overlay || _channels.size() == 1; }
 
-std::optional<double> TimeDomainPlotWindow::_channel_fs(std::size_t k) const {
-    const auto& fs = _channels[k].fs;
-    if (fs && std::isfinite(*fs) && *fs > 0.0) return fs;
-    return std::nullopt;
-}
+std::optional<double> TimeDomainPlotWindow::_channel_fs(std::size_t k) const { return usable_rate(_channels[k].fs); }
 
 bool TimeDomainPlotWindow::_all_channels_have_fs() const {
     for (std::size_t k = 0; k < _channels.size(); ++k)
@@ -90,8 +83,7 @@ void TimeDomainPlotWindow::_build_plot_area() {
     _plots.clear();
     _view_boxes.clear();
     _legends.clear();
-    _curves.clear();
-    _markers.clear();
+    _traces.clear();
     _drawn_columns.clear();
 
     auto* host = new QWidget;
@@ -132,7 +124,7 @@ void TimeDomainPlotWindow::_build_plot_area() {
 
 QCustomPlot* TimeDomainPlotWindow::_new_plot_widget(bool show_x_label) {
     auto* plot = new QCustomPlot;
-    add_layers(plot);
+    add_zoom_layer(plot);
     style_plot(plot, _style);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->axisRect()->setRangeDrag(Qt::Vertical);  // the x range never follows the mouse
@@ -157,32 +149,17 @@ QCustomPlot* TimeDomainPlotWindow::_new_plot_widget(bool show_x_label) {
 
 void TimeDomainPlotWindow::_add_trace(QCustomPlot* plot, std::size_t k) {
     const AppConfig config = _config();
-    const QColor color(QString::fromStdString(trace_color(config, k)));
+    const TraceLook look{QColor(QString::fromStdString(trace_color(config, k))), config.pen_width, config.marker_size};
     const PlotChannel& channel = _channels[k];
-
-    auto* curve = new TraceCurve(plot->xAxis, plot->yAxis);
-    QPen pen(color);
-    pen.setWidthF(config.pen_width);
-    curve->setPen(pen);
-    curve->setName(QString::fromStdString(channel.file_name + " / " + channel.name));
-
-    QCPGraph* marker = plot->addGraph(plot->xAxis, plot->yAxis);
-    marker->removeFromLegend();
-    marker->setLayer("markers");
-    marker->setLineStyle(QCPGraph::lsNone);
-    marker->setAdaptiveSampling(false);
-    marker->setScatterStyle(marker_style(color, config.marker_size));
-    marker->setVisible(false);
-
-    _curves.push_back(curve);
-    _markers.push_back(marker);
+    _traces.push_back(add_channel_trace(plot, look, QString::fromStdString(channel.file_name + " / " + channel.name)));
     _plot_of_channel.resize(_channels.size());
     _plot_of_channel[k] = _plots.size() - 1;
 }
 
 void TimeDomainPlotWindow::_on_plot_laid_out(std::size_t plot_index) {
     // Long slices are reduced to the plot's pixel columns; a new width needs a new reduction.
-    if (_auto_y && _pixel_columns(plot_index) != _drawn_columns[plot_index]) _apply_window();
+    // Nothing the status line reports has changed, so it stays (it may hold a zoom prompt).
+    if (_auto_y && plot_pixel_columns(_plots[plot_index]) != _drawn_columns[plot_index]) _redraw_traces();
 }
 
 void TimeDomainPlotWindow::_refresh_title() {
@@ -199,23 +176,7 @@ void TimeDomainPlotWindow::_return_to_tavrel() { close(); }
 void TimeDomainPlotWindow::closeEvent(QCloseEvent* event) {
     _timer->stop();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) _raise_main_window();
-}
-
-void TimeDomainPlotWindow::_raise_main_window() {
-    QWidget* main = parentWidget();
-    if (!main) {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<MainWindow*>(widget)) {
-                main = widget;
-                break;
-            }
-        }
-    }
-    if (!main) return;
-    main->show();
-    main->raise();
-    main->activateWindow();
+    if (event->isAccepted()) raise_main_window(parentWidget());
 }
 
 bool TimeDomainPlotWindow::eventFilter(QObject* watched, QEvent* event) {

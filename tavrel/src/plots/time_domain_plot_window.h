@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "buffer/plot_channels.h"
+#include "plots/plot_common_channel_trace.h"
 #include "plots/plot_common_samples.h"
 #include "plots/plot_common_style.h"
 #include "plots/time_domain_zoom_snapshot.h"
 #include "plots/time_shift_view_box.h"
 
-class QCPGraph;
 class QCPItemRect;
 class QCPLegend;
 class QCustomPlot;
@@ -28,7 +28,6 @@ class QToolButton;
 namespace tavrel {
 
 struct AppConfig;
-class TraceCurve;
 
 class TimeDomainPlotWindow : public QMainWindow, public TimeShiftOwner {
     Q_OBJECT
@@ -58,7 +57,6 @@ private:
     void _add_trace(QCustomPlot* plot, std::size_t k);
     void _on_plot_laid_out(std::size_t plot_index);
     void _build_toolbar();
-    QWidget* _build_gain_cluster(const AppConfig& config);
     void _build_icon_buttons(QToolBar* bar);
     void _refresh_title();
     bool _uses_overlay() const;
@@ -71,10 +69,8 @@ private:
         double right;
     };
     XLimits _x_limits(long long n) const;
+    void _redraw_traces();
     void _draw_channel(std::size_t k, long long n, std::size_t columns);
-    std::size_t _pixel_columns(std::size_t plot_index) const;
-    void _apply_auto_y_range();
-    void _set_y_range(double lo, double hi);
     void _write_status_line();
 
     // Toggles of the display.
@@ -85,7 +81,6 @@ private:
     void _on_time_axis_toggled(bool checked);
     void _update_x_labels();
     void _return_to_tavrel();
-    void _raise_main_window();
 
     // Window length, hop, stepping and sliding.
     long long _hop_samples() const;
@@ -133,8 +128,7 @@ private:
     std::vector<QCustomPlot*> _plots;
     std::vector<TimeShiftViewBox*> _view_boxes;
     std::vector<QCPLegend*> _legends;
-    std::vector<TraceCurve*> _curves;
-    std::vector<QCPGraph*> _markers;
+    std::vector<ChannelTrace> _traces;  // the curve and the markers of each channel, in channel order
     std::vector<std::size_t> _plot_of_channel;  // index into _plots of each channel's plot
     std::vector<std::size_t> _drawn_columns;    // pixel columns each plot was last drawn for
     PlotStyle _style;

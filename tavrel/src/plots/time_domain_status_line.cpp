@@ -1,25 +1,10 @@
 #include "plots/time_domain_status_line.h"
 
 #include <algorithm>
-#include <cmath>
-#include <set>
 
-#include "kaldex/format.h"
+#include "plots/plot_common_rates.h"
 
 namespace tavrel {
-namespace {
-
-// Rates that agree to twelve decimal places are one rate.
-std::string rates_part(const std::vector<std::optional<double>>& rates) {
-    std::set<double> distinct;
-    for (const auto& fs : rates)
-        if (fs) distinct.insert(std::round(*fs * 1e12) / 1e12);
-    if (distinct.empty()) return {};
-    if (distinct.size() > 1) return "  |  fs varies";
-    return "  |  fs=" + kaldex::format_g(*distinct.begin()) + " Hz";
-}
-
-}  // namespace
 
 std::string time_domain_status_line(const TimeDomainStatus& s) {
     const long long len = static_cast<long long>(s.max_len);
@@ -31,7 +16,7 @@ std::string time_domain_status_line(const TimeDomainStatus& s) {
     line += s.discrete ? "  |  discrete" : "  |  continuous";
     line += s.overlay ? "  |  overlay" : "  |  stacked";
     line += s.show_time ? "  |  time (s)" : "  |  sample index";
-    line += rates_part(s.rates);
+    line += rates_status_part(s.rates);
     if (s.zoomed) line += "  |  zoomed";
     return line;
 }

@@ -1,68 +1,19 @@
 // The toolbar of the time-domain window, left to right, with its initial values.
 #include <QDoubleSpinBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-#include <qcustomplot.h>
 
 #include "config/app_config.h"
+#include "plots/plot_common_toolbar.h"
 #include "plots/time_domain_limits.h"
 #include "plots/time_domain_plot_window.h"
 #include "plots/time_domain_tool_tips.h"
 #include "shell/icons.h"
 
 namespace tavrel {
-namespace {
-
-QLabel* make_label(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    return label;
-}
-
-QToolButton* make_button(const QString& text, const QString& tip, bool checkable = false) {
-    auto* button = new QToolButton;
-    button->setText(text);
-    button->setToolTip(tip);
-    button->setCheckable(checkable);
-    return button;
-}
-
-// An icon button of the right-hand group. Until its icon ships it shows a short text.
-QToolButton* make_icon_button(const char* object_name, const QString& placeholder_text, const QString& tip,
-                              bool checkable) {
-    QToolButton* button = make_button(placeholder_text, tip, checkable);
-    button->setObjectName(object_name);
-    button->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QSpinBox* make_int_box(int lo, int hi, int value, const QString& suffix, const QString& tip) {
-    auto* box = new QSpinBox;
-    box->setRange(lo, hi);
-    box->setValue(value);
-    box->setSuffix(suffix);
-    box->setToolTip(tip);
-    box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);  // out-of-range text is clamped
-    return box;
-}
-
-QDoubleSpinBox* make_value_box() {
-    auto* box = new QDoubleSpinBox;
-    box->setDecimals(6);
-    box->setRange(-1e18, 1e18);
-    box->setEnabled(false);
-    return box;
-}
-
-}  // namespace
-
 void TimeDomainPlotWindow::_build_toolbar() {
     const AppConfig config = _config();
     auto* bar = new QToolBar("Plot controls", this);
@@ -72,7 +23,7 @@ void TimeDomainPlotWindow::_build_toolbar() {
     bar->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
     addToolBar(bar);
 
-    bar->addWidget(make_label("numder of samples"));
+    bar->addWidget(make_toolbar_label("numder of samples"));
     _n_spin = make_int_box(static_cast<int>(MIN_WINDOW_LENGTH), static_cast<int>(MAX_WINDOW_LENGTH),
                            static_cast<int>(_n_committed), "", "Window length in samples (x-axis). Press Enter to apply.");
     _n_spin->setObjectName("plotWindowLengthBox");
@@ -83,53 +34,59 @@ void TimeDomainPlotWindow::_build_toolbar() {
     connect(n_edit, &QLineEdit::returnPressed, this, &TimeDomainPlotWindow::_on_n_return_pressed);
     connect(_n_spin, &QSpinBox::editingFinished, this, &TimeDomainPlotWindow::_on_n_editing_finished);
     bar->addWidget(_n_spin);
-    _btn_halve = make_button("\u25C0", "Halve the time window length");
-    _btn_double = make_button("\u25B6", "Double the time window length");
+    _btn_halve = make_toolbar_button("\u25C0", "Halve the time window length");
+    _btn_double = make_toolbar_button("\u25B6", "Double the time window length");
     connect(_btn_halve, &QToolButton::clicked, this, &TimeDomainPlotWindow::_halve_n);
     connect(_btn_double, &QToolButton::clicked, this, &TimeDomainPlotWindow::_double_n);
     bar->addWidget(_btn_halve);
     bar->addWidget(_btn_double);
     bar->addSeparator();
 
-    _auto_y = make_button("Auto range", "Automatic vertical dynamic range", true);
+    _auto_y = make_toolbar_button("Auto range", "Automatic vertical dynamic range", true);
     _auto_y->setChecked(config.auto_range);
     connect(_auto_y, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_auto_y_toggled);
     bar->addWidget(_auto_y);
-    bar->addWidget(_build_gain_cluster(config));
-    bar->addWidget(make_label("value min"));
+    const GainCluster gain = make_gain_cluster(config.gain_percent);
+    _gain_plus = gain.plus;
+    _gain_minus = gain.minus;
+    _gain = gain.gain;
+    connect(_gain_plus, &QToolButton::clicked, this, [this] { _nudge_y_range(+1); });
+    connect(_gain_minus, &QToolButton::clicked, this, [this] { _nudge_y_range(-1); });
+    bar->addWidget(gain.widget);
+    bar->addWidget(make_toolbar_label("value min"));
     _ymin = make_value_box();
     bar->addWidget(_ymin);
-    bar->addWidget(make_label("value max"));
+    bar->addWidget(make_toolbar_label("value max"));
     _ymax = make_value_box();
     bar->addWidget(_ymax);
     connect(_ymin, &QDoubleSpinBox::valueChanged, this, &TimeDomainPlotWindow::_apply_y_range);
     connect(_ymax, &QDoubleSpinBox::valueChanged, this, &TimeDomainPlotWindow::_apply_y_range);
     bar->addSeparator();
 
-    _sliding = make_button("Sliding", "Toggle sliding window (off = static)", true);
+    _sliding = make_toolbar_button("Sliding", "Toggle sliding window (off = static)", true);
     connect(_sliding, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_sliding_toggled);
     bar->addWidget(_sliding);
-    bar->addWidget(make_label("Speed"));
+    bar->addWidget(make_toolbar_label("Speed"));
     _speed = make_int_box(1, 200, config.slide_hops_per_s, " hops/s", "Sliding speed: window hops per second");
     connect(_speed, &QSpinBox::valueChanged, this, &TimeDomainPlotWindow::_update_timer_interval);
     bar->addWidget(_speed);
     bar->addSeparator();
 
-    bar->addWidget(make_label("Advance"));
+    bar->addWidget(make_toolbar_label("Advance"));
     _advance = make_int_box(1, 100, config.advance_percent, " %",
                             "Static-window advance as a percent of number of samples (default 1% of window)");
     // The hop is read at each step; the status line shows it, so it follows at once.
     connect(_advance, &QSpinBox::valueChanged, this, &TimeDomainPlotWindow::_write_status_line);
     bar->addWidget(_advance);
-    _btn_prev = make_button("\u25C0", "Previous window");
-    _btn_next = make_button("\u25B6", "Next window");
+    _btn_prev = make_toolbar_button("\u25C0", "Previous window");
+    _btn_next = make_toolbar_button("\u25B6", "Next window");
     connect(_btn_prev, &QToolButton::clicked, this, &TimeDomainPlotWindow::_step_backward);
     connect(_btn_next, &QToolButton::clicked, this, &TimeDomainPlotWindow::_step_forward);
     bar->addWidget(_btn_prev);
     bar->addWidget(_btn_next);
     bar->addSeparator();
 
-    _grid_btn = make_button("Grid", "Toggle plot grid", true);
+    _grid_btn = make_toolbar_button("Grid", "Toggle plot grid", true);
     _grid_btn->setChecked(config.grid);
     connect(_grid_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_grid_toggled);
     bar->addWidget(_grid_btn);
@@ -141,33 +98,6 @@ void TimeDomainPlotWindow::_build_toolbar() {
     _seed_y_limits();
     _set_manual_y_enabled(!_auto_y->isChecked());
     _on_grid_toggled(_grid_btn->isChecked());
-}
-
-QWidget* TimeDomainPlotWindow::_build_gain_cluster(const AppConfig& config) {
-    auto* cluster = new QWidget;
-    cluster->setObjectName("plotGainCluster");
-    auto* row = new QHBoxLayout(cluster);
-    row->setContentsMargins(4, 0, 8, 0);
-    row->setSpacing(6);
-    auto* buttons = new QVBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(2);
-    _gain_plus = make_button("+", "Increase vertical dynamic range by the Gain percentage");
-    _gain_minus = make_button("-", "Decrease vertical dynamic range by the Gain percentage");
-    _gain_plus->setObjectName("plotGainPlusButton");
-    _gain_minus->setObjectName("plotGainMinusButton");
-    for (QToolButton* button : {_gain_plus, _gain_minus}) {
-        button->setCursor(Qt::PointingHandCursor);
-        buttons->addWidget(button);
-    }
-    connect(_gain_plus, &QToolButton::clicked, this, [this] { _nudge_y_range(+1); });
-    connect(_gain_minus, &QToolButton::clicked, this, [this] { _nudge_y_range(-1); });
-    row->addLayout(buttons);
-    row->addWidget(make_label("Gain"));
-    _gain = make_int_box(1, 1000, config.gain_percent, " %",
-                         "Vertical range step as a percent of the signal's original dynamic range (default 20%)");
-    row->addWidget(_gain);
-    return cluster;
 }
 
 void TimeDomainPlotWindow::_build_icon_buttons(QToolBar* bar) {

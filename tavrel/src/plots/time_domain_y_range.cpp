@@ -3,18 +3,16 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-#include <algorithm>
-#include <cmath>
+#include <initializer_list>
 
 #include <qcustomplot.h>
 
+#include "plots/plot_common_axes.h"
+#include "plots/plot_common_y_range.h"
 #include "plots/time_domain_plot_window.h"
 
 namespace tavrel {
 namespace {
-
-// The narrowest half-span "-" leaves, as a fraction of the seeded span.
-constexpr double MIN_HALF_SPAN = 0.005;
 
 void set_quietly(QDoubleSpinBox* box, double value) {
     const QSignalBlocker blocker(box);
@@ -43,18 +41,11 @@ SampleRange TimeDomainPlotWindow::_visible_range() const {
 }
 
 void TimeDomainPlotWindow::_seed_y_limits() {
-    const SampleRange range = _visible_range();
-    double lo = range.found ? range.lo : -1.0;
-    double hi = range.found ? range.hi : 1.0;
-    if (lo == hi) {
-        const double pad = lo == 0.0 ? 1.0 : std::abs(lo) * 0.05;
-        lo -= pad;
-        hi += pad;
-    }
-    set_quietly(_ymin, lo);
-    set_quietly(_ymax, hi);
-    _y_base_lo = lo;
-    _y_base_hi = hi;
+    const YLimits seeded = widened_range(_visible_range());
+    set_quietly(_ymin, seeded.lo);
+    set_quietly(_ymax, seeded.hi);
+    _y_base_lo = seeded.lo;
+    _y_base_hi = seeded.hi;
 }
 
 void TimeDomainPlotWindow::_apply_y_range() {
@@ -65,21 +56,19 @@ void TimeDomainPlotWindow::_apply_y_range() {
         hi = lo + 1.0;
         set_quietly(_ymax, hi);
     }
-    _set_y_range(lo, hi);
-    for (QCustomPlot* plot : _plots) plot->replot(QCustomPlot::rpQueuedReplot);
+    for (QCustomPlot* plot : _plots) {
+        set_padded_y_range(plot, lo, hi);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
 }
 
 void TimeDomainPlotWindow::_nudge_y_range(int direction) {
     if (_auto_y->isChecked()) return;
-    const double span0 = _y_base_hi - _y_base_lo;
-    if (span0 <= 0.0) return;
-    const double f = std::max(1, _gain->value()) / 100.0;
-    const double lo = _ymin->value();
-    const double hi = _ymax->value();
-    const double centre = (lo + hi) / 2.0;
-    const double half = std::max((hi - lo) / 2.0 + direction * f * span0 / 2.0, MIN_HALF_SPAN * span0);
-    set_quietly(_ymin, centre - half);
-    set_quietly(_ymax, centre + half);
+    const auto nudged = nudged_range({_ymin->value(), _ymax->value()}, {_y_base_lo, _y_base_hi}, _gain->value(),
+                                     direction);
+    if (!nudged) return;
+    set_quietly(_ymin, nudged->lo);
+    set_quietly(_ymax, nudged->hi);
     _apply_y_range();
 }
 
