@@ -159,6 +159,13 @@ TEST_F(TimeDomainTest, DraggingMovesTheWindowByPixels) {
     EXPECT_EQ(shown_start(), expected);
     EXPECT_FALSE(sliding()->isChecked());
 
+    // A drag that starts on the y axis is the plot's own (it pans y), not a move of the window.
+    const QPoint on_axis(area.left() - 10, area.center().y());
+    QTest::mousePress(plot, Qt::LeftButton, {}, on_axis);
+    QTest::mouseMove(plot, on_axis + QPoint(-5, 40));
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, on_axis + QPoint(-5, 40));
+    EXPECT_EQ(shown_start(), expected);
+
     // Dragging right beyond the start clamps at sample 0.
     QTest::mousePress(plot, Qt::LeftButton, {}, from);
     QTest::mouseMove(plot, from + QPoint(400, 0));

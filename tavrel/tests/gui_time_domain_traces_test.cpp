@@ -129,6 +129,15 @@ TEST_F(TimeDomainTest, LongSlicesAreReducedToColumnExtremes) {
         EXPECT_EQ(*std::min_element(curve->y().begin(), curve->y().end()), -40.0);
         EXPECT_FALSE(markers()[0]->visible());
         EXPECT_NEAR(plots()[0]->yAxis->range().upper, 100.0 + 140.0 * 0.02, 1e-9);
+
+        // A narrower plot gets a new reduction at its next layout.
+        window->resize(700, window->height());
+        QCoreApplication::processEvents();
+        plots()[0]->replot(QCustomPlot::rpImmediateRefresh);
+        const auto narrower = static_cast<std::size_t>(plots()[0]->axisRect()->width());
+        ASSERT_LT(narrower, columns);
+        EXPECT_LE(curves()[0]->x().size(), 2 * narrower);
+        EXPECT_EQ(*std::max_element(curves()[0]->y().begin(), curves()[0]->y().end()), 100.0);
         window->close();
     }
 }
