@@ -84,6 +84,7 @@ void TimeDomainPlotWindow::_build_plot_area() {
     _view_boxes.clear();
     _legends.clear();
     _traces.clear();
+    _plot_of_channel.clear();
     _drawn_columns.clear();
 
     auto* host = new QWidget;

@@ -57,6 +57,9 @@ private:
     void _add_trace(QCustomPlot* plot, std::size_t k);
     void _on_plot_laid_out(std::size_t plot_index);
     void _build_toolbar();
+    void _build_window_length_controls(QToolBar* bar);
+    void _build_y_range_controls(QToolBar* bar, const AppConfig& config);
+    void _build_motion_controls(QToolBar* bar, const AppConfig& config);
     void _build_icon_buttons(QToolBar* bar);
     void _refresh_title();
     bool _uses_overlay() const;
@@ -116,8 +119,8 @@ private:
     void _commit_zoom(double x0, double x1);
 
     std::vector<PlotChannel> _channels;
-    // The channels' samples in their own element type, read as float64 per redraw: a float64
-    // copy of every channel would cost up to four times the files' own storage.
+    // The channels' samples in their own element type, read as float64 only where a redraw needs
+    // them: a float64 copy of every channel would cost several times the files' own storage.
     std::vector<ChannelSamples> _ys;
     std::size_t _max_len = 0;
     long long _start = 0;

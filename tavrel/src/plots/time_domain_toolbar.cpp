@@ -14,6 +14,7 @@
 #include "shell/icons.h"
 
 namespace tavrel {
+
 void TimeDomainPlotWindow::_build_toolbar() {
     const AppConfig config = _config();
     auto* bar = new QToolBar("Plot controls", this);
@@ -23,6 +24,27 @@ void TimeDomainPlotWindow::_build_toolbar() {
     bar->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
     addToolBar(bar);
 
+    _build_window_length_controls(bar);
+    bar->addSeparator();
+    _build_y_range_controls(bar, config);
+    bar->addSeparator();
+    _build_motion_controls(bar, config);
+    bar->addSeparator();
+    _grid_btn = make_toolbar_button("Grid", "Toggle plot grid", true);
+    _grid_btn->setChecked(config.grid);
+    connect(_grid_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_grid_toggled);
+    bar->addWidget(_grid_btn);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    _build_icon_buttons(bar);
+
+    _seed_y_limits();
+    _set_manual_y_enabled(!_auto_y->isChecked());
+    _on_grid_toggled(_grid_btn->isChecked());
+}
+
+void TimeDomainPlotWindow::_build_window_length_controls(QToolBar* bar) {
     bar->addWidget(make_toolbar_label("numder of samples"));
     _n_spin = make_int_box(static_cast<int>(MIN_WINDOW_LENGTH), static_cast<int>(MAX_WINDOW_LENGTH),
                            static_cast<int>(_n_committed), "", "Window length in samples (x-axis). Press Enter to apply.");
@@ -40,8 +62,9 @@ void TimeDomainPlotWindow::_build_toolbar() {
     connect(_btn_double, &QToolButton::clicked, this, &TimeDomainPlotWindow::_double_n);
     bar->addWidget(_btn_halve);
     bar->addWidget(_btn_double);
-    bar->addSeparator();
+}
 
+void TimeDomainPlotWindow::_build_y_range_controls(QToolBar* bar, const AppConfig& config) {
     _auto_y = make_toolbar_button("Auto range", "Automatic vertical dynamic range", true);
     _auto_y->setChecked(config.auto_range);
     connect(_auto_y, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_auto_y_toggled);
@@ -61,8 +84,9 @@ void TimeDomainPlotWindow::_build_toolbar() {
     bar->addWidget(_ymax);
     connect(_ymin, &QDoubleSpinBox::valueChanged, this, &TimeDomainPlotWindow::_apply_y_range);
     connect(_ymax, &QDoubleSpinBox::valueChanged, this, &TimeDomainPlotWindow::_apply_y_range);
-    bar->addSeparator();
+}
 
+void TimeDomainPlotWindow::_build_motion_controls(QToolBar* bar, const AppConfig& config) {
     _sliding = make_toolbar_button("Sliding", "Toggle sliding window (off = static)", true);
     connect(_sliding, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_sliding_toggled);
     bar->addWidget(_sliding);
@@ -84,20 +108,6 @@ void TimeDomainPlotWindow::_build_toolbar() {
     connect(_btn_next, &QToolButton::clicked, this, &TimeDomainPlotWindow::_step_forward);
     bar->addWidget(_btn_prev);
     bar->addWidget(_btn_next);
-    bar->addSeparator();
-
-    _grid_btn = make_toolbar_button("Grid", "Toggle plot grid", true);
-    _grid_btn->setChecked(config.grid);
-    connect(_grid_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_grid_toggled);
-    bar->addWidget(_grid_btn);
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
-    _build_icon_buttons(bar);
-
-    _seed_y_limits();
-    _set_manual_y_enabled(!_auto_y->isChecked());
-    _on_grid_toggled(_grid_btn->isChecked());
 }
 
 void TimeDomainPlotWindow::_build_icon_buttons(QToolBar* bar) {
