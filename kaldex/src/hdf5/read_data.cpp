@@ -184,6 +184,7 @@ std::optional<Array> read_array(const DataSource& source) {
     std::optional<Shape> shape = dataspace_shape(space.get());
     if (!shape) return std::nullopt;
     const Datatype stored = source.type();
+    if (!layout_is_sound(stored.get())) fail(ErrorKind::Format, "The " + source.label() + " has a damaged element type");
     const ElementInfo info = classify(stored.get());
     const std::size_t n = checked_count(source, *shape);
     switch (info.element_class) {

@@ -99,6 +99,29 @@ std::string member_name(hid_t compound, unsigned index) {
     return name;
 }
 
+bool layout_is_sound(hid_t type) {
+    const H5T_class_t cls = H5Tget_class(type);
+    if (cls == H5T_ARRAY || cls == H5T_VLEN) {
+        const hid_t base = H5Tget_super(type);
+        if (base < 0) return false;
+        const Datatype owned(base, "Unable to read a base type");
+        return layout_is_sound(owned.get());
+    }
+    if (cls != H5T_COMPOUND) return true;
+    const int members = H5Tget_nmembers(type);
+    const std::size_t size = H5Tget_size(type);
+    if (members < 0) return false;
+    for (unsigned i = 0; i < static_cast<unsigned>(members); ++i) {
+        const hid_t member_id = H5Tget_member_type(type, i);
+        if (member_id < 0) return false;
+        const Datatype member(member_id, "Unable to read a compound member type");
+        const std::size_t offset = H5Tget_member_offset(type, i), member_size = H5Tget_size(member.get());
+        if (member_size == 0 || offset > size || member_size > size - offset || !layout_is_sound(member.get()))
+            return false;
+    }
+    return true;
+}
+
 bool is_variable_string(hid_t type) { return check_tri(H5Tis_variable_str(type), "Unable to inspect a string type"); }
 
 ElementInfo classify(hid_t type) {

@@ -45,6 +45,11 @@ Datatype vlen_string_type(H5T_cset_t cset = H5T_CSET_UTF8);
 /// Names of a compound type's two members (for the complex check and the complex memory type).
 std::string member_name(hid_t compound, unsigned index);
 
+/// Whether every compound member of type (at any depth) lies inside its compound, as HDF5
+/// requires when it builds one; a damaged file can break that, and HDF5 would then convert
+/// beyond the buffer.
+bool layout_is_sound(hid_t type);
+
 /// Whether a string type is variable-length.
 bool is_variable_string(hid_t type);
 
