@@ -19,7 +19,8 @@ std::string comment_text(std::string_view trimmed) {
     return std::string(trim(trimmed));
 }
 
-/// Counts of the candidate delimiters over the first content lines.
+/// The delimiter guess: counts of ",", ";", tab and "|" over the first content lines; the first
+/// with the highest count wins (ties go to the earlier), the whitespace mode when none occurs.
 struct DelimiterCounts {
     std::array<std::size_t, 4> counts{};
     void add(std::string_view line) {
@@ -74,12 +75,6 @@ void check_delimiter(const std::string& delimiter) {
     if (delimiter.empty()) fail(ErrorKind::InvalidValue, "The delimiter must not be empty.");
     if (delimiter.find_first_of("\"\r\n") != std::string::npos)
         fail(ErrorKind::InvalidValue, "The delimiter cannot hold a quote or a line break: " + kaldex::quoted(delimiter));
-}
-
-std::string guess_delimiter(std::string_view sample) {
-    DelimiterCounts counts;
-    counts.add(sample);
-    return counts.best();
 }
 
 void for_each_field(std::string_view line, std::string_view delimiter,

@@ -27,10 +27,6 @@ struct Inspection {
     std::optional<std::vector<std::string>> header;  // the trimmed first-row fields
 };
 
-/// The first of ",", ";", tab and "|" with the highest count in sample (ties go to the earlier);
-/// the whitespace mode when none occurs.
-std::string guess_delimiter(std::string_view sample);
-
 /// Calls field(f) for every field of a line: none for an empty line, runs of white space in the
 /// whitespace mode, otherwise every occurrence of the delimiter, each field trimmed.
 void for_each_field(std::string_view line, std::string_view delimiter,
