@@ -131,7 +131,8 @@ TEST_F(MatClassic, DamagedFilesFailClearly) {
 }
 
 // Inputs that the fuzzer found: a field-name length read past its buffer, a struct array of a
-// billion fieldless elements, sparse indices beyond the columns.
+// billion fieldless elements, sparse indices beyond the columns or of no integer type, a sparse
+// matrix whose dense form would take gigabytes.
 TEST_F(MatClassic, FuzzerFindingsFailClearly) {
     const std::filesystem::path folder = mat_fixture("damaged");
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -130,20 +130,23 @@ Value numeric_value(const matvar_t& var, const MatvarOwner& owner) {
 
 namespace {
 
-/// Dense row-major samples of a sparse matrix, checked index by index against its bounds.
-template <class T>
-std::vector<T> dense_from_sparse(const matvar_t& var, const mat_sparse_t& s, const T* values, std::size_t rows,
-                                 std::size_t cols) {
+/// Fails unless every column range and row index lies inside the matrix and its stored values.
+void check_sparse_indices(const matvar_t& var, const mat_sparse_t& s, std::size_t rows, std::size_t cols) {
     if (s.njc < cols + 1 || !s.jc || (s.nir > 0 && !s.ir)) fail_variable(var, "sparse matrix with missing indices");
-    std::vector<T> dense(rows * cols, T{});
     for (std::size_t c = 0; c < cols; ++c) {
         const std::size_t begin = s.jc[c], end = s.jc[c + 1];
         if (begin > end || end > s.nir || end > s.ndata) fail_variable(var, "sparse column indices out of range");
-        for (std::size_t k = begin; k < end; ++k) {
+        for (std::size_t k = begin; k < end; ++k)
             if (s.ir[k] >= rows) fail_variable(var, "sparse row index out of range");
-            dense[s.ir[k] * cols + c] = values[k];
-        }
     }
+}
+
+/// Dense row-major samples of a sparse matrix whose indices have been checked.
+template <class T>
+std::vector<T> dense_from_sparse(const mat_sparse_t& s, const T* values, std::size_t rows, std::size_t cols) {
+    std::vector<T> dense(rows * cols, T{});
+    for (std::size_t c = 0; c < cols; ++c)
+        for (std::size_t k = s.jc[c]; k < s.jc[c + 1]; ++k) dense[s.ir[k] * cols + c] = values[k];
     return dense;
 }
 
@@ -154,13 +157,13 @@ Array dense_array(const matvar_t& var, const mat_sparse_t& s, std::size_t rows, 
     if (var.isComplex) {
         const auto* split = static_cast<const mat_complex_split_t*>(s.data);
         if (!split || !split->Re || !split->Im) fail_variable(var, "complex sparse data without both parts");
-        std::vector<T> re = dense_from_sparse(var, s, static_cast<const T*>(split->Re), rows, cols);
-        std::vector<T> im = dense_from_sparse(var, s, static_cast<const T*>(split->Im), rows, cols);
+        std::vector<T> re = dense_from_sparse(s, static_cast<const T*>(split->Re), rows, cols);
+        std::vector<T> im = dense_from_sparse(s, static_cast<const T*>(split->Im), rows, cols);
         std::vector<std::complex<double>> out(re.size());
         for (std::size_t i = 0; i < out.size(); ++i) out[i] = {static_cast<double>(re[i]), static_cast<double>(im[i])};
         return Array::from_vector(DType::Complex128, std::move(out), shape);
     }
-    std::vector<T> dense = dense_from_sparse(var, s, static_cast<const T*>(s.data), rows, cols);
+    std::vector<T> dense = dense_from_sparse(s, static_cast<const T*>(s.data), rows, cols);
     if (var.isLogical) {
         std::vector<std::uint8_t> flags(dense.size());
         for (std::size_t i = 0; i < dense.size(); ++i) flags[i] = dense[i] != T{} ? 1 : 0;
@@ -169,7 +172,7 @@ Array dense_array(const matvar_t& var, const mat_sparse_t& s, std::size_t rows, 
     return Array::from_vector(D, std::move(dense), shape);
 }
 
-constexpr std::size_t MAX_DENSE_ELEMENTS = std::size_t{1} << 29;  // 4 GiB of float64
+constexpr std::size_t MAX_DENSE_ELEMENTS = std::size_t{1} << 26;  // 512 MiB of float64
 
 std::optional<DType> sparse_element_type(matio_types t) {
     switch (t) {
@@ -192,6 +195,7 @@ Value sparse_value(const matvar_t& var) {
     const auto dtype = sparse_element_type(var.data_type);
     if (!dtype) fail_variable(var, "unsupported sparse element type " + std::to_string(var.data_type));
     if (s->ndata > 0 && !s->data) fail_variable(var, "sparse matrix without values");
+    check_sparse_indices(var, *s, dims[0], dims[1]);
     const Array array = *dtype == DType::Float64 ? dense_array<DType::Float64>(var, *s, dims[0], dims[1])
                                                  : dense_array<DType::UInt8>(var, *s, dims[0], dims[1]);
     return array.size() == 1 ? single_element(array) : Value(array);
