@@ -19,17 +19,9 @@ SampleRange brute_force(const std::vector<double>& v, std::size_t begin, std::si
     return range;
 }
 
-TEST(TimeDomainSamples, SummariesGiveTheSameExtremesAsEverySample) {
-    std::mt19937 random(7);
-    std::normal_distribution<double> noise;
-    std::vector<std::int32_t> stored(300'000);
-    for (auto& v : stored) v = static_cast<std::int32_t>(noise(random) * 1000);
-    stored[77'777] = 1'000'000;
-    const ChannelSamples samples(kaldex::Array::from_vector(kaldex::DType::Int32, stored));
-    const std::vector<double> values(stored.begin(), stored.end());
-    EXPECT_LT(samples.summary_bytes(), stored.size() * sizeof(std::int32_t) / 10);
-
-    std::uniform_int_distribution<std::size_t> position(0, stored.size() + 10);
+// Random runs of a channel against a scan of every sample.
+void expect_extremes_match(const ChannelSamples& samples, const std::vector<double>& values, std::mt19937& random) {
+    std::uniform_int_distribution<std::size_t> position(0, values.size() + 10);
     for (int trial = 0; trial < 300; ++trial) {
         std::size_t a = position(random);
         std::size_t b = position(random);
@@ -41,7 +33,29 @@ TEST(TimeDomainSamples, SummariesGiveTheSameExtremesAsEverySample) {
         ASSERT_EQ(got.lo, expected.lo) << a << ".." << b;
         ASSERT_EQ(got.hi, expected.hi) << a << ".." << b;
     }
-    EXPECT_EQ(samples.min_max(0, stored.size()).hi, 1'000'000.0);
+}
+
+TEST(TimeDomainSamples, SummariesGiveTheSameExtremesAsEverySample) {
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise;
+    std::vector<std::int32_t> stored(300'000);
+    for (auto& v : stored) v = static_cast<std::int32_t>(noise(random) * 1000);
+    stored[77'777] = 1'000'000;
+    const ChannelSamples ints(kaldex::Array::from_vector(kaldex::DType::Int32, stored));
+    EXPECT_LT(ints.summary_bytes(), stored.size() * sizeof(std::int32_t) / 10);
+    expect_extremes_match(ints, std::vector<double>(stored.begin(), stored.end()), random);
+    EXPECT_EQ(ints.min_max(0, stored.size()).hi, 1'000'000.0);
+
+    // Reals with gaps: NaN and infinite samples never count, a run of NaN has no extremes.
+    std::vector<double> reals(200'000);
+    for (auto& v : reals) v = noise(random);
+    for (std::size_t i = 0; i < reals.size(); i += 997) reals[i] = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 500; i < reals.size(); i += 4999) reals[i] = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 700; i < reals.size(); i += 7001) reals[i] = -std::numeric_limits<double>::infinity();
+    std::fill(reals.begin() + 1024, reals.begin() + 1536, std::numeric_limits<double>::quiet_NaN());
+    const ChannelSamples doubles(kaldex::Array::from_doubles(reals));
+    expect_extremes_match(doubles, reals, random);
+    EXPECT_FALSE(doubles.min_max(1024, 1536).found);
 }
 
 TEST(TimeDomainSamples, ElementTypesReadAsTheirRealValues) {
