@@ -77,12 +77,13 @@ TEST_F(MatClassic, RegistersArraysAndNumbersOnly) {
 }
 
 // A MATLAB string object (opaque class, hand-laid as MATLAB writes it): kept under its stored name,
-// described by its class, and the variables around it read on.
+// described by its class, and the variables around it read on; scipy agrees on the layout.
 TEST_F(MatClassic, UndecodedClassesKeepTheirNames) {
     const MatFile file = read_mat_file(mat_fixture("opaque_v5.mat"), false);
     EXPECT_EQ(file.variable_names(), (std::vector<std::string>{"before", "label", "after"}));
     EXPECT_EQ(file.variables.at("label"), Value("<MATLAB opaque object>"));
     EXPECT_EQ(file.variables.at("after"), Value(2.0));
+    EXPECT_TRUE(file.meta.contains("__function_workspace__"));  // the unnamed subsystem data
 }
 
 TEST_F(MatClassic, VectorsShareOrKeepMatlabIndexOrder) {

@@ -30,7 +30,9 @@ void read_variables(const std::filesystem::path& path, const ClassicLayout& layo
         if (!raw) fail_damaged(path, "variable " + std::to_string(i + 1) + ": " + reason(messages, "matio cannot read it"));
         const MatvarOwner owner(raw, MatVarFreer{});
         // matio leaves the name out for the classes it does not decode; the layout walk read it.
-        const std::string name = raw->name ? raw->name : i < layout.names.size() ? layout.names[i] : "";
+        std::string name = raw->name ? raw->name : i < layout.names.size() ? layout.names[i] : "";
+        // The one unnamed element MATLAB writes holds the function workspace (subsystem data).
+        if (name.empty()) name = "__function_workspace__";
         if (raw->isGlobal) globals.emplace_back(name);
         Value value = classic_value(*raw, owner);
         if (is_meta_name(name)) meta_entries.insert_or_assign(name, std::move(value));

@@ -104,8 +104,7 @@ public:
             if (class_type == CLASS_OBJECT) skip_data(tag(left, MI_INT8, "class name"), left);
             fields(left, count, depth);
         }
-        // Anything else (function handles, opaque objects, padding) matio skips by length.
-        skip_raw(left, left);
+        skip_raw(left, left);  // padding, or anything a writer put after the parts
     }
 
 private:
