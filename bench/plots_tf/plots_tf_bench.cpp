@@ -107,7 +107,6 @@ void time_frames(tavrel::MainWindow& host, const View& view, int channels, long 
 // Frames drawn and hops made in two seconds of sliding at 200 hops/s.
 void time_sliding(tavrel::MainWindow& host, const View& view, int channels, long long n) {
     auto window = open(host, view, channels, n);
-    window->findChildren<QSpinBox*>().size();
     for (auto* box : window->findChildren<QSpinBox*>())
         if (box->suffix() == " hops/s") box->setValue(200);
     auto* plots = window->findChildren<QCustomPlot*>().front();

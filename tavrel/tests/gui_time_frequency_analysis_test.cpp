@@ -6,6 +6,7 @@
 #include "dsp/fft.h"
 #include "dsp/windows.h"
 #include "gui_time_frequency_support.h"
+#include "plots/time_frequency_analysis.h"
 
 namespace tavrel::testing {
 namespace {
@@ -29,6 +30,28 @@ double direct_lag(const std::vector<double>& x, std::size_t lag) {
 
 std::vector<double> head(const std::vector<double>& values, std::size_t count) {
     return {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(count, values.size()))};
+}
+
+TEST(TimeFrequencyAnalysis, SideBySideAnalysesEqualOneByOne) {
+    const dsp::FftLookupTable engine(65536);
+    const std::vector<double> taper = dsp::build_window("hft90d", 65536);
+    std::vector<SegmentAnalysis> jobs(4);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        jobs[i].segment = sine(65536, 100.0 * static_cast<double>(i + 1), 65536);
+        if (i != 2) jobs[i].taper = &taper;  // the third channel has ended
+    }
+    ASSERT_GE(3 * engine.n(), PARALLEL_ANALYSIS_MIN_VALUES);
+    analyse_segments(engine, dsp::AnalysisMode::magnitude_phase, jobs);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (i == 2) {
+            EXPECT_TRUE(jobs[i].result.values.empty());
+            continue;
+        }
+        const dsp::AnalysisTrace one =
+            dsp::analyze_segment(engine, dsp::AnalysisMode::magnitude_phase, jobs[i].segment, taper);
+        EXPECT_EQ(jobs[i].result.values, one.values) << i;
+        EXPECT_EQ(jobs[i].result.phase, one.phase) << i;
+    }
 }
 
 TEST_F(TimeFrequencyTest, SpectraMatchTheDirectTransform) {

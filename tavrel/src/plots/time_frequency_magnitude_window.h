@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "plots/plot_common_style.h"
 #include "plots/plot_common_toolbar.h"
 #include "plots/plot_common_y_range.h"
+#include "plots/time_frequency_analysis.h"
 #include "plots/time_frequency_axes.h"
 #include "plots/time_frequency_mode.h"
 #include "plots/time_shift_view_box.h"
@@ -113,7 +115,8 @@ private:
     void _replot_all();
 
     // Redraw pieces.
-    void _draw_channel(std::size_t i);
+    std::vector<SegmentAnalysis> _segment_jobs(std::map<std::size_t, std::vector<double>>& tapers);
+    void _draw_channel(std::size_t i, SegmentAnalysis& job);
     void _draw_analysis_trace(const ChannelTrace& trace, QCustomPlot* plot, std::vector<double> values,
                               const std::vector<double>& axis);
     void _write_status_line();

@@ -5,13 +5,14 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
 
 #include <qcustomplot.h>
 
-#include "dsp/segment_analysis.h"
 #include "plots/plot_common_axes.h"
 #include "plots/plot_common_columns.h"
 #include "plots/time_domain_limits.h"
+#include "plots/time_frequency_analysis.h"
 #include "plots/time_frequency_magnitude_window.h"
 #include "plots/time_frequency_status_line.h"
 
@@ -70,7 +71,10 @@ void TimeFrequencyMagnitudeWindow::_apply_window() {
     const XLimits limits = _x_limits(_n);
     const std::vector<QCustomPlot*> plots = _all_plots();
     for (std::size_t j = 0; j < plots.size(); ++j) _drawn_columns[j] = plot_pixel_columns(plots[j]);
-    for (std::size_t i = 0; i < _rows.size(); ++i) _draw_channel(i);
+    std::map<std::size_t, std::vector<double>> tapers;
+    std::vector<SegmentAnalysis> jobs = _segment_jobs(tapers);
+    analyse_segments(*_engine, analysis_mode(_view, _use_autocovariance), jobs);
+    for (std::size_t i = 0; i < _rows.size(); ++i) _draw_channel(i, jobs[i]);
     for (const ChannelPlots& row : _rows) {
         set_exact_x_range(row.time, limits.left, limits.right);
         if (_auto_range->isChecked()) fit_y_to_traces(row.time);
@@ -80,34 +84,46 @@ void TimeFrequencyMagnitudeWindow::_apply_window() {
     _write_status_line();
 }
 
-void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i) {
+std::vector<SegmentAnalysis> TimeFrequencyMagnitudeWindow::_segment_jobs(
+    std::map<std::size_t, std::vector<double>>& tapers) {
+    // The cache keeps one length; channels that end inside the segment need others, so each
+    // length's taper is copied once for the frame.
+    std::vector<SegmentAnalysis> jobs(_ys.size());
+    for (std::size_t i = 0; i < _ys.size(); ++i) {
+        if (_start >= static_cast<long long>(_ys[i].size())) continue;  // the channel has ended: no segment
+        jobs[i].segment = _ys[i].read(static_cast<std::size_t>(_start), static_cast<std::size_t>(_n));
+        const std::size_t length = jobs[i].segment.size();
+        auto taper = tapers.find(length);
+        if (taper == tapers.end())
+            taper = tapers.emplace(length, _window_cache.samples(static_cast<std::int64_t>(length))).first;
+        jobs[i].taper = &taper->second;
+    }
+    return jobs;
+}
+
+void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i, SegmentAnalysis& job) {
     const ChannelPlots& row = _rows[i];
-    const ChannelSamples& samples = _ys[i];
-    if (_start >= static_cast<long long>(samples.size())) {
+    if (!job.taper) {
         for (const ChannelTrace& trace : {row.time_trace, row.analysis_trace, row.phase_trace})
             if (trace.curve) clear_channel_trace(trace);
         return;
     }
     const auto begin = static_cast<std::size_t>(_start);
-    const std::size_t count = std::min(static_cast<std::size_t>(_n), samples.size() - begin);
+    const std::size_t count = job.segment.size();
     const std::size_t columns = plot_pixel_columns(row.time);
-    TracePoints points = _discrete ? stem_points(samples, begin, count, columns)
-                                   : line_points(samples, begin, count, columns);
+    TracePoints points = _discrete ? stem_points(_ys[i], begin, count, columns)
+                                   : line_points(_ys[i], begin, count, columns);
     if (const auto fs = _time_rate(i))
         for (double& x : points.x) x /= *fs;
     draw_channel_trace(row.time_trace, std::move(points), _discrete, count, columns);
 
-    const std::vector<double> segment = samples.read(begin, count);
-    const std::vector<double>& taper = _window_cache.samples(static_cast<std::int64_t>(count));
-    dsp::AnalysisTrace analysis =
-        dsp::analyze_segment(*_engine, analysis_mode(_view, _use_autocovariance), segment, taper);
     const std::vector<double> axis = _view == TimeFrequencyView::autocorrelation
                                          ? _lag_values(static_cast<std::size_t>(_n), _rates[i])
                                          : _freq_axis(i);
-    _draw_analysis_trace(row.analysis_trace, row.analysis, std::move(analysis.values), axis);
+    _draw_analysis_trace(row.analysis_trace, row.analysis, std::move(job.result.values), axis);
     fit_y_to_traces(row.analysis);
     if (row.phase) {
-        _draw_analysis_trace(row.phase_trace, row.phase, std::move(analysis.phase), axis);
+        _draw_analysis_trace(row.phase_trace, row.phase, std::move(job.result.phase), axis);
         _set_phase_range(row.phase);
     }
 }
