@@ -34,7 +34,7 @@ std::size_t next_row_start(std::string_view text, std::size_t from, std::size_t 
 
 std::size_t chunk_count_for(std::size_t bytes, std::size_t columns) noexcept {
     const std::size_t min_bytes = std::max(MIN_CHUNK_BYTES, columns * STATE_BYTES_PER_COLUMN);
-    return std::clamp<std::size_t>(bytes / min_bytes, 1, 4 * worker_count());
+    return std::clamp<std::size_t>(bytes / min_bytes, 1, 2 * worker_count());
 }
 
 std::vector<std::size_t> plan_chunks(std::string_view text, std::size_t begin, std::size_t end,
