@@ -185,6 +185,15 @@ TEST_F(CsvReader, PandasTable) {
     }
 }
 
+TEST_F(CsvReader, PandasHeaderless) {
+    const CsvDataFile f = read_csv_file(test::csv_fixture("pandas_headerless.csv"));
+    EXPECT_FALSE(f.has_header);
+    EXPECT_EQ(f.header, std::nullopt);
+    EXPECT_EQ(f.variable_names, (Names{"col_0", "col_1", "col_2"}));
+    EXPECT_EQ(f.get("col_1").values<std::int64_t>()[1], -2);
+    EXPECT_TRUE(std::isnan(f.get("col_2").values<double>()[1]));
+}
+
 struct EncodingCase {
     const char* file;
     const char* encoding;
