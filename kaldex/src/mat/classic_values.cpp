@@ -46,7 +46,8 @@ Value struct_value(const matvar_t& var, const MatvarOwner& owner) {
             const matvar_t* field =
                 Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(&var), f, linear);
             if (!names[f]) fail_variable(var, "struct field without a name");
-            fields.insert_or_assign(names[f], field ? classic_value(*field, owner) : empty_value());
+            if (!field) fail_variable(var, "field '" + std::string(names[f]) + "' could not be read");
+            fields.insert_or_assign(names[f], classic_value(*field, owner));
         }
         return Value(std::move(fields));
     };
@@ -61,7 +62,8 @@ Value cell_value(const matvar_t& var, const MatvarOwner& owner) {
     if (!var.data || var.nbytes / sizeof(matvar_t*) < count) fail_variable(var, "cell with missing elements");
     auto element = [&](std::size_t linear) {
         const matvar_t* cell = Mat_VarGetCell(const_cast<matvar_t*>(&var), static_cast<int>(linear));
-        return cell ? classic_value(*cell, owner) : empty_value();
+        if (!cell) fail_variable(var, "cell element " + std::to_string(linear + 1) + " could not be read");
+        return classic_value(*cell, owner);
     };
     if (count == 1) return element(0);
     std::vector<Value> values = elements_row_major(dims, element);

@@ -18,7 +18,7 @@ enum : std::uint32_t {
 };
 enum : std::uint32_t {
     CLASS_CELL = 1, CLASS_STRUCT = 2, CLASS_OBJECT = 3, CLASS_CHAR = 4, CLASS_SPARSE = 5, CLASS_DOUBLE = 6,
-    CLASS_UINT64 = 15,
+    CLASS_UINT64 = 15, CLASS_OPAQUE = 17,
 };
 
 constexpr std::uint64_t MAX_NAME_BYTES = 4096;  // MATLAB's names have at most 63 characters
@@ -77,9 +77,12 @@ public:
         const std::uint32_t word = u32(flag_bytes);
         const std::uint32_t class_type = word & 0xFF;
         const bool complex = (word & 0x800) != 0;
-        // Function handles and opaque objects (strings, tables, ...) have a layout of their own,
-        // without dimensions; matio skips them by length, and so does this walk.
-        if (class_type < CLASS_CELL || class_type > CLASS_UINT64) {
+        // matio reads dimensions even for classes it does not know, sizing them by their tag.
+        if (class_type > CLASS_OPAQUE) throw Damage("unknown class " + std::to_string(class_type));
+        // Opaque objects (strings, tables, ...) have a layout of their own, without dimensions;
+        // matio skips them by length, and so does this walk. Function handles have dimensions
+        // and a name, and then content that matio skips.
+        if (class_type == CLASS_OPAQUE) {
             if (depth == 0 && left >= 8) name(left);
             skip_raw(left, left);
             return;
