@@ -111,6 +111,7 @@ void ColumnChunk::become(ColumnKind kind) {
         text_from_ = rows_;
         release();
         texts_.emplace();
+        if (expected_rows_ > rows_) texts_->reserve(expected_rows_ - rows_, 0);
         return;
     }
     if (from == ColumnKind::Empty) {

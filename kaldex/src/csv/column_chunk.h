@@ -25,6 +25,9 @@ public:
     /// A text chunk of the given texts, one per row.
     static ColumnChunk texts(Array recovered);
 
+    /// How many rows the chunk may hold at the most, so that texts can be sized once.
+    void expect_rows(std::size_t rows) noexcept { expected_rows_ = rows; }
+
     void add(const Field& field);
     void add_missing();
 
@@ -54,6 +57,7 @@ private:
     ColumnKind kind_ = ColumnKind::Empty;
     std::size_t rows_ = 0;
     std::size_t text_from_ = 0;
+    std::size_t expected_rows_ = 0;
     GrowableBuffer<std::uint64_t> cells_;
     GrowableBuffer<std::uint8_t> present_;
     std::optional<TextVectorBuilder> texts_;  // made when the chunk turns to text
