@@ -182,14 +182,15 @@ private:
     /// The element count of the dimensions, checked for negative entries and overflow.
     std::uint64_t dimensions(std::uint64_t& left) {
         const SubElement sub = tag(left, MI_INT32, "dimensions");
-        if (sub.nbytes % 4 != 0 || sub.nbytes == 0) throw Damage("dimensions of " + std::to_string(sub.nbytes) + " bytes");
+        // matio reads dimensions only in the full tag form (MATLAB writes at least two).
+        if (sub.small || sub.nbytes % 4 != 0 || sub.nbytes == 0)
+            throw Damage("dimensions of " + std::to_string(sub.nbytes) + " bytes");
         std::uint64_t count = 1;
         dims_.clear();
         for (std::uint64_t i = 0; i < sub.nbytes / 4; ++i) {
             unsigned char b[4];
-            if (sub.small) std::memcpy(b, sub.small_data + 4 * i, 4);
-            else if (left < 4 || !source_.read(b, 4)) throw Damage("truncated dimensions");
-            else left -= 4;
+            if (left < 4 || !source_.read(b, 4)) throw Damage("truncated dimensions");
+            left -= 4;
             const auto d = static_cast<std::int32_t>(u32(b));
             if (d < 0) throw Damage("negative dimension " + std::to_string(d));
             if (d != 0 && count > std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(d))
@@ -197,7 +198,7 @@ private:
             count *= static_cast<std::uint64_t>(d);
             if (i < 2) dims_.push_back(static_cast<std::uint64_t>(d));
         }
-        if (!sub.small) skip_raw(std::min(padded(sub.nbytes) - sub.nbytes, left), left);
+        skip_raw(std::min(padded(sub.nbytes) - sub.nbytes, left), left);
         return count;
     }
 
