@@ -53,11 +53,23 @@ struct ChunkDecoder {
         decode_values(encoding, in, type, dictionary ? &*dictionary : nullptr, count, out.values);
     }
 
+    /// The page's bytes after decompression; uncompressed pages are used where they lie.
+    std::span<const std::uint8_t> unpacked(std::span<const std::uint8_t> body, std::size_t size,
+                                           std::vector<std::uint8_t>& storage) {
+        if (meta.codec == Codec::Uncompressed) {
+            if (body.size() != size) corrupt("an uncompressed page's sizes disagree");
+            return body;
+        }
+        storage = decompress(meta.codec, body, size);
+        return storage;
+    }
+
     void dictionary_page(const PageHeader& h, std::span<const std::uint8_t> body) {
         if (!h.dictionary) corrupt("a dictionary page has no dictionary header");
         if (dictionary) corrupt("a column chunk holds two dictionary pages");
         if (h.dictionary->num_values < 0) corrupt("a dictionary page gives a negative count");
-        const auto page = decompress(meta.codec, body, static_cast<std::size_t>(h.uncompressed_page_size));
+        std::vector<std::uint8_t> storage;
+        const auto page = unpacked(body, static_cast<std::size_t>(h.uncompressed_page_size), storage);
         PhysicalValues dict = empty_values(type.type);
         ByteCursor in(page);
         decode_plain(in, type, static_cast<std::size_t>(h.dictionary->num_values), dict);
@@ -65,7 +77,8 @@ struct ChunkDecoder {
     }
 
     void data_page_v1(const PageHeader& h, std::span<const std::uint8_t> body, std::size_t count) {
-        const auto page = decompress(meta.codec, body, static_cast<std::size_t>(h.uncompressed_page_size));
+        std::vector<std::uint8_t> storage;
+        const auto page = unpacked(body, static_cast<std::size_t>(h.uncompressed_page_size), storage);
         ByteCursor in(page);
         const std::size_t first = out.def.size();
         if (max_rep > 0) prefixed_levels(in, h.data->repetition_level_encoding, max_rep, count, out.rep);
@@ -86,8 +99,9 @@ struct ChunkDecoder {
         const std::size_t level_bytes = rep_bytes.size() + def_bytes.size();
         if (static_cast<std::size_t>(h.uncompressed_page_size) < level_bytes) corrupt("a page's sizes disagree");
         const auto rest = in.take(in.remaining(), "page values");
-        if (d.is_compressed && meta.codec != Codec::Uncompressed) {
-            const auto page = decompress(meta.codec, rest, static_cast<std::size_t>(h.uncompressed_page_size) - level_bytes);
+        if (d.is_compressed) {
+            std::vector<std::uint8_t> storage;
+            const auto page = unpacked(rest, static_cast<std::size_t>(h.uncompressed_page_size) - level_bytes, storage);
             values(d.encoding, ByteCursor(page), non_null(first, count));
         } else {
             values(d.encoding, ByteCursor(rest), non_null(first, count));
@@ -112,6 +126,19 @@ struct ChunkDecoder {
     }
 };
 
+/// Room for the chunk's values up front, so pages append without regrowing; the guess is
+/// capped by what the chunk's bytes could plausibly expand to.
+void reserve_values(PhysicalValues& values, std::size_t declared, std::size_t chunk_bytes) {
+    std::visit(
+        [&](auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (!std::is_same_v<T, ByteArrays>) {
+                v.reserve(std::min(declared, 16 * chunk_bytes / sizeof(typename T::value_type) + 1024));
+            }
+        },
+        values);
+}
+
 }  // namespace
 
 LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk,
@@ -134,6 +161,7 @@ LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const Colu
     const auto bytes = file.read(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(meta.total_compressed_size));
     ChunkDecoder d{meta, leaf, LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {}};
     d.out.values = empty_values(meta.type);
+    reserve_values(d.out.values, static_cast<std::size_t>(meta.num_values), bytes.size());
     ByteCursor in(bytes);
     while (d.out.num_levels < static_cast<std::uint64_t>(meta.num_values)) {
         if (in.at_end()) corrupt("a column chunk ends before all its values");

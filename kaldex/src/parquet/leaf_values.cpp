@@ -148,22 +148,24 @@ Array decimal_array(const LeafKind& kind, const PhysicalValues& values, const Ro
     return Array::from_doubles(std::move(out));
 }
 
-Array integer_array(DType dtype, const PhysicalValues& values, const RowLayout& layout) {
-    if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values)) {
-        if (dtype == DType::UInt64) return same_array<std::uint64_t>(dtype, *v64, layout);
-        return same_array<std::int64_t>(DType::Int64, *v64, layout);
-    }
-    const auto& v = std::get<std::vector<std::int32_t>>(values);
+/// Integers in the width their annotation gives, whichever physical width holds them.
+template <class In>
+Array integer_array_from(DType dtype, const std::vector<In>& v, const RowLayout& layout) {
     switch (dtype) {
         case DType::Int8: return same_array<std::int8_t>(dtype, v, layout);
         case DType::Int16: return same_array<std::int16_t>(dtype, v, layout);
+        case DType::Int32: return same_array<std::int32_t>(dtype, v, layout);
         case DType::UInt8: return same_array<std::uint8_t>(dtype, v, layout);
         case DType::UInt16: return same_array<std::uint16_t>(dtype, v, layout);
         case DType::UInt32: return same_array<std::uint32_t>(dtype, v, layout);
-        case DType::Int64: return same_array<std::int64_t>(dtype, v, layout);
         case DType::UInt64: return same_array<std::uint64_t>(dtype, v, layout);
-        default: return same_array<std::int32_t>(DType::Int32, v, layout);
+        default: return same_array<std::int64_t>(DType::Int64, v, layout);
     }
+}
+
+Array integer_array(DType dtype, const PhysicalValues& values, const RowLayout& layout) {
+    if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values)) return integer_array_from(dtype, *v64, layout);
+    return integer_array_from(dtype, std::get<std::vector<std::int32_t>>(values), layout);
 }
 
 std::int64_t integer_at(const PhysicalValues& values, std::size_t k) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "kaldex/value.h"
 #include "parquet/column_chunk_reader.h"
@@ -79,22 +81,34 @@ Piece read_piece(FileSource& file, const ParquetFooter& footer, const SchemaNode
     return out;
 }
 
-Array join_fixed(const std::vector<Piece>& pieces, std::size_t rows) {
-    const Array& first = pieces.front().column.values;
-    return visit_fixed_dtype(first.dtype(), [&](auto tag) {
-        constexpr DType D = decltype(tag)::value;
-        std::vector<storage_t<D>> out(rows);
-        std::vector<std::size_t> starts(pieces.size() + 1, 0);
-        for (std::size_t k = 0; k < pieces.size(); ++k) starts[k + 1] = starts[k] + pieces[k].column.values.size();
-        if (starts.back() != rows) corrupt("the row groups do not add up to the file's row count");
-        // Copied on several threads: the copy is bound by memory, not by one core.
-        parallel_for(pieces.size(), [&](std::size_t k) {
-            auto v = pieces[k].column.values.template values_of<D>();
-            if (!v.empty()) std::memcpy(out.data() + starts[k], v.data(), v.size() * sizeof(storage_t<D>));
+/// The final buffer of a flat fixed-width column, allocated before decoding so that each row
+/// group copies its rows straight in on its own thread.
+class FixedColumn {
+public:
+    FixedColumn(DType dtype, std::size_t rows) : dtype_(dtype), rows_(rows) {
+        visit_fixed_dtype(dtype, [&](auto tag) {
+            constexpr DType D = decltype(tag)::value;
+            auto buffer = std::make_shared<std::vector<storage_t<D>>>(rows);
+            data_ = reinterpret_cast<std::uint8_t*>(buffer->data());
+            finish_ = [buffer] { return Array::from_vector(D, std::move(*buffer)); };
         });
-        return Array::from_vector(D, std::move(out), std::nullopt, first.unit());
-    });
-}
+    }
+    void put(std::size_t first_row, const Array& part) {
+        if (part.dtype() != dtype_ || part.size() > rows_ - first_row)
+            corrupt("a column's values do not match its type or row count");
+        const std::size_t width = item_size(dtype_);
+        if (part.size() > 0)
+            std::memcpy(data_ + first_row * width, static_cast<const std::uint8_t*>(part.store()->data()) + part.offset() * width,
+                        part.size() * width);
+    }
+    Array finish() { return finish_(); }
+
+private:
+    DType dtype_;
+    std::size_t rows_;
+    std::uint8_t* data_ = nullptr;
+    std::function<Array()> finish_;
+};
 
 /// Nested values (one generic value per row).
 Array join_values(const std::vector<Piece>& pieces, std::size_t rows) {
@@ -119,12 +133,11 @@ Array join_texts(std::vector<Piece>& pieces, std::size_t rows) {
     return b.finish(DType::Object);
 }
 
-ParsedColumn join(std::vector<Piece>& pieces, std::size_t rows) {
+ParsedColumn join(std::vector<Piece>& pieces, std::size_t rows, std::optional<FixedColumn>& fixed) {
     if (pieces.front().is_text) return ParsedColumn{join_texts(pieces, rows), {}};
-    if (pieces.size() == 1) return std::move(pieces.front().column);
+    if (!fixed && pieces.size() == 1) return std::move(pieces.front().column);
     ParsedColumn out;
-    const bool generic = is_generic(pieces.front().column.values.dtype());
-    out.values = generic ? join_values(pieces, rows) : join_fixed(pieces, rows);
+    out.values = fixed ? fixed->finish() : join_values(pieces, rows);
     bool missing = false;
     for (const auto& p : pieces) missing = missing || !p.column.present.empty();
     if (missing) {
@@ -155,16 +168,28 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     const std::size_t n_groups = groups.size();
     std::vector<std::vector<Piece>> pieces(fields.size(), std::vector<Piece>(n_groups));
     const std::size_t threads = footer.data_end < PARALLEL_BYTES ? 1 : 0;
+    const auto rows = static_cast<std::size_t>(footer.meta.num_rows);
+    std::vector<std::size_t> first_rows(n_groups + 1, 0);
+    for (std::size_t g = 0; g < n_groups; ++g) first_rows[g + 1] = first_rows[g] + static_cast<std::size_t>(groups[g].num_rows);
+    std::vector<std::optional<FixedColumn>> fixed(fields.size());
+    parallel_for(fields.size(), [&](std::size_t f) {
+        const SchemaNode& field = footer.schema.root.children[fields[f]];
+        if (n_groups > 0 && is_flat(field) && !is_generic(leaf_kind(field).dtype)) fixed[f].emplace(leaf_kind(field).dtype, rows);
+    }, threads);
     parallel_for(fields.size() * n_groups, [&](std::size_t task) {
         const std::size_t f = task / n_groups, g = task % n_groups;
         FileSource file(path);
-        pieces[f][g] = read_piece(file, footer, footer.schema.root.children[fields[f]], groups[g]);
+        Piece piece = read_piece(file, footer, footer.schema.root.children[fields[f]], groups[g]);
+        if (fixed[f]) {
+            fixed[f]->put(first_rows[g], piece.column.values);
+            piece.column.values = Array();
+        }
+        pieces[f][g] = std::move(piece);
     }, threads);
-    const auto rows = static_cast<std::size_t>(footer.meta.num_rows);
     std::vector<ParsedColumn> out(fields.size());
     parallel_for(fields.size(), [&](std::size_t f) {
         const SchemaNode& field = footer.schema.root.children[fields[f]];
-        out[f] = n_groups == 0 ? empty_column(field) : join(pieces[f], rows);
+        out[f] = n_groups == 0 ? empty_column(field) : join(pieces[f], rows, fixed[f]);
         pieces[f].clear();
     }, threads);
     return out;
