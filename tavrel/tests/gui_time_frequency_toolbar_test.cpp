@@ -191,6 +191,13 @@ TEST_F(TimeFrequencyTest, TimeAxisNeedsARateForEveryChannel) {
     EXPECT_EQ(time_plot(0)->xAxis->label(), "Sample");
     EXPECT_DOUBLE_EQ(time_plot(0)->xAxis->range().upper, 1023.0);
     EXPECT_THAT(status(), HasSubstr("  |  sample index  |  "));
+
+    // The last, one-sample segment in seconds keeps the window's width instead of no span.
+    time->click();
+    advance()->setValue(100);
+    while (window->start() < 499) next()->click();
+    EXPECT_DOUBLE_EQ(time_plot(0)->xAxis->range().lower, 4.99);
+    EXPECT_DOUBLE_EQ(time_plot(0)->xAxis->range().upper, 4.99 + 10.23);
 }
 
 TEST_F(TimeFrequencyTest, SlidingRunsToTheLastSampleAndSwitchesItselfOff) {
