@@ -143,6 +143,29 @@ TEST(ParquetWriter, NanosecondsNotANumberAndEmptyTablesSurvive) {
     EXPECT_EQ(r.n_samples(), 0u);
 }
 
+TEST(ParquetWriter, LargeTablesSpanRowGroupsAndThreads) {
+    // Big enough for the reader to decode row groups on several threads.
+    constexpr std::size_t n = 700'000;
+    std::vector<double> x(n);
+    std::vector<std::int64_t> t(n);
+    TextVectorBuilder s;
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = static_cast<double>(i) * 0.5;
+        t[i] = i % 1000 == 7 ? NOT_A_TIME : static_cast<std::int64_t>(i) * 1'000'000'007LL;
+        if (i % 777 == 3) s.push_absent();
+        else s.push("v" + std::to_string(i % 5000));
+    }
+    VectorMap m;
+    m.insert_or_assign("x", Array::from_doubles(std::move(x)));
+    m.insert_or_assign("t", Array::datetimes(std::move(t)));
+    m.insert_or_assign("s", s.finish());
+    testing::TempDir dir;
+    write_parquet_table(dir / "big.parquet", m, std::nullopt, {}, 100'000);
+    ASSERT_GT(std::filesystem::file_size(dir / "big.parquet"), std::uintmax_t{4} << 20);
+    EXPECT_EQ(read_parquet_file(dir / "big.parquet", std::nullopt, std::nullopt, false).variables, m);
+    EXPECT_EQ(describe_parquet_file(dir / "big.parquet").row_groups, 7u);
+}
+
 TEST(ParquetWriter, RefusesWhatItCannotStore) {
     testing::TempDir dir;
     struct Case {
