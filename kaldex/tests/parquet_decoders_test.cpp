@@ -156,3 +156,18 @@ TEST(ParquetDecoders, DictionaryIndicesCannotMultiplyTextWithoutBound) {
 
 }  // namespace
 }  // namespace kaldex::detail
+
+namespace kaldex::detail {
+namespace {
+
+TEST(ParquetDecoders, OldBitPackedLevelsReadFromTheHighBit) {
+    // The format's own example: 0 to 7 in three bits, most significant bit first.
+    const auto data = bytes({0b00000101, 0b00111001, 0b01110111});
+    std::vector<std::uint8_t> out(8);
+    EXPECT_EQ(decode_msb_bit_packed(data, 3, 8, out.data()), 3u);
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_THROW(decode_msb_bit_packed(data, 3, 9, out.data()), Error);
+}
+
+}  // namespace
+}  // namespace kaldex::detail

@@ -18,7 +18,6 @@ constexpr std::size_t MAX_PAGE_BYTES = std::size_t{1} << 30;
 
 struct ChunkDecoder {
     const ColumnMetaData& meta;
-    const SchemaNode& leaf;
     LeafType type;
     int max_def;
     int max_rep;
@@ -34,11 +33,24 @@ struct ChunkDecoder {
             corrupt("a level exceeds the column's maximum");
     }
 
-    /// Levels of a v1 page: a four-byte length, then the RLE runs.
+    /// Levels of a v1 page: a four-byte length, then the RLE runs (or, in old files, plain
+    /// bit-packed levels without a length).
     void prefixed_levels(ByteCursor& in, Encoding encoding, int max_level, std::size_t count,
                          std::vector<std::uint8_t>& target) {
         if (max_level == 0) return;
-        if (encoding != Encoding::Rle) fail(ErrorKind::Unsupported, "Parquet BIT_PACKED levels are not supported.");
+        const std::size_t base = target.size();
+        if (encoding == Encoding::BitPacked) {
+            target.resize(base + count);
+            const int width = bit_width_of(static_cast<std::uint64_t>(max_level));
+            const std::size_t used = decode_msb_bit_packed(std::span(in.position(), in.remaining()), width, count,
+                                                           target.data() + base);
+            in.skip(used, "levels");
+            if (std::any_of(target.begin() + static_cast<std::ptrdiff_t>(base), target.end(),
+                            [max_level](std::uint8_t l) { return l > max_level; }))
+                corrupt("a level exceeds the column's maximum");
+            return;
+        }
+        if (encoding != Encoding::Rle) corrupt("levels use an encoding levels cannot have");
         const std::uint32_t length = in.fixed<std::uint32_t>("a level length");
         levels(ByteCursor(in.take(length, "levels")), max_level, count, target);
     }
@@ -159,7 +171,7 @@ LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const Colu
         corrupt("a column chunk declares more values than its bytes can hold");
 
     const auto bytes = file.read(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(meta.total_compressed_size));
-    ChunkDecoder d{meta, leaf, LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {}};
+    ChunkDecoder d{meta, LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {}};
     d.out.values = empty_values(meta.type);
     reserve_values(d.out.values, static_cast<std::size_t>(meta.num_values), bytes.size());
     ByteCursor in(bytes);

@@ -30,6 +30,19 @@ void unpack_bits(std::span<const std::uint8_t> in, int bit_width, std::size_t co
     }
 }
 
+std::size_t decode_msb_bit_packed(std::span<const std::uint8_t> in, int bit_width, std::size_t count, std::uint8_t* out) {
+    if (bit_width < 0 || bit_width > 8) corrupt("a level bit width is out of range");
+    const std::size_t bytes = (count * static_cast<std::size_t>(bit_width) + 7) / 8;
+    if (bytes > in.size()) corrupt("bit-packed levels run past the end of their data");
+    std::size_t bit = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        unsigned v = 0;
+        for (int b = 0; b < bit_width; ++b, ++bit) v = (v << 1) | ((in[bit / 8] >> (7 - bit % 8)) & 1u);
+        out[i] = static_cast<std::uint8_t>(v);
+    }
+    return bytes;
+}
+
 namespace {
 
 /// Bit-unpacks count values of at most 32 bits.
