@@ -15,7 +15,8 @@ namespace kaldex {
 
 using ColumnList = std::optional<std::vector<std::string>>;
 
-/// Reads a Parquet table; every column becomes a vector by the column-to-vector rule.
+/// Reads a Parquet table; declared pandas index columns are kept or dropped as listed by
+/// list_parquet_variables, and every column becomes a vector by the column-to-vector rule.
 ParquetDataFile read_parquet_file(const std::filesystem::path& path, const ColumnList& columns = std::nullopt,
                                   const std::optional<std::string>& store_key = std::nullopt,
                                   bool register_vectors = true);
