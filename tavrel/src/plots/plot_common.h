@@ -9,11 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "config/app_config.h"
 #include "kaldex/array.h"
 
 namespace tavrel {
-
-struct AppConfig;
 
 inline constexpr long long DEFAULT_WINDOW_LENGTH = 1024;
 inline constexpr int DEFAULT_ADVANCE_PERCENT = 1;
@@ -24,10 +23,8 @@ inline constexpr int WINDOW_HEIGHT_IN_PIXELS = 640;
 inline constexpr int PLOT_RIGHT_MARGIN_PX = 20;
 inline constexpr double DEFAULT_PEN_WIDTH = 1.0;
 
-/// Trace colours used when the configured list is empty (the same list as the configuration's).
-inline constexpr std::array<std::string_view, 16> _TRACE_COLORS = {
-    "#3ec6e0", "#f0c14a", "#e07a5f", "#81b29a", "#c9a0dc", "#f4a261", "#90be6d", "#577590",
-    "#f94144", "#43aa8b", "#277da1", "#f9c74f", "#9b5de5", "#00bbf9", "#fee440", "#9b2226"};
+/// Trace colours used when the configured list is empty: the configuration's defaults.
+inline constexpr const auto& _TRACE_COLORS = DEFAULT_TRACE_COLORS;
 
 /// The dark chrome of every plot window.
 extern const char* const _PLOT_WINDOW_QSS;

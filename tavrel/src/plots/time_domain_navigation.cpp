@@ -90,11 +90,7 @@ void TimeDomainPlotWindow::_drag_time_window(ViewBoxDrag& event, TimeShiftViewBo
         _set_view_box_cursors(Qt::OpenHandCursor);
         return;
     }
-    const double width = view_box.width_px();
-    if (width <= 1.0) return;
-    const double delta = view_box.map_to_view(event.pos).x() - view_box.map_to_view(event.button_down_pos).x();
-    const double samples_per_pixel = static_cast<double>(_window_length() - 1) / width;
-    const long long shift = round_half_even(-delta * samples_per_pixel);
+    const long long shift = drag_sample_shift(event, view_box, _window_length());
     const long long start = std::clamp(_drag_origin_start + shift, 0LL, _max_start());
     if (start == _start) return;
     _start = start;

@@ -83,10 +83,7 @@ void TimeFrequencyMagnitudeWindow::_drag_time_window(ViewBoxDrag& event, TimeShi
         _set_view_box_cursors(Qt::OpenHandCursor);
         return;
     }
-    const double width = view_box.width_px();
-    if (width <= 1.0) return;
-    const double delta = view_box.map_to_view(event.pos).x() - view_box.map_to_view(event.button_down_pos).x();
-    const long long shift = round_half_even(-delta * static_cast<double>(_n - 1) / width);
+    const long long shift = drag_sample_shift(event, view_box, _n);
     const long long start = std::clamp(_drag_origin_start + shift, 0LL, _max_start());
     if (start == _start) return;
     _start = start;

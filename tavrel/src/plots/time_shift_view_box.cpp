@@ -1,5 +1,7 @@
 #include "plots/time_shift_view_box.h"
 
+#include "plots/plot_common.h"
+
 #include <QMouseEvent>
 
 #include <qcustomplot.h>
@@ -70,6 +72,13 @@ bool TimeShiftViewBox::eventFilter(QObject* watched, QEvent* event) {
         deliver(finish);
     }
     return true;
+}
+
+long long drag_sample_shift(const ViewBoxDrag& event, const TimeShiftViewBox& view_box, long long window_length) {
+    const double width = view_box.width_px();
+    if (width <= 1.0) return 0;
+    const double delta = view_box.map_to_view(event.pos).x() - view_box.map_to_view(event.button_down_pos).x();
+    return round_half_even(-delta * static_cast<double>(window_length - 1) / width);
 }
 
 }  // namespace tavrel

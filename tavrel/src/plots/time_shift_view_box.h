@@ -63,4 +63,8 @@ private:
     QPointF _button_down_pos;
 };
 
+/// The samples a drag moves a window of window_length samples by: the pointer's travel in view
+/// units spread over the box's width, against the drag's direction (0 for a box without width).
+long long drag_sample_shift(const ViewBoxDrag& event, const TimeShiftViewBox& view_box, long long window_length);
+
 }  // namespace tavrel
