@@ -5,7 +5,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {

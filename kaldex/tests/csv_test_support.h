@@ -11,22 +11,13 @@
 
 #include "kaldex/errors.h"
 #include "kaldex/store.h"
+#include "test_support.h"
 
 namespace kaldex::test {
 
-inline std::filesystem::path csv_fixture(const std::string& name) {
-    return std::filesystem::path(TAVREL_FIXTURES_DIR) / "csv" / name;
-}
+inline std::filesystem::path csv_fixture(const std::string& name) { return testing::fixture_path("csv", name); }
 
-/// The message of the kaldex::Error that f throws, or "(no error)".
-inline std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testing::message_of;
 
 /// A fresh scratch folder per test, removed afterwards; the store starts and ends empty.
 class CsvScratch : public ::testing::Test {

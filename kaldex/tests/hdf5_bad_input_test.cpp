@@ -5,12 +5,12 @@
 #include "kaldex/hdf5.h"
 #include "kaldex/store.h"
 #include "kaldex/summary.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {
 
-using testing::hdf5_failure;
+using testing::message_of;
 using testing::hdf5_fixture;
 
 TEST(Hdf5BadInput, DamagedFilesFailClearlyAndRegisterNothing) {
@@ -19,23 +19,23 @@ TEST(Hdf5BadInput, DamagedFilesFailClearlyAndRegisterNothing) {
     const auto empty_file = dir.write("zero.h5", "");
     for (const auto& path : {hdf5_fixture("truncated.h5"), hdf5_fixture("random.h5"), empty_file}) {
         SCOPED_TRACE(path.string());
-        const std::string tree = hdf5_failure([&] { read_hdf5_quantities(path); });
-        const std::string table = hdf5_failure([&] { read_hdf5_file(path); });
-        const std::string listing = hdf5_failure([&] { list_hdf5_quantities_info(path); });
+        const std::string tree = message_of([&] { read_hdf5_quantities(path); });
+        const std::string table = message_of([&] { read_hdf5_file(path); });
+        const std::string listing = message_of([&] { list_hdf5_quantities_info(path); });
         for (const std::string& message : {tree, table, listing}) {
             EXPECT_NE(message, "(no error)");
             EXPECT_NE(message.find('('), std::string::npos) << message;  // HDF5's reason in parentheses
         }
     }
     EXPECT_TRUE(DATA_VECTORS().empty());
-    EXPECT_EQ(hdf5_failure([] { read_hdf5_quantities(hdf5_fixture("random.h5")); }),
+    EXPECT_EQ(message_of([] { read_hdf5_quantities(hdf5_fixture("random.h5")); }),
               "Unable to open HDF5 file " + hdf5_fixture("random.h5").string() +
                   " (unable to open file; unable to read superblock; file signature not found)");
 }
 
 TEST(Hdf5BadInput, RefusesDatasetsLargerThanTheFileCanHold) {
     const auto path = hdf5_fixture("huge.h5");
-    EXPECT_EQ(hdf5_failure([&] { read_hdf5_quantities(path, std::nullopt, false); }),
+    EXPECT_EQ(message_of([&] { read_hdf5_quantities(path, std::nullopt, false); }),
               "The dataset 'huge' declares 1099511627776 elements, more than the file can hold");
     EXPECT_EQ(read_hdf5_quantities(path, std::nullopt, false, std::nullopt, false).n_quantities(), 2u);
     EXPECT_EQ(display(read_hdf5_quantities(path, std::vector<std::string>{"small"}, false).get("small")),
@@ -43,12 +43,12 @@ TEST(Hdf5BadInput, RefusesDatasetsLargerThanTheFileCanHold) {
 }
 
 TEST(Hdf5BadInput, MissingPathsFailWithThePathMessage) {
-    EXPECT_EQ(hdf5_failure([] { read_hdf5_quantities("/no/such.h5"); }), "Path not found: /no/such.h5");
-    EXPECT_EQ(hdf5_failure([] { list_hdf5_quantities("/no/such.h5"); }), "Path not found: /no/such.h5");
-    EXPECT_EQ(hdf5_failure([] { list_hdf5_variables("/no/such.h5"); }), "Path not found: /no/such.h5");
-    EXPECT_EQ(hdf5_failure([] { load_hdf5_files("/no/such"); }), "Path not found: /no/such");
+    EXPECT_EQ(message_of([] { read_hdf5_quantities("/no/such.h5"); }), "Path not found: /no/such.h5");
+    EXPECT_EQ(message_of([] { list_hdf5_quantities("/no/such.h5"); }), "Path not found: /no/such.h5");
+    EXPECT_EQ(message_of([] { list_hdf5_variables("/no/such.h5"); }), "Path not found: /no/such.h5");
+    EXPECT_EQ(message_of([] { load_hdf5_files("/no/such"); }), "Path not found: /no/such");
     std::ostringstream out;
-    EXPECT_EQ(hdf5_failure([&] { print_hdf5_quantities(std::filesystem::path("/no/such.h5"), out); }),
+    EXPECT_EQ(message_of([&] { print_hdf5_quantities(std::filesystem::path("/no/such.h5"), out); }),
               "Path not found: /no/such.h5");
 }
 

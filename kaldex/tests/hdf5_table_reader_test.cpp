@@ -5,12 +5,12 @@
 #include "hdf5_test_support.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/store.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {
 
-using testing::hdf5_failure;
+using testing::message_of;
 using testing::hdf5_fixture;
 
 TEST(Hdf5TableReader, RestoresNamesAndEveryEncoding) {
@@ -48,7 +48,7 @@ TEST(Hdf5TableReader, SelectsColumnsInRequestOrder) {
     const ParquetDataFile t = read_hdf5_file(path, std::vector<std::string>{"z", "a/b"}, std::nullopt, false);
     EXPECT_EQ(t.variable_names, (std::vector<std::string>{"z", "a/b"}));
     EXPECT_EQ(t.variables.keys(), t.variable_names);
-    EXPECT_EQ(hdf5_failure([&] { read_hdf5_file(path, std::vector<std::string>{"q", "a/b", "r"}, std::nullopt, false); }),
+    EXPECT_EQ(message_of([&] { read_hdf5_file(path, std::vector<std::string>{"q", "a/b", "r"}, std::nullopt, false); }),
               "Requested columns not in HDF5 file: ['q', 'r']. Available: ['a/b', 'a:b', 'when', 'label', 'flag', 'z']");
 }
 
@@ -78,15 +78,15 @@ TEST(Hdf5TableReader, RejectsFilesWithoutTheLayout) {
     const std::string layout =
         "Unrecognized HDF5 layout: missing /variables group (expected a file written by write_parquet_to_hdf5 / "
         "parquet_to_hdf5).";
-    EXPECT_EQ(hdf5_failure([] { read_hdf5_file(hdf5_fixture("tree.h5")); }), layout);
-    EXPECT_EQ(hdf5_failure([] { list_hdf5_variables(hdf5_fixture("tree.h5")); }), layout);
+    EXPECT_EQ(message_of([] { read_hdf5_file(hdf5_fixture("tree.h5")); }), layout);
+    EXPECT_EQ(message_of([] { list_hdf5_variables(hdf5_fixture("tree.h5")); }), layout);
     // External links are never followed, so a layout behind one is no layout.
-    EXPECT_EQ(hdf5_failure([] { read_hdf5_file(hdf5_fixture("linked_table.h5")); }), layout);
-    EXPECT_EQ(hdf5_failure([] { list_hdf5_variables(hdf5_fixture("linked_table.h5")); }), layout);
+    EXPECT_EQ(message_of([] { read_hdf5_file(hdf5_fixture("linked_table.h5")); }), layout);
+    EXPECT_EQ(message_of([] { list_hdf5_variables(hdf5_fixture("linked_table.h5")); }), layout);
     const std::string dir = hdf5_fixture("").string();
-    EXPECT_EQ(hdf5_failure([&] { read_hdf5_file(dir); }), "Expected an HDF5 file, got a directory: " + dir);
-    EXPECT_EQ(hdf5_failure([&] { read_hdf5_quantities(dir); }), "Expected an HDF5 file, got a directory: " + dir);
-    EXPECT_EQ(hdf5_failure([] { read_hdf5_file("/no/such/file.h5"); }), "Path not found: /no/such/file.h5");
+    EXPECT_EQ(message_of([&] { read_hdf5_file(dir); }), "Expected an HDF5 file, got a directory: " + dir);
+    EXPECT_EQ(message_of([&] { read_hdf5_quantities(dir); }), "Expected an HDF5 file, got a directory: " + dir);
+    EXPECT_EQ(message_of([] { read_hdf5_file("/no/such/file.h5"); }), "Path not found: /no/such/file.h5");
 }
 
 TEST(Hdf5TableReader, LoadsFoldersOfH5AndHdf5FilesInPathOrder) {
@@ -103,7 +103,7 @@ TEST(Hdf5TableReader, LoadsFoldersOfH5AndHdf5FilesInPathOrder) {
     EXPECT_EQ(DATA_VECTORS().keys(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(load_hdf5_files(dir.path(), "*.h5", true, std::nullopt, false).size(), 3u);
     EXPECT_EQ(load_hdf5_files(dir.path(), "b*", false, std::nullopt, false).size(), 1u);
-    EXPECT_EQ(hdf5_failure([&] { load_hdf5_files(dir.path(), "*.x"); }),
+    EXPECT_EQ(message_of([&] { load_hdf5_files(dir.path(), "*.x"); }),
               "No HDF5 files matching '*.x' under " + dir.path().string());
     clear_data_vectors();
 }

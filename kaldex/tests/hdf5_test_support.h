@@ -10,22 +10,12 @@
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/value.h"
+#include "test_support.h"
 
 namespace kaldex::testing {
 
-inline std::filesystem::path hdf5_fixture(const std::string& name) {
-    return std::filesystem::path(TAVREL_FIXTURES_DIR) / "hdf5" / name;
-}
+inline std::filesystem::path hdf5_fixture(const std::string& name) { return fixture_path("hdf5", name); }
 
-/// The message of the kaldex::Error that f throws, or "(no error)".
-inline std::string hdf5_failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 /// Runs a shell command line (arguments quoted by the caller); returns its standard output
 /// and sets status to its exit status.

@@ -9,7 +9,7 @@
 namespace kaldex {
 namespace {
 
-using testing::hdf5_failure;
+using testing::message_of;
 using testing::hdf5_fixture;
 
 Hdf5Contents read_tree(const std::string& name) { return read_hdf5_quantities(hdf5_fixture(name), std::nullopt, false); }
@@ -137,7 +137,7 @@ TEST(Hdf5TreeReader, StoreEntryUsesUniqueLeafNamesAndLookupRejectsAmbiguity) {
     EXPECT_EQ(DATA_VECTORS().at("tree").keys(), (std::vector<std::string>{"a/x", "b/x", "y"}));
     EXPECT_EQ(display(c.get("y")), "[5.0, 6.0, 7.0]");
     EXPECT_EQ(display(c.get("/b/y")), "[5.0, 6.0, 7.0]");
-    EXPECT_EQ(hdf5_failure([&] { c.get("x"); }), "Quantity 'x' not found. Available paths: ['a/x', 'b/x', 'b/y']");
+    EXPECT_EQ(message_of([&] { c.get("x"); }), "Quantity 'x' not found. Available paths: ['a/x', 'b/x', 'b/y']");
     clear_data_vectors();
 }
 
@@ -145,7 +145,7 @@ TEST(Hdf5TreeReader, SelectsByPathOrUniqueLeafAndReportsTheRest) {
     const auto path = hdf5_fixture("tree.h5");
     const Hdf5Contents c = read_hdf5_quantities(path, std::vector<std::string>{"/b/x", "y"}, false);
     EXPECT_EQ(c.dataset_names(), (std::vector<std::string>{"b/x", "b/y"}));
-    EXPECT_EQ(hdf5_failure([&] { read_hdf5_quantities(path, std::vector<std::string>{"x", "nope", "y"}, false); }),
+    EXPECT_EQ(message_of([&] { read_hdf5_quantities(path, std::vector<std::string>{"x", "nope", "y"}, false); }),
               "Requested quantities not found or ambiguous: ['x', 'nope']. Available paths: "
               "['a/x', 'b/x', 'b/y', 'no_data', 'times']");
     EXPECT_EQ(display(get_hdf5_quantity("/a/x", path)), "[1.0, 2.0]");

@@ -9,12 +9,12 @@
 #include "hdf5_test_support.h"
 #include "kaldex/convert.h"
 #include "kaldex/hdf5.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {
 
-using testing::hdf5_failure;
+using testing::message_of;
 using testing::hdf5_fixture;
 
 Array texts_with_absent() {
@@ -153,9 +153,9 @@ TEST(Hdf5Writer, AppliesTheChosenCompression) {
                   std::string::npos) << view;
         EXPECT_EQ(read_hdf5_file(out, std::nullopt, std::nullopt, false).get("x"), t.get("x"));
     }
-    EXPECT_EQ(hdf5_failure([&] { write_parquet_to_hdf5(t, dir / "bad.h5", {"lzf", std::nullopt}); }),
+    EXPECT_EQ(message_of([&] { write_parquet_to_hdf5(t, dir / "bad.h5", {"lzf", std::nullopt}); }),
               "Compression filter 'lzf' is not available. Supported: gzip, szip");
-    EXPECT_EQ(hdf5_failure([&] { write_parquet_to_hdf5(t, dir / "bad.h5", {"gzip", 12}); }),
+    EXPECT_EQ(message_of([&] { write_parquet_to_hdf5(t, dir / "bad.h5", {"gzip", 12}); }),
               "GZIP setting must be an integer from 0-9, not 12");
 }
 
@@ -187,14 +187,14 @@ TEST(Hdf5Writer, ResolvesOutputsAndRefusesToOverwriteWhenAsked) {
     EXPECT_EQ(write_parquet_to_hdf5(t, dir / "keep.HDF5"), dir / "keep.HDF5");
 
     const auto existing = dir.write("taken.h5", "not to be touched");
-    EXPECT_EQ(hdf5_failure([&] { write_parquet_to_hdf5(t, existing, {}, false); }),
+    EXPECT_EQ(message_of([&] { write_parquet_to_hdf5(t, existing, {}, false); }),
               "Output already exists: " + existing.string());
     std::ifstream in(existing);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not to be touched");
 
     ParquetDataFile empty;
     empty.path = dir / "none.parquet";
-    EXPECT_EQ(hdf5_failure([&] { write_parquet_to_hdf5(empty); }), "No variables to write from " + empty.path.string());
+    EXPECT_EQ(message_of([&] { write_parquet_to_hdf5(empty); }), "No variables to write from " + empty.path.string());
     EXPECT_FALSE(std::filesystem::exists(dir / "none.h5"));
 }
 

@@ -7,7 +7,7 @@
 #include "kaldex/mat.h"
 #include "kaldex/store.h"
 #include "mat_test_support.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {

@@ -9,7 +9,7 @@
 #include "kaldex/errors.h"
 #include "kaldex/parquet.h"
 #include "parquet_expected.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {

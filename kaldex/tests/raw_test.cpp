@@ -6,10 +6,12 @@
 #include "kaldex/raw.h"
 #include "kaldex/store.h"
 #include "kaldex/summary.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {
+
+using testing::message_of;
 
 using testing::TempDir;
 
@@ -20,14 +22,6 @@ protected:
     TempDir dir;
 };
 
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST_F(RawSignal, SampleTypeTextsResolve) {
     const struct {

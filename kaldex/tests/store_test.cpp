@@ -4,9 +4,12 @@
 #include "kaldex/paths.h"
 #include "kaldex/records.h"
 #include "kaldex/store.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {
+
+using testing::message_of;
 
 class VectorStoreTest : public ::testing::Test {
 protected:
@@ -14,14 +17,6 @@ protected:
     void TearDown() override { clear_data_vectors(); }
 };
 
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 StoreEntry entry_of(std::initializer_list<std::string> names) {
     StoreEntry e;
