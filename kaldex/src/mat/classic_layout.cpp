@@ -9,6 +9,7 @@
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 #include "mat/element_check.h"
+#include "mat/element_source.h"
 #include "mat/utf16.h"
 
 namespace kaldex::mat {
@@ -82,7 +83,7 @@ bool is_level5(const std::array<unsigned char, LEVEL5_HEADER_BYTES>& header, boo
     return version == 0x0100 || version == 0x0200;
 }
 
-std::size_t walk_level5(FileBytes& file, const std::filesystem::path& path, std::vector<std::string>& names) {
+std::size_t walk_level5(FileBytes& file, const std::filesystem::path& path, ClassicLayout& layout) {
     std::size_t count = 0;
     std::uint64_t offset = LEVEL5_HEADER_BYTES;
     while (offset < file.size()) {
@@ -100,7 +101,9 @@ std::size_t walk_level5(FileBytes& file, const std::filesystem::path& path, std:
                                    std::to_string(remaining - 8) + " remain");
         ElementCheck check = check_element(file.stream(), offset + 8, type, nbytes, file.swapped());
         if (!check.damage.empty()) fail_damaged(path, where + ": " + check.damage);
-        names.push_back(std::move(check.name));
+        layout.names.push_back(std::move(check.name));
+        if (type == MI_COMPRESSED) ++layout.n_compressed;
+        layout.compressed_spans.emplace_back(type == MI_COMPRESSED ? offset + 8 : 0, type == MI_COMPRESSED ? nbytes : 0);
         offset += 8 + nbytes;
         ++count;
     }
@@ -159,6 +162,14 @@ std::size_t walk_level4(FileBytes& file, const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string check_compressed_stream(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t nbytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot open it again";
+    InflatedElementSource source(in, offset, nbytes);
+    if (source.drain()) return {};
+    return source.error().empty() ? "compressed data end early" : "compressed data damaged (" + source.error() + ")";
+}
+
 void fail_damaged(const std::filesystem::path& path, const std::string& reason) {
     fail(ErrorKind::Format, "Cannot read MAT file " + path_text(path) + ": " + reason);
 }
@@ -166,6 +177,7 @@ void fail_damaged(const std::filesystem::path& path, const std::string& reason) 
 ClassicLayout check_classic_layout(const std::filesystem::path& path) {
     FileBytes file(path);
     ClassicLayout layout;
+    layout.file_bytes = file.size();
     std::array<unsigned char, LEVEL5_HEADER_BYTES> header{};
     bool swapped = false;
     if (file.size() >= LEVEL5_HEADER_BYTES) {
@@ -175,7 +187,7 @@ ClassicLayout check_classic_layout(const std::filesystem::path& path) {
             const std::uint16_t version = file.u16(&header[124]);
             layout.header = Level5Header{latin1_trimmed(header.data(), DESCRIPTION_BYTES),
                                          std::to_string(version >> 8) + "." + std::to_string(version & 0xFF)};
-            layout.n_variables = walk_level5(file, path, layout.names);
+            layout.n_variables = walk_level5(file, path, layout);
             return layout;
         }
     }

@@ -4,9 +4,11 @@
 // that truncated or damaged files fail with a clear message.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kaldex::mat {
@@ -20,10 +22,18 @@ struct ClassicLayout {
     std::optional<Level5Header> header;  // absent for level 4 files
     std::size_t n_variables = 0;         // top-level data elements
     std::vector<std::string> names;      // level 5: each element's stored variable name
+    std::size_t n_compressed = 0;        // level 5: elements that are compressed
+    /// Level 5: where each compressed element's deflate stream lies (0, 0 for the others).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> compressed_spans;
+    std::uint64_t file_bytes = 0;
 };
 
 /// Fails with a Format error naming the first element that does not fit.
 ClassicLayout check_classic_layout(const std::filesystem::path& path);
+
+/// Inflates a compressed element's whole stream; empty when it ends where it should with its
+/// checksum right, else what is wrong (matio stops at the bytes it needs and checks neither).
+std::string check_compressed_stream(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t nbytes);
 
 /// "Cannot read MAT file {path}: {reason}" as a Format error.
 [[noreturn]] void fail_damaged(const std::filesystem::path& path, const std::string& reason);

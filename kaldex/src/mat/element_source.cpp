@@ -73,6 +73,23 @@ bool InflatedElementSource::read(void* out, std::size_t count) {
     return true;
 }
 
+bool InflatedElementSource::drain() {
+    unsigned char scratch[1 << 16];
+    while (!finished_) {
+        if (!initialised_) return false;
+        stream_.next_out = scratch;
+        stream_.avail_out = sizeof scratch;
+        if (stream_.avail_in == 0 && !fill_input()) return false;
+        const int status = inflate(&stream_, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) finished_ = true;
+        else if (status != Z_OK && status != Z_BUF_ERROR) {
+            error_ = stream_.msg ? stream_.msg : "damaged compressed data";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool InflatedElementSource::skip(std::uint64_t count) {
     std::vector<unsigned char> scratch(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 16)));
     while (count > 0) {

@@ -48,6 +48,8 @@ public:
     bool skip(std::uint64_t count) override;
     /// Deflate expands at most 1032 to 1, so the compressed bytes bound what can come out.
     std::uint64_t remaining_bound() const override;
+    /// Inflates the rest of the stream; true when it ends (zlib then has checked its checksum).
+    bool drain();
     /// zlib's message when the stream was damaged (empty otherwise).
     const std::string& error() const noexcept { return error_; }
 

@@ -13,8 +13,8 @@ void capture_log_line(int /*level*/, char* message) {
 
 }  // namespace
 
-MatioMessages::MatioMessages() : outer_(active_capture) {
-    Mat_LogInitFunc("kaldex", capture_log_line);
+MatioMessages::MatioMessages(bool install_hook) : outer_(active_capture) {
+    if (install_hook) Mat_LogInitFunc("kaldex", capture_log_line);
     active_capture = this;
 }
 

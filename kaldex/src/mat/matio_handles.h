@@ -20,9 +20,11 @@ using MatFileHandle = std::unique_ptr<mat_t, MatCloser>;
 using MatVarHandle = std::unique_ptr<matvar_t, MatVarFreer>;
 
 /// While alive, matio's log lines on this thread are collected here (and printed nowhere).
+/// The hook itself is process-wide: the scope that installs it must be alive before scopes on
+/// other threads (install_hook false) start.
 class MatioMessages {
 public:
-    MatioMessages();
+    explicit MatioMessages(bool install_hook = true);
     ~MatioMessages();
     MatioMessages(const MatioMessages&) = delete;
     MatioMessages& operator=(const MatioMessages&) = delete;
