@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -8,12 +9,12 @@
 #include "kaldex/paths.h"
 #include "kaldex/store.h"
 #include "mat_test_support.h"
-#include "temp_dir.h"
+#include "test_support.h"
 
 namespace kaldex {
 namespace {
 
-using testing::error_of;
+using testing::message_of;
 using testing::mat_fixture;
 using testing::TempDir;
 
@@ -101,10 +102,19 @@ TEST_F(MatClassic, PathChecks) {
     const std::string bytes = file_bytes(mat_fixture("numeric_v5.mat"));
     EXPECT_EQ(read_mat_file(dir.write("RUN.MAT", bytes), false).n_variables(), 24u);
     const auto txt = dir.write("run.txt", bytes);
-    EXPECT_EQ(error_of([&] { read_mat_file(txt); }), "Expected a .mat file, got: " + path_text(txt));
+    EXPECT_EQ(message_of([&] { read_mat_file(txt); }), "Expected a .mat file, got: " + path_text(txt));
     std::filesystem::create_directories(dir / "folder.mat");
-    EXPECT_EQ(error_of([&] { read_mat_file(dir / "folder.mat"); }), "Not a file: " + path_text(dir / "folder.mat"));
-    EXPECT_EQ(error_of([&] { read_mat_file(dir / "missing.mat"); }), "Path not found: " + path_text(dir / "missing.mat"));
+    EXPECT_EQ(message_of([&] { read_mat_file(dir / "folder.mat"); }), "Not a file: " + path_text(dir / "folder.mat"));
+    EXPECT_EQ(message_of([&] { read_mat_file(dir / "missing.mat"); }), "Path not found: " + path_text(dir / "missing.mat"));
+}
+
+// The last byte of the first compressed variable belongs to its stream's checksum, which matio
+// never reads: the values decode, yet they are not the ones written.
+std::string with_wrong_checksum(std::string bytes) {
+    std::uint32_t first_length = 0;
+    std::memcpy(&first_length, bytes.data() + 132, 4);
+    bytes[136 + first_length - 1] = static_cast<char>(bytes[136 + first_length - 1] ^ 0x01);
+    return bytes;
 }
 
 TEST_F(MatClassic, DamagedFilesFailClearly) {
@@ -121,10 +131,12 @@ TEST_F(MatClassic, DamagedFilesFailClearly) {
         {"tag.mat", v5.substr(0, 132), "truncated tag of data element 1 at byte 128"},
         {"type.mat", v5.substr(0, 128) + std::string("\x07\0\0\0\x08\0\0\0", 8) + std::string(8, '\0'),
          "unexpected type 7"},
+        {"checksum.mat", with_wrong_checksum(file_bytes(mat_fixture("numeric_v5z.mat"))),
+         "variable 1: compressed data damaged (incorrect data check)"},
     };
     for (const auto& c : cases) {
         const auto path = dir.write(c.name, c.bytes);
-        const std::string message = error_of([&] { read_mat_file(path); });
+        const std::string message = message_of([&] { read_mat_file(path); });
         EXPECT_NE(message.find("Cannot read MAT file " + path_text(path) + ": "), std::string::npos) << message;
         EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
     }
@@ -139,7 +151,7 @@ TEST_F(MatClassic, FuzzerFindingsFailClearly) {
     const std::filesystem::path folder = mat_fixture("damaged");
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
-        const std::string message = error_of([&] { read_mat_file(entry.path()); });
+        const std::string message = message_of([&] { read_mat_file(entry.path()); });
         EXPECT_TRUE(message.rfind("Cannot read MAT ", 0) == 0) << message;
     }
     EXPECT_TRUE(DATA_VECTORS().empty());

@@ -1,32 +1,20 @@
 #pragma once
-// Helpers of the MAT tests: fixture paths, the JSON form that the fixture generator records
-// from scipy, and error messages.
+// Helpers of the MAT tests: fixture paths and the JSON form that the fixture generator records
+// from scipy.
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "kaldex/errors.h"
 #include "kaldex/value.h"
+#include "test_support.h"
 
 namespace kaldex::testing {
 
-inline std::filesystem::path mat_fixture(const std::string& name) {
-    return std::filesystem::path(TAVREL_FIXTURES_DIR) / "mat" / name;
-}
-
-inline std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+inline std::filesystem::path mat_fixture(const std::string& name) { return fixture_path("mat", name); }
 
 inline nlohmann::ordered_json json_real(double x) {
     if (std::isnan(x)) return "nan";

@@ -12,7 +12,7 @@
 namespace kaldex {
 namespace {
 
-using testing::error_of;
+using testing::message_of;
 using testing::mat_fixture;
 
 class MatV73 : public ::testing::Test {
@@ -98,7 +98,7 @@ TEST_F(MatV73, TruncatedFilesFailWithTheLibrarysError) {
     const std::string whole = bytes.str();
     for (std::size_t cut : {std::size_t{520}, whole.size() / 3, whole.size() / 2, whole.size() - 100}) {
         const auto path = dir.write("cut.mat", whole.substr(0, cut));
-        EXPECT_NE(error_of([&] { read_mat_file(path); }), "(no error)") << cut;
+        EXPECT_NE(message_of([&] { read_mat_file(path); }), "(no error)") << cut;
     }
     EXPECT_TRUE(DATA_VECTORS().empty());
 }

@@ -6,7 +6,7 @@
 namespace kaldex {
 namespace {
 
-using testing::error_of;
+using testing::message_of;
 using testing::mat_fixture;
 
 TEST(MatVariables, DottedPathsAndTheirFailures) {
@@ -25,7 +25,7 @@ TEST(MatVariables, DottedPathsAndTheirFailures) {
         {"rec.signal.a", "Cannot resolve field 'a' on non-struct value of type ndarray"},
         {"arr.a", "Cannot resolve field 'a' on non-struct value of type list"},
     };
-    for (const auto& f : failures) EXPECT_EQ(error_of([&] { file.get(f.name); }), f.message);
+    for (const auto& f : failures) EXPECT_EQ(message_of([&] { file.get(f.name); }), f.message);
 }
 
 TEST(MatVariables, ScalarParametersAndArrayVariables) {
