@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "kaldex/value.h"
@@ -120,21 +122,50 @@ Array join_values(const std::vector<Piece>& pieces, std::size_t rows) {
     return Array::from_values(std::move(out));
 }
 
-Array join_texts(std::vector<Piece>& pieces, std::size_t rows) {
-    if (pieces.size() == 1) return pieces.front().texts.finish(DType::Object);
-    std::size_t bytes = 0;
-    for (const auto& p : pieces) bytes += p.texts.byte_size();
-    TextVectorBuilder b;
-    b.reserve(rows, bytes);
-    for (auto& p : pieces) {
-        b.append(p.texts);
-        p.texts = TextVectorBuilder();
+/// The final text vector of a flat text column, filled in row-group order while later row
+/// groups still decode: the thread that completes the next part appends it (one at a time).
+class TextJoiner {
+public:
+    TextJoiner(std::size_t parts, std::size_t rows, std::size_t bytes_guess) : parts_(parts) {
+        out_.reserve(rows, bytes_guess);
     }
-    return b.finish(DType::Object);
-}
+
+    void put(std::size_t index, TextVectorBuilder part) {
+        {
+            std::lock_guard lock(mutex_);
+            parts_[index] = std::move(part);
+            if (appending_) return;
+            appending_ = true;
+        }
+        for (;;) {
+            std::optional<TextVectorBuilder> next;
+            {
+                std::lock_guard lock(mutex_);
+                if (next_ == parts_.size() || !parts_[next_]) {
+                    appending_ = false;
+                    return;
+                }
+                next = std::move(parts_[next_]);
+                parts_[next_++].reset();
+            }
+            out_.append(*next);  // only the appending thread touches out_
+        }
+    }
+
+    Array finish() {
+        if (next_ != parts_.size()) corrupt("a text column misses row groups");
+        return out_.finish(DType::Object);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::optional<TextVectorBuilder>> parts_;
+    std::size_t next_ = 0;
+    bool appending_ = false;
+    TextVectorBuilder out_;
+};
 
 ParsedColumn join(std::vector<Piece>& pieces, std::size_t rows, std::optional<FixedColumn>& fixed) {
-    if (pieces.front().is_text) return ParsedColumn{join_texts(pieces, rows), {}};
     if (!fixed && pieces.size() == 1) return std::move(pieces.front().column);
     ParsedColumn out;
     out.values = fixed ? fixed->finish() : join_values(pieces, rows);
@@ -162,6 +193,21 @@ ParsedColumn empty_column(const SchemaNode& field) {
 // Below this much column data, starting threads costs more than it saves.
 constexpr std::uint64_t PARALLEL_BYTES = 4 << 20;
 
+bool is_flat_text(const SchemaNode& field) {
+    return is_flat(field) && leaf_kind(field).meaning == LeafKind::Meaning::Text;
+}
+
+/// A guess of a text column's bytes, to reserve once: its chunks' uncompressed sizes, but never
+/// more than the file could plausibly expand to.
+std::size_t text_bytes_guess(const ParquetFooter& footer, const SchemaNode& field) {
+    std::uint64_t sum = 0;
+    for (const auto& group : footer.meta.row_groups) {
+        const auto size = group.columns[static_cast<std::size_t>(field.leaf_index)].meta.total_uncompressed_size;
+        if (size > 0) sum += static_cast<std::uint64_t>(size);
+    }
+    return static_cast<std::size_t>(std::min<std::uint64_t>(sum, 16 * footer.data_end));
+}
+
 std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const ParquetFooter& footer,
                                       const std::vector<std::size_t>& fields) {
     const auto& groups = footer.meta.row_groups;
@@ -171,15 +217,30 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     const auto rows = static_cast<std::size_t>(footer.meta.num_rows);
     std::vector<std::size_t> first_rows(n_groups + 1, 0);
     for (std::size_t g = 0; g < n_groups; ++g) first_rows[g + 1] = first_rows[g] + static_cast<std::size_t>(groups[g].num_rows);
+    auto field_at = [&](std::size_t f) -> const SchemaNode& { return footer.schema.root.children[fields[f]]; };
+
+    // Final buffers first; text columns are decoded first, so their joining overlaps the rest.
     std::vector<std::optional<FixedColumn>> fixed(fields.size());
+    std::vector<std::unique_ptr<TextJoiner>> texts(fields.size());
+    std::vector<std::size_t> order;
     parallel_for(fields.size(), [&](std::size_t f) {
-        const SchemaNode& field = footer.schema.root.children[fields[f]];
-        if (n_groups > 0 && is_flat(field) && !is_generic(leaf_kind(field).dtype)) fixed[f].emplace(leaf_kind(field).dtype, rows);
+        const SchemaNode& field = field_at(f);
+        if (n_groups == 0 || !is_flat(field)) return;
+        if (is_flat_text(field)) texts[f] = std::make_unique<TextJoiner>(n_groups, rows, text_bytes_guess(footer, field));
+        else if (!is_generic(leaf_kind(field).dtype)) fixed[f].emplace(leaf_kind(field).dtype, rows);
     }, threads);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (texts[f]) order.push_back(f);
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (!texts[f]) order.push_back(f);
+    }
+
     parallel_for(fields.size() * n_groups, [&](std::size_t task) {
-        const std::size_t f = task / n_groups, g = task % n_groups;
+        const std::size_t f = order[task / n_groups], g = task % n_groups;
         FileSource file(path);
-        Piece piece = read_piece(file, footer, footer.schema.root.children[fields[f]], groups[g]);
+        Piece piece = read_piece(file, footer, field_at(f), groups[g]);
+        if (texts[f]) return texts[f]->put(g, std::move(piece.texts));
         if (fixed[f]) {
             fixed[f]->put(first_rows[g], piece.column.values);
             piece.column.values = Array();
@@ -188,8 +249,9 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     }, threads);
     std::vector<ParsedColumn> out(fields.size());
     parallel_for(fields.size(), [&](std::size_t f) {
-        const SchemaNode& field = footer.schema.root.children[fields[f]];
-        out[f] = n_groups == 0 ? empty_column(field) : join(pieces[f], rows, fixed[f]);
+        if (n_groups == 0) out[f] = empty_column(field_at(f));
+        else if (texts[f]) out[f] = ParsedColumn{texts[f]->finish(), {}};
+        else out[f] = join(pieces[f], rows, fixed[f]);
         pieces[f].clear();
     }, threads);
     return out;
