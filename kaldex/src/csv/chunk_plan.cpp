@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "csv/parallel_for.h"
+#include "common/parallel_for.h"
 
 namespace kaldex::csv {
+
+using detail::parallel_for;
+using detail::worker_count;
 
 namespace {
 

@@ -5,10 +5,13 @@
 #include "csv/chunk_plan.h"
 #include "csv/column_merge.h"
 #include "csv/inspection.h"
-#include "csv/parallel_for.h"
+#include "common/parallel_for.h"
 #include "kaldex/errors.h"
 
 namespace kaldex::csv {
+
+using detail::parallel_for;
+using detail::worker_count;
 
 namespace {
 

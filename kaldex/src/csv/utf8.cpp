@@ -6,9 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "csv/parallel_for.h"
+#include "common/parallel_for.h"
 
 namespace kaldex::csv {
+
+using detail::parallel_for;
+using detail::worker_count;
 
 namespace {
 

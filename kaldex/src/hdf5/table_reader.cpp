@@ -6,7 +6,7 @@
 #include "hdf5/dataset_value.h"
 #include "hdf5/handles.h"
 #include "hdf5/iteration_order.h"
-#include "hdf5/matching_files.h"
+#include "common/matching_files.h"
 #include "hdf5/open_file.h"
 #include "hdf5/read_data.h"
 #include "kaldex/errors.h"
@@ -159,10 +159,10 @@ std::vector<ParquetDataFile> load_hdf5_files(const std::filesystem::path& source
     if (!std::filesystem::is_directory(source, ec)) {
         files.push_back(source);
     } else {
-        files = h5::matching_files(source, pattern, recursive);
+        files = detail::matching_files(source, pattern, recursive);
         if (pattern == "*.h5") {
             std::set<std::filesystem::path> all(files.begin(), files.end());
-            for (auto& extra : h5::matching_files(source, "*.hdf5", recursive)) all.insert(std::move(extra));
+            for (auto& extra : detail::matching_files(source, "*.hdf5", recursive)) all.insert(std::move(extra));
             files.assign(all.begin(), all.end());
         }
     }

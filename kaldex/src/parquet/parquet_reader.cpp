@@ -1,8 +1,8 @@
 // Reading Parquet tables into records of named vectors.
-#include <fnmatch.h>
 
 #include <algorithm>
 
+#include "common/matching_files.h"
 #include "kaldex/column.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
@@ -56,23 +56,6 @@ std::vector<ParsedColumn> read_planned(const std::filesystem::path& path, const 
     return out;
 }
 
-std::vector<std::filesystem::path> matching_files(const std::filesystem::path& folder, const std::string& pattern,
-                                                  bool recursive) {
-    std::vector<std::filesystem::path> out;
-    auto consider = [&](const std::filesystem::directory_entry& e) {
-        if (e.is_regular_file() && fnmatch(pattern.c_str(), e.path().filename().c_str(), FNM_PERIOD) == 0)
-            out.push_back(e.path());
-    };
-    const auto options = std::filesystem::directory_options::skip_permission_denied;
-    if (recursive) {
-        for (const auto& e : std::filesystem::recursive_directory_iterator(folder, options)) consider(e);
-    } else {
-        for (const auto& e : std::filesystem::directory_iterator(folder, options)) consider(e);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 }  // namespace
 
 ParquetDataFile read_parquet_file(const std::filesystem::path& path, const ColumnList& columns,
@@ -113,7 +96,7 @@ std::vector<ParquetDataFile> load_parquet_files(const std::filesystem::path& sou
                                                 bool recursive, const ColumnList& columns, bool register_vectors) {
     check_path(source);
     std::vector<std::filesystem::path> files;
-    if (std::filesystem::is_directory(source)) files = matching_files(source, pattern, recursive);
+    if (std::filesystem::is_directory(source)) files = detail::matching_files(source, pattern, recursive);
     else files.push_back(source);
     if (files.empty())
         fail(ErrorKind::NotFound, "No Parquet files matching '" + pattern + "' under " + path_text(source));

@@ -8,7 +8,7 @@
 #include "kaldex/paths.h"
 #include "parquet/column_writer.h"
 #include "parquet/compression.h"
-#include "parquet/parallel_for.h"
+#include "common/parallel_for.h"
 
 namespace kaldex {
 

@@ -11,7 +11,7 @@
 #include "parquet/column_chunk_reader.h"
 #include "parquet/leaf_kind.h"
 #include "parquet/leaf_values.h"
-#include "parquet/parallel_for.h"
+#include "common/parallel_for.h"
 #include "parquet/record_assembly.h"
 
 namespace kaldex::detail {

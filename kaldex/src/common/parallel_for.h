@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace kaldex::csv {
+namespace kaldex::detail {
 
 /// The number of worker threads worth starting.
 std::size_t worker_count() noexcept;
@@ -15,4 +15,4 @@ std::size_t worker_count() noexcept;
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& task,
                   std::size_t max_threads = worker_count());
 
-}  // namespace kaldex::csv
+}  // namespace kaldex::detail

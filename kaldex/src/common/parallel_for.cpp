@@ -1,4 +1,4 @@
-#include "csv/parallel_for.h"
+#include "common/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace kaldex::csv {
+namespace kaldex::detail {
 
 std::size_t worker_count() noexcept {
     const unsigned n = std::thread::hardware_concurrency();
@@ -39,4 +39,4 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& tas
     }
 }
 
-}  // namespace kaldex::csv
+}  // namespace kaldex::detail
