@@ -10,7 +10,7 @@
 #include "csv/chunk_plan.h"
 #include "csv/table_parser.h"
 #include "csv/tokenizer.h"
-#include "csv/utf8.h"
+#include "common/utf8.h"
 #include "kaldex/errors.h"
 
 namespace {
@@ -54,7 +54,7 @@ void check_chunks(std::string_view text, const kaldex::csv::Dialect& dialect, st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::uint8_t choice = data[0];
-    const std::string bytes = kaldex::csv::repair_utf8({reinterpret_cast<const char*>(data + 1), size - 1});
+    const std::string bytes = kaldex::detail::repair_utf8({reinterpret_cast<const char*>(data + 1), size - 1});
     const kaldex::csv::Dialect dialect = kaldex::csv::make_dialect(DELIMITERS[choice % 7]);
     check_tokenizer(bytes, dialect);
     check_chunks(bytes, dialect, 1 + (choice >> 5));

@@ -4,9 +4,15 @@
 #include <cctype>
 
 #include "csv/iconv_decoder.h"
-#include "csv/utf8.h"
+#include "common/utf8.h"
 
 namespace kaldex::csv {
+
+using detail::is_valid_utf8;
+using detail::repair_utf8;
+using detail::REPLACEMENT_CHARACTER;
+using detail::UTF8_BOM;
+using detail::utf8_sequence_length;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kaldex::csv {
+namespace kaldex::detail {
 
 inline constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 inline constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
@@ -21,4 +21,4 @@ bool is_valid_utf8(std::string_view bytes);
 /// The bytes with every ill-formed run replaced by U+FFFD.
 std::string repair_utf8(std::string_view bytes);
 
-}  // namespace kaldex::csv
+}  // namespace kaldex::detail

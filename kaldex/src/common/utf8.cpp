@@ -1,4 +1,4 @@
-#include "csv/utf8.h"
+#include "common/utf8.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +8,7 @@
 
 #include "common/parallel_for.h"
 
-namespace kaldex::csv {
-
-using detail::parallel_for;
-using detail::worker_count;
+namespace kaldex::detail {
 
 namespace {
 
@@ -140,4 +137,4 @@ std::string repair_utf8(std::string_view bytes) {
     return out;
 }
 
-}  // namespace kaldex::csv
+}  // namespace kaldex::detail
