@@ -147,6 +147,10 @@ std::size_t walk_level4(FileBytes& file, const std::filesystem::path& path) {
         if (r.mopt < 0 || r.mopt >= 2000 || (r.mopt / 100) % 10 != 0 || element == 0 || matrix_type > 2 ||
             r.mrows < 0 || r.ncols < 0 || r.namelen < 1 || (r.imagf != 0 && r.imagf != 1))
             fail_damaged(path, "not a level 4 or level 5 MAT file (bad header of " + where + ")");
+        // A sparse matrix is stored as rows of (row, column, value[, imaginary]); matio sizes its
+        // index buffers by the row count, so the column count must be one of those layouts.
+        if (matrix_type == 2 && r.ncols != 3 && r.ncols != 4)
+            fail_damaged(path, "sparse " + where + " has " + std::to_string(r.ncols) + " columns instead of 3 or 4");
         const std::uint64_t parts = r.imagf ? 2 : 1;
         const std::uint64_t data = static_cast<std::uint64_t>(r.mrows) * static_cast<std::uint64_t>(r.ncols) *
                                    element * parts;  // each factor < 2^31: no overflow in 64 bits
