@@ -113,7 +113,7 @@ RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs,
         entry.insert_or_assign("fs", Value(Array::scalar(DType::Float64, fs)));
         entry.insert_or_assign("dt", Value(Array::scalar(DType::Float64, record.dt())));
         entry.insert_or_assign("T", Value(Array::scalar(DType::Float64, record.T())));
-        register_entry(store_key ? *store_key : file_stem(path), std::move(entry));
+        register_entry(store_key_for(path, store_key), std::move(entry));
     }
     return record;
 }

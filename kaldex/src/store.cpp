@@ -2,6 +2,7 @@
 
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
+#include "kaldex/paths.h"
 #include "kaldex/records.h"
 
 namespace kaldex {
@@ -13,6 +14,17 @@ VectorStoreTable& DATA_VECTORS() {
 
 void register_entry(const std::string& key, StoreEntry entry) {
     DATA_VECTORS().insert_or_assign(key, std::move(entry));
+}
+
+std::string store_key_for(const std::filesystem::path& path, const std::optional<std::string>& store_key) {
+    return store_key ? *store_key : file_stem(path);
+}
+
+void register_table(const std::filesystem::path& path, const std::optional<std::string>& store_key,
+                    const VectorMap& variables) {
+    StoreEntry entry;
+    for (const auto& [name, vector] : variables) entry.insert_or_assign(name, Value(vector));
+    register_entry(store_key_for(path, store_key), std::move(entry));
 }
 
 Value get_data_vector(const std::string& name, const VectorSource& source) {

@@ -2,16 +2,16 @@
 // The vector store: the process-wide table of loaded vectors, the library's only global state.
 // It is touched from one thread; callers on several threads must serialise their calls.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "kaldex/ordered_map.h"
+#include "kaldex/records.h"
 #include "kaldex/value.h"
 
 namespace kaldex {
-
-struct ParquetDataFile;
 
 /// One store entry: variable name to value (as a rule a vector).
 using StoreEntry = OrderedMap<std::string, Value>;
@@ -22,6 +22,13 @@ VectorStoreTable& DATA_VECTORS();
 
 /// Puts entry under key, replacing an entry already there whole.
 void register_entry(const std::string& key, StoreEntry entry);
+
+/// The key a reader registers under: the caller's key, else the file's stem.
+std::string store_key_for(const std::filesystem::path& path, const std::optional<std::string>& store_key);
+
+/// Registers every vector of a table (sharing its samples) under store_key_for(path, store_key).
+void register_table(const std::filesystem::path& path, const std::optional<std::string>& store_key,
+                    const VectorMap& variables);
 
 /// Where get_data_vector looks: a table record, a store key, or (monostate) the only entry.
 using VectorSource = std::variant<std::monostate, const ParquetDataFile*, std::string>;

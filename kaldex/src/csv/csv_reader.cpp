@@ -38,9 +38,7 @@ CsvDataFile read_csv_file(const std::filesystem::path& path, HeaderOption has_he
     record.comments = std::move(table.inspection.comments);
     record.delimiter = std::move(table.inspection.delimiter);
     if (register_vectors) {
-        StoreEntry entry;
-        for (const auto& [name, vector] : record.variables) entry.insert_or_assign(name, Value(vector));
-        register_entry(store_key ? *store_key : file_stem(path), std::move(entry));
+        register_table(path, store_key, record.variables);
     }
     return record;
 }

@@ -83,7 +83,7 @@ Hdf5Contents read_hdf5_quantities(const std::filesystem::path& path, const Colum
     record.meta.insert_or_assign("n_loaded", Value(record.quantities.size()));
     record.meta.insert_or_assign("root_attributes", Value(Struct(root_attributes)));
 
-    if (register_vectors && load_data) register_entry(store_key ? *store_key : file_stem(path), store_entry(record));
+    if (register_vectors && load_data) register_entry(store_key_for(path, store_key), store_entry(record));
     return record;
 }
 

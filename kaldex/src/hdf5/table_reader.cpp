@@ -136,9 +136,7 @@ ParquetDataFile read_hdf5_file(const std::filesystem::path& path, const ColumnLi
     record.meta = table_meta(file.get(), record);
 
     if (register_vectors) {
-        StoreEntry entry;
-        for (const auto& [name, vector] : record.variables) entry.insert_or_assign(name, Value(vector));
-        register_entry(store_key ? *store_key : file_stem(path), std::move(entry));
+        register_table(path, store_key, record.variables);
     }
     return record;
 }

@@ -79,9 +79,7 @@ ParquetDataFile read_parquet_file(const std::filesystem::path& path, const Colum
     record.meta.insert_or_assign("n_columns", Value(static_cast<std::int64_t>(plan.size())));
     record.meta.insert_or_assign("dtypes", Value(std::move(dtypes)));
     if (register_vectors) {
-        StoreEntry entry;
-        for (const auto& [name, vector] : record.variables) entry.insert_or_assign(name, Value(vector));
-        register_entry(store_key ? *store_key : file_stem(path), std::move(entry));
+        register_table(path, store_key, record.variables);
     }
     return record;
 }
