@@ -166,11 +166,17 @@ std::vector<double> FftLookupTable::half_spectrum_bins() const {
   return bins;
 }
 
+namespace {
+// |x| without hypot's overflow guard: spectra of sampled signals are far from overflow, and the
+// plain root is several times faster on the long spectra a frame draws.
+double magnitude_of(std::complex<double> x) { return std::sqrt(x.real() * x.real() + x.imag() * x.imag()); }
+}  // namespace
+
 MagnitudeSpectrum FftLookupTable::magnitude_spectrum(std::span<const double> samples) const {
   const auto x = transform(samples);
   MagnitudeSpectrum result{half_spectrum_bins(), std::vector<double>(n_ / 2 + 1)};
   const double n = static_cast<double>(n_);
-  for (std::size_t k = 0; k < result.magnitude.size(); ++k) result.magnitude[k] = std::abs(x[k]) / n;
+  for (std::size_t k = 0; k < result.magnitude.size(); ++k) result.magnitude[k] = magnitude_of(x[k]) / n;
   return result;
 }
 
@@ -180,7 +186,7 @@ MagnitudePhaseSpectrum FftLookupTable::magnitude_phase_spectrum(std::span<const 
   MagnitudePhaseSpectrum result{half_spectrum_bins(), std::vector<double>(count), std::vector<double>(count)};
   const double n = static_cast<double>(n_);
   for (std::size_t k = 0; k < count; ++k) {
-    result.magnitude[k] = std::abs(x[k]) / n;
+    result.magnitude[k] = magnitude_of(x[k]) / n;
     result.phase[k] = phase_degrees(x[k].real(), x[k].imag());
   }
   return result;
