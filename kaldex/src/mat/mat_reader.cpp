@@ -48,7 +48,7 @@ MatFile read_mat_file(const std::filesystem::path& path, bool register_vectors,
                       const std::optional<std::string>& store_key) {
     check_mat_path(path);
     MatFile file = mat::has_hdf5_signature(path) ? mat::load_v73(path) : mat::load_classic(path);
-    if (register_vectors) register_entry(store_key.value_or(file_stem(path)), store_entry(file));
+    if (register_vectors) register_entry(store_key_for(path, store_key), store_entry(file));
     return file;
 }
 

@@ -1,15 +1,7 @@
 // Fuzzes the classic MAT path (the layout check, matio and the conversion to MAT values): every
 // input must give a record or a kaldex::Error. matio reads files, so each input goes through a
 // temporary file of this process.
-//
-// Built by hand (the CMake fuzz targets cover the CSV reader), from the repository root after a
-// normal build in build-mat:
-//   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Ikaldex/include -Ikaldex/src \
-//     -I/usr/include/hdf5/serial kaldex/fuzz/mat_classic_fuzz.cpp kaldex/src/mat/*.cpp \
-//     build-mat/kaldex/libkaldex.a $(pkg-config --libs matio) \
-//     -L/usr/lib/x86_64-linux-gnu/hdf5/serial -lhdf5 -lz -o /tmp/mat_classic_fuzz
-//   /tmp/mat_classic_fuzz -max_total_time=600 -rss_limit_mb=2048 -max_len=4096 corpus/ \
-//     tests/fixtures/mat/
+
 #include <unistd.h>
 
 #include <cstddef>
