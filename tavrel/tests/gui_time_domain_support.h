@@ -1,6 +1,6 @@
 #pragma once
-// Shared helpers of the time-domain window tests: channels, a host main window and ways to
-// reach the controls the user sees.
+// Shared helpers of the time-domain window tests: channels, and the controls and plots of the
+// time-domain window.
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 
 #include <qcustomplot.h>
 
-#include "app/main_window.h"
 #include "buffer/plot_channels.h"
+#include "gui_plot_window_support.h"
 #include "plots/plot_common_trace.h"
 #include "plots/time_domain_plot_window.h"
 
@@ -52,14 +52,8 @@ inline std::vector<double> ramp(std::size_t n) {
 inline std::vector<double> constant(std::size_t n, double value) { return std::vector<double>(n, value); }
 
 /// A main window as the plot window's parent, so that the window reads its configuration.
-class TimeDomainTest : public ::testing::Test {
+class TimeDomainTest : public PlotWindowTest<TimeDomainPlotWindow> {
 protected:
-    TimeDomainTest() : host(std::make_unique<MainWindow>()) {}
-    ~TimeDomainTest() override {
-        host.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     TimeDomainPlotWindow* open(std::vector<PlotChannel> channels,
                                const std::function<void(AppConfig&)>& adjust = {}) {
         if (adjust) adjust(host->config());
@@ -67,25 +61,6 @@ protected:
         return window;
     }
 
-    /// Shows the window and lets its plots lay themselves out.
-    void show_and_lay_out() {
-        window->show();
-        QCoreApplication::processEvents();
-        for (QCustomPlot* p : plots()) p->replot(QCustomPlot::rpImmediateRefresh);
-        QCoreApplication::processEvents();
-    }
-
-    QToolBar* toolbar() const { return window->findChild<QToolBar*>(); }
-
-    QToolButton* button(const QString& tip) const {
-        for (auto* b : toolbar()->findChildren<QToolButton*>())
-            if (b->toolTip() == tip) return b;
-        ADD_FAILURE() << "no button with tool tip " << tip.toStdString();
-        return nullptr;
-    }
-    QToolButton* named(const char* object_name) const {
-        return toolbar()->findChild<QToolButton*>(object_name);
-    }
     QToolButton* halve() const { return button("Halve the time window length"); }
     QToolButton* doubler() const { return button("Double the time window length"); }
     QToolButton* next() const { return button("Next window"); }
@@ -96,26 +71,15 @@ protected:
     QToolButton* gain_minus() const { return named("plotGainMinusButton"); }
     QToolButton* zoom() const { return named("plotZoomButton"); }
 
-    QSpinBox* spin(const QString& tip) const {
-        for (auto* s : toolbar()->findChildren<QSpinBox*>())
-            if (s->toolTip() == tip) return s;
-        ADD_FAILURE() << "no spin box with tool tip " << tip.toStdString();
-        return nullptr;
-    }
     QSpinBox* n_box() const { return spin("Window length in samples (x-axis). Press Enter to apply."); }
-    QSpinBox* speed() const { return spin("Sliding speed: window hops per second"); }
     QSpinBox* advance() const {
         return spin("Static-window advance as a percent of number of samples (default 1% of window)");
     }
     QSpinBox* gain() const {
         return spin("Vertical range step as a percent of the signal's original dynamic range (default 20%)");
     }
-    QDoubleSpinBox* value_box(int index) const { return toolbar()->findChildren<QDoubleSpinBox*>().at(index); }
     QDoubleSpinBox* value_min() const { return value_box(0); }
     QDoubleSpinBox* value_max() const { return value_box(1); }
-    QTimer* timer() const { return window->findChild<QTimer*>("slidingTimer"); }
-
-    std::string status() const { return window->statusBar()->currentMessage().toStdString(); }
     /// The first visible sample, as the status line reports it.
     long long shown_start() const {
         const std::string line = status();
@@ -150,11 +114,6 @@ protected:
 
     /// Types text into the N box and ends with Enter or by moving the focus away.
     void type_n(const QString& text, bool press_enter);
-    /// Steps once as the sliding timer does.
-    void tick() const { QMetaObject::invokeMethod(timer(), "timeout", Qt::DirectConnection); }
-
-    std::unique_ptr<MainWindow> host;
-    TimeDomainPlotWindow* window = nullptr;
 };
 
 inline void TimeDomainTest::type_n(const QString& text, bool press_enter) {

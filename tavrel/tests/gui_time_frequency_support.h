@@ -53,14 +53,8 @@ inline std::vector<double> sine(std::size_t count, double cycles, std::size_t pe
     return values;
 }
 
-class TimeFrequencyTest : public ::testing::Test {
+class TimeFrequencyTest : public PlotWindowTest<TimeFrequencyMagnitudeWindow> {
 protected:
-    TimeFrequencyTest() : host(std::make_unique<MainWindow>()) {}
-    ~TimeFrequencyTest() override {
-        host.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     TimeFrequencyMagnitudeWindow* open(std::vector<PlotChannel> channels, ViewFlags view = MAGNITUDE,
                                        const std::function<void(AppConfig&)>& adjust = {}) {
         if (adjust) adjust(host->config());
@@ -69,27 +63,6 @@ protected:
         return window;
     }
 
-    void show_and_lay_out() {
-        window->show();
-        QCoreApplication::processEvents();
-        for (QCustomPlot* p : all_plots()) p->replot(QCustomPlot::rpImmediateRefresh);
-        QCoreApplication::processEvents();
-    }
-
-    QToolBar* toolbar() const { return window->findChild<QToolBar*>(); }
-    QToolButton* button(const QString& tip) const {
-        for (auto* b : toolbar()->findChildren<QToolButton*>())
-            if (b->toolTip() == tip) return b;
-        ADD_FAILURE() << "no button with tool tip " << tip.toStdString();
-        return nullptr;
-    }
-    QToolButton* named(const char* object_name) const { return toolbar()->findChild<QToolButton*>(object_name); }
-    QToolButton* text_button(const QString& text) const {
-        for (auto* b : toolbar()->findChildren<QToolButton*>())
-            if (b->text() == text) return b;
-        ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
-    }
     QToolButton* halve() const { return button("Halve the FFT window length"); }
     QToolButton* doubler() const { return button("Double the FFT window length"); }
     QToolButton* next() const { return button("Next window"); }
@@ -98,20 +71,8 @@ protected:
     QToolButton* grid() const { return text_button("Grid"); }
     QToolButton* windowing() const { return text_button("Signal windowing"); }
     QLabel* n_label() const { return toolbar()->findChild<QLabel*>("plotWindowLengthLabel"); }
-    QSpinBox* spin(const QString& tip) const {
-        for (auto* s : toolbar()->findChildren<QSpinBox*>())
-            if (s->toolTip() == tip) return s;
-        ADD_FAILURE() << "no spin box with tool tip " << tip.toStdString();
-        return nullptr;
-    }
-    QSpinBox* speed() const { return spin("Sliding speed: window hops per second"); }
     QSpinBox* advance() const { return spin("Window advance as a percent of N (default 1% of window)"); }
-    QDoubleSpinBox* value_box(int index) const { return toolbar()->findChildren<QDoubleSpinBox*>().at(index); }
-    QTimer* timer() const { return window->findChild<QTimer*>("slidingTimer"); }
     QMenu* window_menu() const { return windowing()->menu(); }
-
-    std::string status() const { return window->statusBar()->currentMessage().toStdString(); }
-    void tick() const { QMetaObject::invokeMethod(timer(), "timeout", Qt::DirectConnection); }
 
     /// Every plot, in the order time, analysis[, phase] per channel.
     std::vector<QCustomPlot*> all_plots() const {
@@ -137,9 +98,6 @@ protected:
         return nullptr;
     }
     static QCPGraph* markers_of(QCustomPlot* plot) { return plot->graph(0); }
-
-    std::unique_ptr<MainWindow> host;
-    TimeFrequencyMagnitudeWindow* window = nullptr;
 };
 
 }  // namespace tavrel::testing
