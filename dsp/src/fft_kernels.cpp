@@ -11,35 +11,53 @@ constexpr std::size_t LANES = 4;
 // The block holding values i … i+3 (i a multiple of LANES): 4 real parts, then 4 imaginary.
 double* block_at(double* data, std::size_t i) { return data + 2 * i; }
 
-[[gnu::always_inline]] inline void butterfly(double& ur, double& ui, double& xr, double& xi,
-                                             double wr, double wi) {
-  const double vr = xr * wr - xi * wi;
-  const double vi = xr * wi + xi * wr;
-  xr = ur - vr;
-  xi = ui - vi;
-  ur = ur + vr;
-  ui = ui + vi;
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = long long __attribute__((vector_size(32)));
+
+// By reference: a 32-byte vector passed by value would change the ABI of the default clone.
+[[gnu::always_inline]] inline void load_quad(Quad& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+
+[[gnu::always_inline]] inline void store_quad(double* p, const Quad& v) { std::memcpy(p, &v, sizeof v); }
+
+// One block held in registers. The kernels load every block of a butterfly group once, do all
+// of its butterflies in registers and store it once: working on the buffer through pointers
+// instead makes the compiler store and reload between butterflies, as it cannot rule out that
+// the blocks overlap.
+struct Block {
+  Quad re;
+  Quad im;
+};
+
+[[gnu::always_inline]] inline Block load_block(const double* p) {
+  Block b;
+  load_quad(b.re, p);
+  load_quad(b.im, p + LANES);
+  return b;
 }
 
-[[gnu::always_inline]] inline void butterfly_block(double* __restrict p, double* __restrict q,
-                                                   const double* __restrict wr,
-                                                   const double* __restrict wi) {
-  for (std::size_t l = 0; l < LANES; ++l) butterfly(p[l], p[LANES + l], q[l], q[LANES + l], wr[l], wi[l]);
+[[gnu::always_inline]] inline void store_block(double* p, const Block& b) {
+  store_quad(p, b.re);
+  store_quad(p + LANES, b.im);
 }
 
-// The butterflies with twiddles −i·w: v = −i·(w·x) = (Im(w·x), −Re(w·x)).
-[[gnu::always_inline]] inline void butterfly_block_minus_i(double* __restrict p, double* __restrict q,
-                                                           const double* __restrict wr,
-                                                           const double* __restrict wi) {
-  for (std::size_t l = 0; l < LANES; ++l) {
-    const double xr = q[l], xi = q[LANES + l];
-    const double vr = xr * wi[l] + xi * wr[l];
-    const double vi = -(xr * wr[l] - xi * wi[l]);
-    q[l] = p[l] - vr;
-    q[LANES + l] = p[LANES + l] - vi;
-    p[l] = p[l] + vr;
-    p[LANES + l] = p[LANES + l] + vi;
-  }
+// u, x ← u + w·x, u − w·x.
+[[gnu::always_inline]] inline void butterfly(Block& u, Block& x, const Quad& wr, const Quad& wi) {
+  const Quad vr = x.re * wr - x.im * wi;
+  const Quad vi = x.re * wi + x.im * wr;
+  x.re = u.re - vr;
+  x.im = u.im - vi;
+  u.re = u.re + vr;
+  u.im = u.im + vi;
+}
+
+// The butterfly with twiddles −i·w: v = −i·(w·x) = (Im(w·x), −Re(w·x)).
+[[gnu::always_inline]] inline void butterfly_minus_i(Block& u, Block& x, const Quad& wr, const Quad& wi) {
+  const Quad vr = x.re * wi + x.im * wr;
+  const Quad vi = x.im * wi - x.re * wr;
+  x.re = u.re - vr;
+  x.im = u.im - vi;
+  u.re = u.re + vr;
+  u.im = u.im + vi;
 }
 
 // One span 2·half over every block of the buffer; all blocks share the twiddles.
@@ -47,7 +65,15 @@ double* block_at(double* data, std::size_t i) { return data + 2 * i; }
     double* data, std::size_t n, std::size_t half, const double* wr, const double* wi) {
   for (std::size_t b = 0; b < n; b += 2 * half) {
     for (std::size_t j = 0; j < half; j += LANES) {
-      butterfly_block(block_at(data, b + j), block_at(data, b + j + half), wr + j, wi + j);
+      double* p = block_at(data, b + j);
+      double* q = block_at(data, b + j + half);
+      Block u = load_block(p), x = load_block(q);
+      Quad w_re, w_im;
+      load_quad(w_re, wr + j);
+      load_quad(w_im, wi + j);
+      butterfly(u, x, w_re, w_im);
+      store_block(p, u);
+      store_block(q, x);
     }
   }
 }
@@ -62,22 +88,31 @@ double* block_at(double* data, std::size_t i) { return data + 2 * i; }
       double* p1 = block_at(data, b + j + half);
       double* p2 = block_at(data, b + j + 2 * half);
       double* p3 = block_at(data, b + j + 3 * half);
-      butterfly_block(p0, p1, w1r + j, w1i + j);
-      butterfly_block(p2, p3, w1r + j, w1i + j);
-      butterfly_block(p0, p2, w2r + j, w2i + j);
+      Block a0 = load_block(p0), a1 = load_block(p1), a2 = load_block(p2), a3 = load_block(p3);
+      Quad v_re, v_im, w_re, w_im;
+      load_quad(v_re, w1r + j);
+      load_quad(v_im, w1i + j);
+      load_quad(w_re, w2r + j);
+      load_quad(w_im, w2i + j);
+      butterfly(a0, a1, v_re, v_im);
+      butterfly(a2, a3, v_re, v_im);
+      butterfly(a0, a2, w_re, w_im);
       // The twiddle at j + half is −i times the one at j: one complex product fewer.
-      butterfly_block_minus_i(p1, p3, w2r + j, w2i + j);
+      butterfly_minus_i(a1, a3, w_re, w_im);
+      store_block(p0, a0);
+      store_block(p1, a1);
+      store_block(p2, a2);
+      store_block(p3, a3);
     }
   }
 }
 
-// Turns one block into four interleaved complex values, scaled.
-[[gnu::always_inline]] inline void interleave_block(double* p, const double* re, const double* im,
-                                                    double scale, double imag_sign) {
-  for (std::size_t l = 0; l < LANES; ++l) {
-    p[2 * l] = re[l] * scale;
-    p[2 * l + 1] = imag_sign * im[l] * scale;
-  }
+// Writes one block as four interleaved complex values (scale·re, im_scale·im).
+[[gnu::always_inline]] inline void store_interleaved(double* p, const Block& b, double scale,
+                                                     double im_scale) {
+  const Quad re = b.re * scale, im = b.im * im_scale;
+  store_quad(p, __builtin_shuffle(re, im, QuadMask{0, 4, 1, 5}));
+  store_quad(p + LANES, __builtin_shuffle(re, im, QuadMask{2, 6, 3, 7}));
 }
 
 // The span-n stage; each pair of blocks is read whole before it is rewritten interleaved.
@@ -87,14 +122,13 @@ double* block_at(double* data, std::size_t i) { return data + 2 * i; }
   for (std::size_t j = 0; j < half; j += LANES) {
     double* p = block_at(data, j);
     double* q = block_at(data, j + half);
-    double lo[2 * LANES], hi[2 * LANES];
-    for (std::size_t l = 0; l < 2 * LANES; ++l) {
-      lo[l] = p[l];
-      hi[l] = q[l];
-    }
-    butterfly_block(lo, hi, wr + j, wi + j);
-    interleave_block(p, lo, lo + LANES, scale, imag_sign);
-    interleave_block(q, hi, hi + LANES, scale, imag_sign);
+    Block u = load_block(p), x = load_block(q);
+    Quad w_re, w_im;
+    load_quad(w_re, wr + j);
+    load_quad(w_im, wi + j);
+    butterfly(u, x, w_re, w_im);
+    store_interleaved(p, u, scale, imag_sign * scale);
+    store_interleaved(q, x, scale, imag_sign * scale);
   }
 }
 
@@ -161,14 +195,6 @@ NextSpan run_spans(double* data, std::size_t n, std::size_t up_to, const double*
   }
   return {half, wr, wi};
 }
-
-using Quad = double __attribute__((vector_size(32)));
-using QuadMask = long long __attribute__((vector_size(32)));
-
-// By reference: a 32-byte vector passed by value would change the ABI of the default clone.
-[[gnu::always_inline]] inline void load_quad(Quad& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-
-[[gnu::always_inline]] inline void store_quad(double* p, const Quad& v) { std::memcpy(p, &v, sizeof v); }
 
 // X[k] for k = 0 … m−1 from the packed spectrum Z (m = n/2 values in blocks), into `x`
 // interleaved: E[k] = (Z[k] + conj Z[m−k])/2 holds the even samples' DFT, O[k] =
@@ -253,9 +279,7 @@ void radix2_stages(std::complex<double>* out, std::size_t n, const double* stage
                    const double* stage_sin, double scale, double imag_sign) {
   auto* data = reinterpret_cast<double*>(out);
   if (n == LANES) {  // the loader already did every span
-    double block[2 * LANES];
-    for (std::size_t l = 0; l < 2 * LANES; ++l) block[l] = data[l];
-    interleave_block(data, block, block + LANES, scale, imag_sign);
+    store_interleaved(data, load_block(data), scale, imag_sign * scale);
     return;
   }
   const NextSpan last = run_spans(data, n, n / 2, stage_cos, stage_sin);
