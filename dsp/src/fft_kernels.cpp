@@ -159,13 +159,20 @@ template <bool Complete>
 void load_packed(const double* samples, std::size_t count, const std::size_t* rev, std::size_t half_n,
                  double* data) {
   // z[j] = x[2j] + i·x[2j+1]; the half-length permutation is rev[2j] (the low bit is 0).
-  const auto packed = [&](std::size_t j) {
-    const std::size_t r = 2 * rev[2 * j];
+  // Only the first index of a block comes from the table: a block begins at a multiple of 4,
+  // whose mirror has the two top bits clear, so the mirrors of b + 1, b + 2 and b + 3 are
+  // those of b plus the mirrors of 1, 2 and 3 over log2(half_n) bits: half_n/2, half_n/4
+  // and 3·half_n/4 (twice that in samples).
+  const std::size_t offsets[LANES] = {0, half_n, half_n / 2, 3 * half_n / 2};
+  const auto packed = [&](std::size_t first, std::size_t lane) {
+    const std::size_t r = first + offsets[lane];
     if constexpr (Complete) return std::complex<double>(samples[r], samples[r + 1]);
     return std::complex<double>(real_at(samples, count, r), real_at(samples, count, r + 1));
   };
   for (std::size_t b = 0; b < half_n; b += LANES) {
-    const std::complex<double> a = packed(b), c = packed(b + 1), d = packed(b + 2), e = packed(b + 3);
+    const std::size_t first = 2 * rev[2 * b];
+    const std::complex<double> a = packed(first, 0), c = packed(first, 1), d = packed(first, 2),
+                               e = packed(first, 3);
     const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
     write_first_stages(block_at(data, b), p0, p1, p2, p3);
   }
@@ -228,16 +235,20 @@ NextSpan run_spans(double* data, std::size_t n, std::size_t up_to, const double*
   }
 }
 
-using Pair = double __attribute__((vector_size(16)));
-
-// X[n − k] = conj X[k] for k = 1 … n/2 − 1, one complex value per 128-bit vector.
+// X[n − k] = conj X[k] for k = 1 … n/2 − 1, two complex values per 256-bit vector (the pair
+// k, k + 1 lands reversed at n − k − 1, n − k) and the last one alone.
 [[gnu::target_clones("default", "arch=x86-64-v3")]] void mirror_conjugates(double* x, std::size_t n) {
-  constexpr Pair CONJUGATE = {1.0, -1.0};
-  for (std::size_t k = 1; k < n / 2; ++k) {
-    Pair v;
-    std::memcpy(&v, x + 2 * k, sizeof v);
+  constexpr Quad CONJUGATE = {1.0, -1.0, 1.0, -1.0};
+  std::size_t k = 1;
+  for (; k + 1 < n / 2; k += 2) {
+    Quad v;
+    load_quad(v, x + 2 * k);
     v *= CONJUGATE;
-    std::memcpy(x + 2 * (n - k), &v, sizeof v);
+    store_quad(x + 2 * (n - k - 1), __builtin_shuffle(v, QuadMask{2, 3, 0, 1}));
+  }
+  for (; k < n / 2; ++k) {
+    x[2 * (n - k)] = x[2 * k];
+    x[2 * (n - k) + 1] = -x[2 * k + 1];
   }
 }
 
