@@ -132,26 +132,37 @@ struct Block {
   }
 }
 
-// The span-4 butterflies of two span-2 results (p0, p1) and (p2, p3), into one block.
-void write_first_stages(double* block, std::complex<double> p0, std::complex<double> p1,
-                        std::complex<double> p2, std::complex<double> p3) {
-  block[0] = p0.real() + p2.real();
-  block[4] = p0.imag() + p2.imag();
-  block[2] = p0.real() - p2.real();
-  block[6] = p0.imag() - p2.imag();
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = long long __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Pair load_pair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline void store_pair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// The spans 2 and 4 of four complex values (re, im) taken in bit-reversed order, into one
+// block: each of the four results is one 128-bit pair, and two unpacks per half turn the
+// pairs into the block's real and imaginary rows.
+[[gnu::always_inline]] inline void write_first_stages(double* block, Pair a, Pair c, Pair d, Pair e) {
+  const Pair p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
   // p3 times −i is (p3.imag, −p3.real).
-  block[1] = p1.real() + p3.imag();
-  block[5] = p1.imag() - p3.real();
-  block[3] = p1.real() - p3.imag();
-  block[7] = p1.imag() + p3.real();
+  const Pair q3 = __builtin_shuffle(p3, PairMask{1, 0}) * Pair{1.0, -1.0};
+  const Pair x0 = p0 + p2, x1 = p1 + q3, x2 = p0 - p2, x3 = p1 - q3;
+  store_pair(block, __builtin_shuffle(x0, x1, PairMask{0, 2}));
+  store_pair(block + 2, __builtin_shuffle(x2, x3, PairMask{0, 2}));
+  store_pair(block + LANES, __builtin_shuffle(x0, x1, PairMask{1, 3}));
+  store_pair(block + LANES + 2, __builtin_shuffle(x2, x3, PairMask{1, 3}));
 }
 
 double real_at(const double* samples, std::size_t count, std::size_t i) {
   return i < count ? samples[i] : 0.0;
 }
 
-std::complex<double> conj_at(const std::complex<double>* spectrum, std::size_t count, std::size_t i) {
-  return i < count ? std::conj(spectrum[i]) : std::complex<double>{};
+Pair conj_at(const std::complex<double>* spectrum, std::size_t count, std::size_t i) {
+  return i < count ? Pair{spectrum[i].real(), -spectrum[i].imag()} : Pair{0.0, 0.0};
 }
 
 // Without bounds checks when the input fills the transform, the usual case.
@@ -166,15 +177,13 @@ void load_packed(const double* samples, std::size_t count, const std::size_t* re
   const std::size_t offsets[LANES] = {0, half_n, half_n / 2, 3 * half_n / 2};
   const auto packed = [&](std::size_t first, std::size_t lane) {
     const std::size_t r = first + offsets[lane];
-    if constexpr (Complete) return std::complex<double>(samples[r], samples[r + 1]);
-    return std::complex<double>(real_at(samples, count, r), real_at(samples, count, r + 1));
+    if constexpr (Complete) return load_pair(samples + r);
+    return Pair{real_at(samples, count, r), real_at(samples, count, r + 1)};
   };
   for (std::size_t b = 0; b < half_n; b += LANES) {
     const std::size_t first = 2 * rev[2 * b];
-    const std::complex<double> a = packed(first, 0), c = packed(first, 1), d = packed(first, 2),
-                               e = packed(first, 3);
-    const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
-    write_first_stages(block_at(data, b), p0, p1, p2, p3);
+    write_first_stages(block_at(data, b), packed(first, 0), packed(first, 1), packed(first, 2),
+                       packed(first, 3));
   }
 }
 
@@ -258,12 +267,9 @@ void load_conjugate_first_stages(const std::complex<double>* spectrum, std::size
                                  const std::size_t* rev, std::size_t n, std::complex<double>* out) {
   auto* data = reinterpret_cast<double*>(out);
   for (std::size_t b = 0; b < n; b += LANES) {
-    const std::complex<double> a = conj_at(spectrum, count, rev[b]);
-    const std::complex<double> c = conj_at(spectrum, count, rev[b + 1]);
-    const std::complex<double> d = conj_at(spectrum, count, rev[b + 2]);
-    const std::complex<double> e = conj_at(spectrum, count, rev[b + 3]);
-    const std::complex<double> p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
-    write_first_stages(block_at(data, b), p0, p1, p2, p3);
+    write_first_stages(block_at(data, b), conj_at(spectrum, count, rev[b]),
+                       conj_at(spectrum, count, rev[b + 1]), conj_at(spectrum, count, rev[b + 2]),
+                       conj_at(spectrum, count, rev[b + 3]));
   }
 }
 
