@@ -90,6 +90,16 @@ Array TextVectorBuilder::finish(DType dtype, std::optional<Shape> shape) {
     return Array::from_store(dtype, shape ? std::move(*shape) : Shape{n}, std::move(store));
 }
 
+Array TextVectorBuilder::from_buffers(std::string bytes, std::vector<std::uint64_t> offsets,
+                                      std::vector<std::uint8_t> valid, DType dtype) {
+    bool fits = offsets.size() == valid.size() + 1 && offsets.front() == 0 && offsets.back() == bytes.size();
+    for (std::size_t i = 1; fits && i < offsets.size(); ++i) fits = offsets[i - 1] <= offsets[i];
+    if (!fits) throw std::invalid_argument("TextVectorBuilder: the offsets do not fit the bytes");
+    const std::size_t n = valid.size();
+    auto store = std::make_shared<TextStore>(std::move(bytes), std::move(offsets), std::move(valid));
+    return Array::from_store(dtype, Shape{n}, std::move(store));
+}
+
 Array::Array() : store_(std::make_shared<VectorStore<double>>(std::vector<double>{})) {}
 
 Array::Array(DType dtype, TimeUnit unit, Shape shape, std::shared_ptr<const ElementStore> store)

@@ -69,6 +69,12 @@ public:
     std::size_t byte_size() const noexcept { return bytes_.size(); }
     /// A one-dimensional array (or one of the given shape) of the collected entries.
     Array finish(DType dtype = DType::Object, std::optional<Shape> shape = {});
+    /// A one-dimensional text vector made straight from its buffers, for readers whose decoders
+    /// already laid the texts out back to back: entry i is bytes[offsets[i], offsets[i + 1]) when
+    /// valid[i] is nonzero, else absent. Throws std::invalid_argument unless offsets has one more
+    /// element than valid, starts at 0, never decreases and ends at bytes.size().
+    static Array from_buffers(std::string bytes, std::vector<std::uint64_t> offsets, std::vector<std::uint8_t> valid,
+                              DType dtype = DType::Object);
 
 private:
     std::string bytes_;

@@ -64,13 +64,6 @@ Array value_array(std::size_t values, const RowLayout& layout, F&& make) {
     return Array::from_values(std::move(out));
 }
 
-Array text_array(const ByteArrays& in, const RowLayout& layout) {
-    TextVectorBuilder b;
-    b.reserve(entry_count(in.size(), layout), in.bytes.size());
-    append_texts(b, in, layout);
-    return b.finish(DType::Object);
-}
-
 /// Moves a vector that needs no conversion into an array.
 template <class T>
 std::optional<Array> moved(DType dtype, PhysicalValues& values, const RowLayout& layout) {
@@ -175,9 +168,23 @@ std::int64_t integer_at(const PhysicalValues& values, std::size_t k) {
 
 }  // namespace
 
-void append_texts(TextVectorBuilder& out, const ByteArrays& texts, RowLayout layout) {
-    for_entries(texts.size(), layout, [&](std::size_t, std::size_t k) { out.push(texts.at(k)); },
-                [&](std::size_t) { out.push_absent(); });
+Array text_array(ByteArrays&& texts, RowLayout layout) {
+    // The decoded texts lie back to back and missing entries are empty, so the bytes are moved
+    // as they are and only the offsets are laid out per entry.
+    const std::size_t n = entry_count(texts.size(), layout);
+    std::vector<std::uint64_t> offsets(n + 1, 0);
+    std::vector<std::uint8_t> valid(n, 1);
+    for_entries(texts.size(), layout, [&](std::size_t i, std::size_t k) { offsets[i + 1] = texts.ends[k]; },
+                [&](std::size_t i) {
+                    offsets[i + 1] = offsets[i];
+                    valid[i] = 0;
+                });
+    // Values past the entries the levels declare are not part of the column.
+    texts.bytes.resize(static_cast<std::size_t>(offsets.back()));
+    texts.ends.clear();
+    // The buffer grew page by page; a column keeps it, so spare room beyond an eighth is given back.
+    if (texts.bytes.capacity() - texts.bytes.size() > texts.bytes.size() / 8) texts.bytes.shrink_to_fit();
+    return TextVectorBuilder::from_buffers(std::move(texts.bytes), std::move(offsets), std::move(valid));
 }
 
 Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout) {
@@ -203,7 +210,7 @@ Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout
         case M::Int96Timestamp:
             return fixed_array<std::int64_t>(DType::DateTime, std::get<std::vector<Int96>>(values), layout, int96_ns);
         case M::Decimal: return decimal_array(kind, values, layout);
-        case M::Text: return text_array(std::get<ByteArrays>(values), layout);
+        case M::Text: return text_array(std::move(std::get<ByteArrays>(values)), layout);
         case M::Float16: {
             const auto& b = std::get<ByteArrays>(values);
             std::vector<Float16Bits> out(entry_count(n, layout));

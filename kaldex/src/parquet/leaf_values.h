@@ -22,7 +22,8 @@ struct RowLayout {
 /// their final type are moved, not copied.
 Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout = {});
 
-/// Appends texts to a text vector, one entry per entry of the layout (absent where missing).
-void append_texts(TextVectorBuilder& out, const ByteArrays& texts, RowLayout layout = {});
+/// Texts as a text vector, one entry per entry of the layout (absent where missing); the
+/// texts' byte buffer is moved into it, not copied.
+Array text_array(ByteArrays&& texts, RowLayout layout = {});
 
 }  // namespace kaldex::detail

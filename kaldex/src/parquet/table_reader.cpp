@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "kaldex/value.h"
@@ -13,6 +12,7 @@
 #include "parquet/leaf_values.h"
 #include "common/parallel_for.h"
 #include "parquet/record_assembly.h"
+#include "parquet/text_parts.h"
 
 namespace kaldex::detail {
 
@@ -25,12 +25,10 @@ std::size_t count_rows(const LeafChunk& c) {
     return static_cast<std::size_t>(std::count(c.rep.begin(), c.rep.end(), std::uint8_t{0}));
 }
 
-/// One top-level field of one row group. Flat text columns become a text vector part on the
-/// decoding thread, so that joining the row groups is a few block copies.
+/// One top-level field of one row group. Flat text columns become a finished text vector on the
+/// decoding thread; the column then indexes across its row groups' vectors without copying them.
 struct Piece {
     ParsedColumn column;
-    bool is_text = false;
-    TextVectorBuilder texts;
     std::size_t rows = 0;
 };
 
@@ -41,10 +39,8 @@ Piece flat_piece(LeafChunk& c, const SchemaNode& field, std::size_t rows) {
     if (field.def_level == 0 && value_count(c.values) != rows)
         corrupt("a required column holds the wrong number of values");
     if (kind.meaning == LeafKind::Meaning::Text) {
-        out.is_text = true;
-        const auto& texts = std::get<ByteArrays>(c.values);
-        out.texts.reserve(rows, texts.bytes.size());
-        append_texts(out.texts, texts, RowLayout{field.def_level > 0 ? &c.def : nullptr, field.def_level});
+        out.column.values = text_array(std::move(std::get<ByteArrays>(c.values)),
+                                       RowLayout{field.def_level > 0 ? &c.def : nullptr, field.def_level});
         return out;
     }
     if (field.def_level == 0) {
@@ -122,48 +118,17 @@ Array join_values(const std::vector<Piece>& pieces, std::size_t rows) {
     return Array::from_values(std::move(out));
 }
 
-/// The final text vector of a flat text column, filled in row-group order while later row
-/// groups still decode: the thread that completes the next part appends it (one at a time).
-class TextJoiner {
-public:
-    TextJoiner(std::size_t parts, std::size_t rows, std::size_t bytes_guess) : parts_(parts) {
-        out_.reserve(rows, bytes_guess);
+/// A flat text column: its row groups' text vectors behind one index.
+Array join_texts(std::vector<Piece>& pieces) {
+    std::vector<Array> parts;
+    parts.reserve(pieces.size());
+    for (auto& p : pieces) {
+        if (p.column.values.dtype() != DType::Object || p.column.values.size() != p.rows)
+            corrupt("a text column misses row groups");
+        parts.push_back(std::move(p.column.values));
     }
-
-    void put(std::size_t index, TextVectorBuilder part) {
-        {
-            std::lock_guard lock(mutex_);
-            parts_[index] = std::move(part);
-            if (appending_) return;
-            appending_ = true;
-        }
-        for (;;) {
-            std::optional<TextVectorBuilder> next;
-            {
-                std::lock_guard lock(mutex_);
-                if (next_ == parts_.size() || !parts_[next_]) {
-                    appending_ = false;
-                    return;
-                }
-                next = std::move(parts_[next_]);
-                parts_[next_++].reset();
-            }
-            out_.append(*next);  // only the appending thread touches out_
-        }
-    }
-
-    Array finish() {
-        if (next_ != parts_.size()) corrupt("a text column misses row groups");
-        return out_.finish(DType::Object);
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::optional<TextVectorBuilder>> parts_;
-    std::size_t next_ = 0;
-    bool appending_ = false;
-    TextVectorBuilder out_;
-};
+    return join_text_parts(std::move(parts));
+}
 
 ParsedColumn join(std::vector<Piece>& pieces, std::size_t rows, std::optional<FixedColumn>& fixed) {
     if (!fixed && pieces.size() == 1) return std::move(pieces.front().column);
@@ -197,17 +162,6 @@ bool is_flat_text(const SchemaNode& field) {
     return is_flat(field) && leaf_kind(field).meaning == LeafKind::Meaning::Text;
 }
 
-/// A guess of a text column's bytes, to reserve once: its chunks' uncompressed sizes, but never
-/// more than the file could plausibly expand to.
-std::size_t text_bytes_guess(const ParquetFooter& footer, const SchemaNode& field) {
-    std::uint64_t sum = 0;
-    for (const auto& group : footer.meta.row_groups) {
-        const auto size = group.columns[static_cast<std::size_t>(field.leaf_index)].meta.total_uncompressed_size;
-        if (size > 0) sum += static_cast<std::uint64_t>(size);
-    }
-    return static_cast<std::size_t>(std::min<std::uint64_t>(sum, 16 * footer.data_end));
-}
-
 std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const ParquetFooter& footer,
                                       const std::vector<std::size_t>& fields) {
     const auto& groups = footer.meta.row_groups;
@@ -219,14 +173,15 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     for (std::size_t g = 0; g < n_groups; ++g) first_rows[g + 1] = first_rows[g] + static_cast<std::size_t>(groups[g].num_rows);
     auto field_at = [&](std::size_t f) -> const SchemaNode& { return footer.schema.root.children[fields[f]]; };
 
-    // Final buffers first; text columns are decoded first, so their joining overlaps the rest.
+    // Final buffers of fixed-width columns first; text columns are decoded first, as their
+    // row groups are the slowest to decode.
     std::vector<std::optional<FixedColumn>> fixed(fields.size());
-    std::vector<std::unique_ptr<TextJoiner>> texts(fields.size());
+    std::vector<char> texts(fields.size(), 0);
     std::vector<std::size_t> order;
     parallel_for(fields.size(), [&](std::size_t f) {
         const SchemaNode& field = field_at(f);
         if (n_groups == 0 || !is_flat(field)) return;
-        if (is_flat_text(field)) texts[f] = std::make_unique<TextJoiner>(n_groups, rows, text_bytes_guess(footer, field));
+        if (is_flat_text(field)) texts[f] = 1;
         else if (!is_generic(leaf_kind(field).dtype)) fixed[f].emplace(leaf_kind(field).dtype, rows);
     }, threads);
     for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -240,7 +195,6 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
         const std::size_t f = order[task / n_groups], g = task % n_groups;
         FileSource file(path);
         Piece piece = read_piece(file, footer, field_at(f), groups[g]);
-        if (texts[f]) return texts[f]->put(g, std::move(piece.texts));
         if (fixed[f]) {
             fixed[f]->put(first_rows[g], piece.column.values);
             piece.column.values = Array();
@@ -250,7 +204,7 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     std::vector<ParsedColumn> out(fields.size());
     parallel_for(fields.size(), [&](std::size_t f) {
         if (n_groups == 0) out[f] = empty_column(field_at(f));
-        else if (texts[f]) out[f] = ParsedColumn{texts[f]->finish(), {}};
+        else if (texts[f]) out[f] = ParsedColumn{join_texts(pieces[f]), {}};
         else out[f] = join(pieces[f], rows, fixed[f]);
         pieces[f].clear();
     }, threads);

@@ -1,0 +1,15 @@
+#pragma once
+// A flat text column made of the text vectors its row groups built on the decoding threads,
+// indexed across them instead of copied into one buffer.
+
+#include <vector>
+
+#include "kaldex/array.h"
+
+namespace kaldex::detail {
+
+/// One generic (object) vector of the parts' entries in order: the part itself when only one
+/// holds entries, else a view over all of them (each part keeps its own buffer).
+Array join_text_parts(std::vector<Array> parts);
+
+}  // namespace kaldex::detail
