@@ -1,5 +1,6 @@
 #include "fft_kernels.h"
 
+#include <bit>
 #include <cstring>
 
 namespace dsp::detail {
@@ -107,6 +108,47 @@ struct Block {
   }
 }
 
+// Spans 2·half, 4·half and 8·half in one pass over groups of eight blocks. As in the double
+// stage, the twiddles of the upper half of each span are −i times those of the lower half.
+// The eight blocks and their twiddles take more than AVX2's sixteen registers; the AVX-512
+// clone has 32 of them (for the same 256-bit arithmetic).
+[[gnu::target_clones("default", "arch=x86-64-v3", "arch=x86-64-v4")]] void triple_stage(
+    double* data, std::size_t n, std::size_t half, const double* w1r, const double* w1i) {
+  const double* w2r = w1r + half;
+  const double* w2i = w1i + half;
+  const double* w3r = w2r + 2 * half;
+  const double* w3i = w2i + 2 * half;
+  for (std::size_t b = 0; b < n; b += 8 * half) {
+    for (std::size_t j = 0; j < half; j += LANES) {
+      double* p[8];
+      Block a[8];
+      for (std::size_t i = 0; i < 8; ++i) {
+        p[i] = block_at(data, b + j + i * half);
+        a[i] = load_block(p[i]);
+      }
+      Quad ur, ui, vr, vi;
+      load_quad(ur, w1r + j);
+      load_quad(ui, w1i + j);
+      for (std::size_t i = 0; i < 8; i += 2) butterfly(a[i], a[i + 1], ur, ui);
+      load_quad(ur, w2r + j);
+      load_quad(ui, w2i + j);
+      butterfly(a[0], a[2], ur, ui);
+      butterfly(a[4], a[6], ur, ui);
+      butterfly_minus_i(a[1], a[3], ur, ui);
+      butterfly_minus_i(a[5], a[7], ur, ui);
+      load_quad(ur, w3r + j);
+      load_quad(ui, w3i + j);
+      load_quad(vr, w3r + j + half);
+      load_quad(vi, w3i + j + half);
+      butterfly(a[0], a[4], ur, ui);
+      butterfly(a[1], a[5], vr, vi);
+      butterfly_minus_i(a[2], a[6], ur, ui);
+      butterfly_minus_i(a[3], a[7], vr, vi);
+      for (std::size_t i = 0; i < 8; ++i) store_block(p[i], a[i]);
+    }
+  }
+}
+
 // Writes one block as four interleaved complex values (scale·re, im_scale·im).
 [[gnu::always_inline]] inline void store_interleaved(double* p, const Block& b, double scale,
                                                      double im_scale) {
@@ -197,7 +239,14 @@ struct NextSpan {
 NextSpan run_spans(double* data, std::size_t n, std::size_t up_to, const double* wr, const double* wi) {
   std::size_t half = 4;
   while (2 * half <= up_to) {
-    if (4 * half <= up_to) {
+    // Three spans per pass, except that four left go as two and two (no lone single pass).
+    const int left = std::countr_zero(up_to) - std::countr_zero(half);
+    if (left >= 3 && left != 4) {
+      triple_stage(data, n, half, wr, wi);
+      wr += 7 * half;
+      wi += 7 * half;
+      half *= 8;
+    } else if (left >= 2) {
       double_stage(data, n, half, wr, wi, wr + half, wi + half);
       wr += 3 * half;
       wi += 3 * half;
