@@ -229,7 +229,7 @@ void load_packed(const double* samples, std::size_t count, const std::size_t* re
   }
 }
 
-// Spans 8 … up_to in place, two per pass where possible. Returns where the next span begins.
+// Spans 8 … up_to in place, three per pass where possible. Returns where the next span begins.
 struct NextSpan {
   std::size_t half;
   const double* wr;
