@@ -10,9 +10,7 @@ namespace kaldex::csv {
 
 using detail::is_valid_utf8;
 using detail::repair_utf8;
-using detail::REPLACEMENT_CHARACTER;
 using detail::UTF8_BOM;
-using detail::utf8_sequence_length;
 
 namespace {
 

@@ -10,11 +10,7 @@
 
 namespace kaldex::csv {
 
-using detail::is_valid_utf8;
-using detail::repair_utf8;
 using detail::REPLACEMENT_CHARACTER;
-using detail::UTF8_BOM;
-using detail::utf8_sequence_length;
 
 namespace {
 const iconv_t INVALID_HANDLE = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));

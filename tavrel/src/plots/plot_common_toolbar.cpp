@@ -3,7 +3,9 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,6 +80,22 @@ GainCluster make_gain_cluster(int gain_percent) {
                                 "Vertical range step as a percent of the signal's original dynamic range (default 20%)");
     row->addWidget(cluster.gain);
     return cluster;
+}
+
+void set_quietly(QDoubleSpinBox* box, double value) {
+    const QSignalBlocker blocker(box);
+    box->setValue(value);
+}
+
+ToolbarTail add_toolbar_tail(QToolBar* bar) {
+    ToolbarTail tail;
+    tail.save_cluster_slot = new QWidget;
+    tail.save_cluster_slot->setObjectName("plotSaveCluster");
+    bar->addWidget(tail.save_cluster_slot)->setVisible(false);
+    tail.exit = make_icon_button("plotExitButton", "", "Close plot and return to Tavrel", false);
+    tail.exit->setIcon(exit_icon());
+    bar->addWidget(tail.exit);
+    return tail;
 }
 
 }  // namespace tavrel

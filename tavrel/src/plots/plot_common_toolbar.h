@@ -6,6 +6,7 @@
 class QDoubleSpinBox;
 class QLabel;
 class QSpinBox;
+class QToolBar;
 class QToolButton;
 class QWidget;
 
@@ -31,5 +32,16 @@ struct GainCluster {
 };
 
 GainCluster make_gain_cluster(int gain_percent);
+
+/// Sets a value box from code, with its signals blocked so that no handler runs.
+void set_quietly(QDoubleSpinBox* box, double value);
+
+/// The end of every plot toolbar: the (hidden, until image export lands) save-cluster slot and
+/// the exit button, which the window connects.
+struct ToolbarTail {
+    QWidget* save_cluster_slot = nullptr;
+    QToolButton* exit = nullptr;
+};
+ToolbarTail add_toolbar_tail(QToolBar* bar);
 
 }  // namespace tavrel

@@ -8,19 +8,11 @@
 #include <qcustomplot.h>
 
 #include "plots/plot_common_axes.h"
+#include "plots/plot_common_toolbar.h"
 #include "plots/plot_common_y_range.h"
 #include "plots/time_domain_plot_window.h"
 
 namespace tavrel {
-namespace {
-
-void set_quietly(QDoubleSpinBox* box, double value) {
-    const QSignalBlocker blocker(box);
-    box->setValue(value);
-}
-
-}  // namespace
-
 void TimeDomainPlotWindow::_on_auto_y_toggled(bool checked) {
     _set_manual_y_enabled(!checked);
     if (!checked) _seed_y_limits();

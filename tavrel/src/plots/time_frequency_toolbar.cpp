@@ -134,15 +134,10 @@ void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
     connect(_time_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_time_axis_toggled);
     bar->addWidget(_time_btn);
 
-    // The save cluster takes this place when image export lands; the slot stays hidden until then.
-    _save_cluster_slot = new QWidget;
-    _save_cluster_slot->setObjectName("plotSaveCluster");
-    bar->addWidget(_save_cluster_slot)->setVisible(false);
-
-    _exit_btn = make_icon_button("plotExitButton", "", "Close plot and return to Tavrel", false);
-    _exit_btn->setIcon(exit_icon());
+    const ToolbarTail tail = add_toolbar_tail(bar);
+    _save_cluster_slot = tail.save_cluster_slot;
+    _exit_btn = tail.exit;
     connect(_exit_btn, &QToolButton::clicked, this, &QWidget::close);
-    bar->addWidget(_exit_btn);
 }
 
 }  // namespace tavrel

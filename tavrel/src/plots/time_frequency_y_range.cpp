@@ -7,18 +7,10 @@
 #include <qcustomplot.h>
 
 #include "plots/plot_common_axes.h"
+#include "plots/plot_common_toolbar.h"
 #include "plots/time_frequency_magnitude_window.h"
 
 namespace tavrel {
-namespace {
-
-void set_quietly(QDoubleSpinBox* box, double value) {
-    const QSignalBlocker blocker(box);
-    box->setValue(value);
-}
-
-}  // namespace
-
 void TimeFrequencyMagnitudeWindow::_on_auto_range_toggled(bool checked) {
     _set_manual_range_enabled(!checked);
     if (!checked) _seed_y_limits();
