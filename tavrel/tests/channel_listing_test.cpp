@@ -102,5 +102,53 @@ TEST(ChannelWalk, LinkedV73ObjectsEndAtTheReadersDepthMarker) {
     EXPECT_EQ(found, channels.size());
 }
 
+// Every channel of a wide record, its rate found in a timestamp vector listed last: the rate
+// parameters of the file are looked up once, not once per channel (20,000 channels that each
+// look over 20,000 names would take minutes).
+TEST(ChannelRates, WideRecordsAreLookedOverOncePerFile) {
+    constexpr std::size_t WIDTH = 20000;
+    const auto column = [](std::size_t k) { return "v" + std::to_string(k); };
+    const auto table = [&](auto record) {
+        for (std::size_t k = 0; k < WIDTH; ++k) {
+            record.variables.insert_or_assign(column(k), ramp(2));
+            record.variable_names.push_back(column(k));
+        }
+        record.variables.insert_or_assign("timestamps", ramp(2));
+        record.variable_names.push_back("timestamps");
+        return SignalRecord(std::move(record));
+    };
+    const auto mat_scope = [&](kaldex::ValueMap& scope) {
+        for (std::size_t k = 0; k < WIDTH; ++k) scope.insert_or_assign(column(k), Value(ramp(2)));
+        scope.insert_or_assign("timestamps", Value(ramp(2)));
+    };
+    kaldex::MatFile mat_top;
+    mat_scope(mat_top.variables);
+    kaldex::MatFile mat_struct;
+    Struct fields;
+    mat_scope(fields);
+    mat_struct.variables.insert_or_assign("rec", Value(std::move(fields)));
+    kaldex::Hdf5Contents tree;
+    for (std::size_t k = 0; k < WIDTH; ++k) tree.quantities.insert_or_assign("g/" + column(k), Value(ramp(2)));
+    tree.quantities.insert_or_assign("g/timestamps", Value(ramp(2)));
+
+    const struct {
+        const char* label;
+        SignalRecord record;
+    } cases[] = {
+        {"csv", table(kaldex::CsvDataFile{})},
+        {"parquet", table(kaldex::ParquetDataFile{})},
+        {"mat variables", std::move(mat_top)},
+        {"mat struct fields", std::move(mat_struct)},
+        {"hdf5 datasets", std::move(tree)},
+    };
+    for (const auto& c : cases) {
+        const std::vector<PlotChannel> channels = list_plot_channels(LoadedSignal{"/x/wide", "t", c.record, ""});
+        ASSERT_EQ(channels.size(), WIDTH) << c.label;
+        const auto without_rate = std::count_if(channels.begin(), channels.end(),
+                                                [](const PlotChannel& ch) { return ch.fs != 1.0; });
+        EXPECT_EQ(without_rate, 0) << c.label;
+    }
+}
+
 }  // namespace
 }  // namespace tavrel
