@@ -7,6 +7,7 @@
 
 #include "buffer/plot_channels.h"
 #include "kaldex/datetime.h"
+#include "kaldex/raw.h"
 
 namespace tavrel {
 
@@ -16,9 +17,9 @@ using kaldex::Value;
 
 namespace {
 
-bool usable(double x) { return std::isfinite(x) && x > 0; }
-
-std::optional<double> usable_or_none(double x) { return usable(x) ? std::optional<double>(x) : std::nullopt; }
+std::optional<double> usable_or_none(double x) {
+    return kaldex::is_usable_rate(x) ? std::optional<double>(x) : std::nullopt;
+}
 
 const Value& value_of(const Value& v) { return v; }
 Value value_of(const Array& a) { return Value(a); }

@@ -24,8 +24,8 @@ inline constexpr std::array<std::string_view, 7> FS_KEYS = {
 inline constexpr std::array<std::string_view, 6> DT_KEYS = {"dt",         "delta_t",       "deltat",
                                                             "sampling_period", "sample_period", "ts"};
 
-/// A finite number above 0 from a number or a one-element numeric array; booleans, texts and
-/// longer arrays give nothing.
+/// A usable rate (kaldex::is_usable_rate) from a number or a one-element numeric array;
+/// booleans, texts and longer arrays give nothing.
 std::optional<double> positive_scalar(const kaldex::Value& value);
 
 /// Seconds of a timestamp vector (date-times, durations, ISO texts, or numbers whose unit is
@@ -45,7 +45,7 @@ std::vector<double> scale_numeric_timestamps(std::vector<double> values);
 class SamplingRateFinder {
 public:
     explicit SamplingRateFinder(const LoadedSignal& loaded);
-    /// The rate in Hz of the named channel (finite, above 0), or nothing.
+    /// The rate in Hz of the named channel (a usable rate), or nothing.
     std::optional<double> rate_for(const std::string& channel_name) const;
 
 private:
