@@ -64,6 +64,8 @@ std::vector<T> read_samples(const std::filesystem::path& path, std::size_t count
 
 }  // namespace
 
+bool is_usable_rate(double fs) noexcept { return fs > 0.0 && std::isfinite(fs) && std::isfinite(1.0 / fs); }
+
 DType resolve_raw_dtype(const RawSampleType& dtype) {
     if (const auto* text = std::get_if<std::string>(&dtype)) return resolve_text(*text);
     const DType d = std::get<DType>(dtype);
@@ -79,7 +81,7 @@ RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs,
     if (!std::filesystem::is_regular_file(path, ec))
         fail(ErrorKind::NotFound, "Raw signal file not found: " + path_text(path));
     // A rate that is not a finite positive number would make every derived time meaningless.
-    if (!(fs > 0.0) || !std::isfinite(fs)) fail(ErrorKind::InvalidValue, "fs must be positive, got " + plain(fs));
+    if (!is_usable_rate(fs)) fail(ErrorKind::InvalidValue, "fs must be positive, got " + plain(fs));
     const DType sample_type = resolve_raw_dtype(dtype);
     const std::string type_name = dtype_name(sample_type);
     const std::size_t sample_size = item_size(sample_type);

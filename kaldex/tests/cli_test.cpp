@@ -73,6 +73,13 @@ TEST_F(KaldexTool, FailuresAndUsageErrors) {
     EXPECT_EQ(missing_rate.status, 1);
     EXPECT_EQ(missing_rate.err, "kaldex: " + sig + ": Sampling frequency fs is required to read a raw .sig file.\n");
 
+    // A rate without a finite period is refused by the reader like a non-positive one.
+    for (const char* fs : {"0", "1e-320"}) {
+        const CliResult tiny = run_cli(dir, "summary --fs " + std::string(fs) + " " + sig);
+        EXPECT_EQ(tiny.status, 1) << fs;
+        EXPECT_EQ(tiny.err, "kaldex: " + sig + ": fs must be positive, got " + (fs[0] == '0' ? "0.0" : fs) + "\n");
+    }
+
     // One failing file does not stop the others.
     const CliResult mixed = run_cli(dir, "channels --fs 10 " + (dir / "none.csv").string() + " " + sig);
     EXPECT_EQ(mixed.status, 1);

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "csv/inspection.h"
 #include "csv_test_support.h"
 #include "kaldex/csv.h"
 #include "kaldex/errors.h"
@@ -77,6 +78,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvNumericToken,
                                            NumericCase{"time;4", true}, NumericCase{"1;", true},
                                            NumericCase{"1__0;2", true}, NumericCase{"_1;2", true},
                                            NumericCase{"1e;2", true}, NumericCase{"0x10;2", true}));
+
+// Whatever follows the first mebibyte of the first line, it takes no part in the header test:
+// a text field after it, or one field that fills it, leaves a head of numbers (or nothing).
+TEST_F(CsvInspection, HeaderTestReadsTheHeadOfALongFirstLine) {
+    const auto numbers_then = [](const std::string& separator, const std::string& last) {
+        std::string line;
+        while (line.size() <= csv::HEADER_TEST_BYTES) line += "1234567890.123456789" + separator;
+        return line + last;
+    };
+    const std::string commas = numbers_then(",", "time");
+    const struct {
+        const char* label;
+        std::string first_line;
+        const char* delimiter;
+        std::optional<std::size_t> header_fields;
+    } cases[] = {
+        {"one long field", std::string(csv::HEADER_TEST_BYTES + 10, 'a'), "auto", std::nullopt},
+        {"text after the head", commas, "auto", std::nullopt},
+        {"text after the head, blanks", numbers_then(" ", "time"), "auto", std::nullopt},
+        {"text field cut by the limit", numbers_then(";", std::string(csv::HEADER_TEST_BYTES, 'b')), ";",
+         std::nullopt},
+        {"text in the head", "x," + commas, "auto", std::count(commas.begin(), commas.end(), ',') + 2},
+    };
+    for (const auto& c : cases) {
+        const auto header = list_csv_header(write("long.csv", c.first_line + "\n1\n"), std::nullopt, c.delimiter);
+        EXPECT_EQ(header ? std::optional<std::size_t>(header->size()) : std::nullopt, c.header_fields) << c.label;
+    }
+}
 
 TEST_F(CsvInspection, EmptyAndContentlessFilesFail) {
     const auto empty = write("empty.csv", "");

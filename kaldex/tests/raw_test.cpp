@@ -82,6 +82,8 @@ TEST_F(RawSignal, PathAndRateErrorsComeBeforeReading) {
     EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, 0.0); }), "fs must be positive, got 0.0");
     EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, -2.5); }), "fs must be positive, got -2.5");
     EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, NAN); }), "fs must be positive, got nan");
+    // Positive, but so small that its period 1/fs is infinite.
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, 1e-320); }), "fs must be positive, got 1e-320");
     EXPECT_TRUE(DATA_VECTORS().empty());
 }
 

@@ -36,7 +36,8 @@ TEST(PositiveScalar, NumbersAndOneElementArraysOnly) {
     EXPECT_EQ(positive_scalar(Value(std::int64_t{500})), 500.0);
     EXPECT_EQ(positive_scalar(Value(Array::scalar(DType::Float32, 0.5f))), 0.5);
     EXPECT_EQ(positive_scalar(Value(Array::from_doubles({250.0}))), 250.0);
-    for (const Value& v : {Value(0.0), Value(-5.0), Value(NAN), Value(INFINITY), Value(true), Value("1000"),
+    // 1e-320 is above 0, but its period 1/fs is infinite.
+    for (const Value& v : {Value(0.0), Value(-5.0), Value(NAN), Value(INFINITY), Value(1e-320), Value(true), Value("1000"),
                            Value(ramp(2, 1.0)), Value()})
         EXPECT_FALSE(positive_scalar(v)) << kaldex::value_kind_name(v.kind());
 }

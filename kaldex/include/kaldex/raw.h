@@ -14,6 +14,10 @@ namespace kaldex {
 /// A sample type as the caller names it: an element type, or a text such as "fixed-point".
 using RawSampleType = std::variant<DType, std::string>;
 
+/// Whether a sampling rate in Hz can time samples: finite, above 0, and with a finite period
+/// (1e-320 is above 0, but 1/1e-320 is infinite).
+bool is_usable_rate(double fs) noexcept;
+
 /// Resolves a sample type to DType::Int16 or DType::Float32, failing with the raw reader's
 /// messages for anything else.
 DType resolve_raw_dtype(const RawSampleType& dtype);

@@ -44,12 +44,15 @@ struct DelimiterCounts {
     }
 };
 
+/// Printable ASCII is neither white space nor the start of any: no need to ask.
+bool is_plain(char c) noexcept { return c > ' ' && c < 0x7F; }
+
 void split_on_whitespace(std::string_view line, const std::function<void(std::string_view)>& field) {
     while (true) {
         while (std::size_t n = leading_space_length(line)) line.remove_prefix(n);
         if (line.empty()) return;
         std::size_t end = 0;
-        while (end < line.size() && leading_space_length(line.substr(end)) == 0) ++end;
+        while (end < line.size() && (is_plain(line[end]) || leading_space_length(line.substr(end)) == 0)) ++end;
         field(line.substr(0, end));
         line.remove_prefix(end);
     }
@@ -63,6 +66,15 @@ std::vector<std::string> header_fields(std::string_view line, std::string_view d
         names.emplace_back(f);
     });
     return names;
+}
+
+/// The head of a first line that the header test reads: the whole line within HEADER_TEST_BYTES,
+/// else its fields that end before a separator within them.
+std::string_view header_test_head(std::string_view line, std::string_view delimiter) {
+    if (line.size() <= HEADER_TEST_BYTES) return line;
+    const std::string_view head = line.substr(0, HEADER_TEST_BYTES);
+    const std::size_t end = delimiter == WHITESPACE_DELIMITER ? head.find_last_of(" \t") : head.rfind(delimiter);
+    return end == std::string_view::npos ? std::string_view() : head.substr(0, end);
 }
 
 }  // namespace
@@ -93,7 +105,7 @@ void for_each_field(std::string_view line, std::string_view delimiter,
 bool is_header_row(std::string_view line, std::string_view delimiter, const std::string& path) {
     std::size_t fields = 0;
     bool text = false;
-    for_each_field(line, delimiter, [&](std::string_view f) {
+    for_each_field(header_test_head(line, delimiter), delimiter, [&](std::string_view f) {
         // Wider rows fail anyway, header or not; failing here spares testing a huge line's fields.
         if (++fields > MAX_COLUMNS) fail_too_many_columns(path);
         if (!text && !is_numeric_token(f)) text = true;

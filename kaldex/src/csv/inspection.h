@@ -20,6 +20,12 @@ inline constexpr std::size_t MAX_COLUMNS = 100000;
 /// The delimiter guess looks at this many content lines.
 inline constexpr std::size_t GUESS_LINES = 50;
 
+/// The header test reads no more of the first content line than this. A header's first text
+/// field decides it and a row of numbers this long is data either way, so only a first line
+/// longer than this whose head holds numbers alone (or one field that fills it) could be judged
+/// otherwise; the fields cut by the limit are left out.
+inline constexpr std::size_t HEADER_TEST_BYTES = std::size_t{1} << 20;
+
 struct Inspection {
     std::vector<std::string> comments;
     std::string delimiter;  // ",", ";", "\t", "|", WHITESPACE_DELIMITER or the given text
@@ -32,8 +38,8 @@ struct Inspection {
 void for_each_field(std::string_view line, std::string_view delimiter,
                     const std::function<void(std::string_view)>& field);
 
-/// At least one field, and at least one field that is not numeric; path names the file when the
-/// line has more than MAX_COLUMNS fields.
+/// At least one field, and at least one field that is not numeric, among the fields that end
+/// within the first HEADER_TEST_BYTES; path names the file when there are more than MAX_COLUMNS.
 bool is_header_row(std::string_view line, std::string_view delimiter, const std::string& path);
 
 /// Fails with "Too many columns in {path}: more than {MAX_COLUMNS}".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "buffer/sampling_rate.h"
 
@@ -70,27 +71,58 @@ std::string last_dotted_part(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
-std::vector<NamedVector> collect_struct(const std::string& name, const kaldex::Struct& fields) {
-    std::vector<NamedVector> out;
-    for (const auto& [field, value] : fields) {
-        if (is_metadata_key(field) || is_timestamp_name(field)) continue;
-        auto sub = collect(name.empty() ? field : name + "." + field, value);
-        std::move(sub.begin(), sub.end(), std::back_inserter(out));
+/// A walk over one MAT value that enters each struct and cell list once. The v7.3 reader hands out
+/// one shared value for every object reached again at the same depth, so an object that holds
+/// itself twice is a chain of shared values down to the reader's depth marker (a text, where the
+/// walk ends): walked once per node it costs its depth, walked once per path 2^depth.
+class ValueWalk {
+public:
+    std::vector<NamedVector> collect(const std::string& name, const Value& value) {
+        if (value.is_struct() && !value.as_struct().empty()) {
+            if (!first_visit(&value.as_struct())) return {};
+            return collect_struct(name, value.as_struct());
+        }
+        if (value.is_array() && kaldex::is_generic(value.as_array().dtype()) && !value.as_array().empty()) {
+            const Array& cells = value.as_array();
+            if (cells.size() == 1) return collect(name, cells.at(0));
+            return collect_elements(name, cells.size(), [&](std::size_t k) { return cells.at(k); });
+        }
+        if (value.is_list()) {
+            if (!first_visit(&value.as_list())) return {};
+            const kaldex::List& items = value.as_list();
+            return collect_elements(name, items.size(), [&](std::size_t k) { return items[k]; });
+        }
+        return expand(name, value);
     }
-    // A struct x whose only waveform is its field x is the channel x, not x.x.
-    if (!name.empty() && out.size() == 1 && out[0].name == name + "." + last_dotted_part(name)) out[0].name = name;
-    return out;
-}
 
-template <class GetElement>
-std::vector<NamedVector> collect_elements(const std::string& name, std::size_t count, GetElement element) {
-    std::vector<NamedVector> out;
-    for (std::size_t k = 0; k < count; ++k) {
-        auto sub = collect(name + "[" + std::to_string(k) + "]", element(k));
-        std::move(sub.begin(), sub.end(), std::back_inserter(out));
+private:
+    bool first_visit(const void* node) { return visited_.insert(node).second; }
+
+    std::vector<NamedVector> collect_struct(const std::string& name, const kaldex::Struct& fields) {
+        std::vector<NamedVector> out;
+        for (const auto& [field, value] : fields) {
+            if (is_metadata_key(field) || is_timestamp_name(field)) continue;
+            auto sub = collect(name.empty() ? field : name + "." + field, value);
+            std::move(sub.begin(), sub.end(), std::back_inserter(out));
+        }
+        // A struct x whose only waveform is its field x is the channel x, not x.x.
+        if (!name.empty() && out.size() == 1 && out[0].name == name + "." + last_dotted_part(name))
+            out[0].name = name;
+        return out;
     }
-    return out;
-}
+
+    template <class GetElement>
+    std::vector<NamedVector> collect_elements(const std::string& name, std::size_t count, GetElement element) {
+        std::vector<NamedVector> out;
+        for (std::size_t k = 0; k < count; ++k) {
+            auto sub = collect(name + "[" + std::to_string(k) + "]", element(k));
+            std::move(sub.begin(), sub.end(), std::back_inserter(out));
+        }
+        return out;
+    }
+
+    std::unordered_set<const void*> visited_;
+};
 
 template <class Record>
 void append_table(std::vector<NamedVector>& pairs, const Record& record) {
@@ -137,17 +169,7 @@ std::vector<NamedVector> expand(const std::string& name, const Value& value) {
 }
 
 std::vector<NamedVector> collect(const std::string& name, const Value& value) {
-    if (value.is_struct() && !value.as_struct().empty()) return collect_struct(name, value.as_struct());
-    if (value.is_array() && kaldex::is_generic(value.as_array().dtype()) && !value.as_array().empty()) {
-        const Array& cells = value.as_array();
-        if (cells.size() == 1) return collect(name, cells.at(0));
-        return collect_elements(name, cells.size(), [&](std::size_t k) { return cells.at(k); });
-    }
-    if (value.is_list()) {
-        const kaldex::List& items = value.as_list();
-        return collect_elements(name, items.size(), [&](std::size_t k) { return items[k]; });
-    }
-    return expand(name, value);
+    return ValueWalk().collect(name, value);
 }
 
 std::vector<PlotChannel> list_plot_channels(const LoadedSignal& loaded) {

@@ -24,7 +24,7 @@ struct PlotChannel {
     std::size_t n_samples = 0;  // at least 2
     std::string dtype;
     kaldex::Array array;        // one-dimensional, in the element type the reader delivered
-    std::optional<double> fs;   // Hz, finite and positive when present
+    std::optional<double> fs;   // Hz, a usable rate (kaldex::is_usable_rate) when present
 };
 
 /// Bookkeeping names that MAT merges write beside the data; never channels.

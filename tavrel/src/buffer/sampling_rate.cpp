@@ -7,6 +7,7 @@
 
 #include "buffer/plot_channels.h"
 #include "kaldex/datetime.h"
+#include "kaldex/raw.h"
 
 namespace tavrel {
 
@@ -16,9 +17,9 @@ using kaldex::Value;
 
 namespace {
 
-bool usable(double x) { return std::isfinite(x) && x > 0; }
-
-std::optional<double> usable_or_none(double x) { return usable(x) ? std::optional<double>(x) : std::nullopt; }
+std::optional<double> usable_or_none(double x) {
+    return kaldex::is_usable_rate(x) ? std::optional<double>(x) : std::nullopt;
+}
 
 const Value& value_of(const Value& v) { return v; }
 Value value_of(const Array& a) { return Value(a); }
@@ -46,11 +47,6 @@ std::optional<double> rate_from_map(const Map& map) {
         }
     }
     return std::nullopt;
-}
-
-/// The rate from a value taken as a mapping: structs have items, everything else has none.
-std::optional<double> rate_from_value(const Value& v) {
-    return v.is_struct() ? rate_from_map(v.as_struct()) : std::nullopt;
 }
 
 /// The value taken as a flat array, a one-element cell unwrapped; nothing for non-arrays.
@@ -235,45 +231,79 @@ std::optional<double> rate_from_timestamps(const Value& value) {
     return std::nullopt;
 }
 
-SamplingRateFinder::SamplingRateFinder(const LoadedSignal& loaded) : loaded_(loaded) {}
+namespace {
 
-std::optional<double> SamplingRateFinder::cached_timestamp_rate(const Value& value) const {
-    // The record outlives the finder, so the value's address identifies the vector.
-    const auto [it, fresh] = timestamp_rates_.try_emplace(&value);
-    if (fresh) it->second = rate_from_timestamps(value);
+template <class Compute>
+std::optional<double> remembered(std::unordered_map<const void*, std::optional<double>>& cache, const void* key,
+                                 Compute compute) {
+    const auto [it, fresh] = cache.try_emplace(key);
+    if (fresh) it->second = compute();
     return it->second;
 }
 
-template <class Map>
-std::optional<double> SamplingRateFinder::timestamp_mapping_rate(const Map& map) const {
-    for (const auto& [key, value] : map) {
-        if (!is_timestamp_name(key)) continue;
-        if constexpr (std::is_same_v<std::decay_t<decltype(value)>, Array>) {
-            const auto [it, fresh] = timestamp_rates_.try_emplace(&value);
-            if (fresh) it->second = rate_from_timestamps(Value(value));
-            return it->second;
-        } else {
-            return cached_timestamp_rate(value);
-        }
+std::optional<double> first_of(std::optional<double> preferred, std::optional<double> fallback) {
+    return preferred ? preferred : fallback;
+}
+
+/// Variables that are numbers, or one-element numeric or boolean arrays.
+kaldex::ValueMap mat_scalar_parameters(const kaldex::MatFile& mat) {
+    kaldex::ValueMap out;
+    for (const auto& [name, v] : mat.variables) {
+        const bool number = v.is_number();
+        const bool one = v.is_array() && v.as_array().size() == 1 &&
+                         (kaldex::is_numeric(v.as_array().dtype()) || v.as_array().dtype() == DType::Bool);
+        if (number || one) out.insert_or_assign(name, v);
+    }
+    return out;
+}
+
+std::optional<double> file_rate(const SignalRecord& record) {
+    if (const auto* raw = std::get_if<kaldex::RawSignalFile>(&record)) return usable_or_none(raw->fs);
+    if (const auto* mat = std::get_if<kaldex::MatFile>(&record))
+        return first_of(rate_from_map(mat_scalar_parameters(*mat)), rate_from_map(mat->variables));
+    if (const auto* csv = std::get_if<kaldex::CsvDataFile>(&record))
+        return first_of(rate_from_map(csv->variables), rate_from_map(csv->meta));
+    if (const auto* table = std::get_if<kaldex::ParquetDataFile>(&record))
+        return first_of(rate_from_map(table->variables), rate_from_map(table->meta));
+    if (const auto* tree = std::get_if<kaldex::Hdf5Contents>(&record)) {
+        const auto* root = tree->attributes.find("");
+        return first_of(root ? rate_from_map(*root) : std::nullopt, rate_from_map(tree->quantities));
     }
     return std::nullopt;
 }
 
+}  // namespace
+
+SamplingRateFinder::SamplingRateFinder(const LoadedSignal& loaded)
+    : loaded_(loaded), file_rate_(file_rate(loaded.data)) {}
+
+template <class Map>
+std::optional<double> SamplingRateFinder::mapping_rate(const Map& map) const {
+    return remembered(mapping_rates_, &map, [&] { return rate_from_map(map); });
+}
+
+std::optional<double> SamplingRateFinder::timestamp_rate(const Value& value) const {
+    return remembered(timestamp_rates_, &value, [&] { return rate_from_timestamps(value); });
+}
+
+template <class Map>
+std::optional<double> SamplingRateFinder::timestamp_mapping_rate(const Map& map) const {
+    return remembered(timestamp_mapping_rates_, &map, [&]() -> std::optional<double> {
+        for (const auto& [key, value] : map) {
+            if (is_timestamp_name(key)) return rate_from_timestamps(value_of(value));
+        }
+        return std::nullopt;
+    });
+}
+
 std::optional<double> SamplingRateFinder::rate_for(const std::string& name) const {
     const SignalRecord& record = loaded_.data;
-    if (const auto* raw = std::get_if<kaldex::RawSignalFile>(&record)) return usable_or_none(raw->fs);
     if (const auto* mat = std::get_if<kaldex::MatFile>(&record)) return mat_rate(*mat, name);
-    if (const auto* csv = std::get_if<kaldex::CsvDataFile>(&record)) {
-        if (auto f = rate_from_map(csv->variables)) return f;
-        if (auto f = rate_from_map(csv->meta)) return f;
-        return timestamp_mapping_rate(csv->variables);
-    }
-    if (const auto* table = std::get_if<kaldex::ParquetDataFile>(&record)) {
-        if (auto f = rate_from_map(table->variables)) return f;
-        if (auto f = rate_from_map(table->meta)) return f;
-        return timestamp_mapping_rate(table->variables);
-    }
     if (const auto* tree = std::get_if<kaldex::Hdf5Contents>(&record)) return hdf5_rate(*tree, name);
+    if (file_rate_) return file_rate_;
+    if (const auto* csv = std::get_if<kaldex::CsvDataFile>(&record)) return timestamp_mapping_rate(csv->variables);
+    if (const auto* table = std::get_if<kaldex::ParquetDataFile>(&record))
+        return timestamp_mapping_rate(table->variables);
     return std::nullopt;
 }
 
@@ -294,31 +324,20 @@ std::vector<std::string> mat_name_parts(const std::string& name) {
     return parts;
 }
 
-/// Variables that are numbers, or one-element numeric or boolean arrays.
-kaldex::ValueMap mat_scalar_parameters(const kaldex::MatFile& mat) {
-    kaldex::ValueMap out;
-    for (const auto& [name, v] : mat.variables) {
-        const bool number = v.is_number();
-        const bool one = v.is_array() && v.as_array().size() == 1 &&
-                         (kaldex::is_numeric(v.as_array().dtype()) || v.as_array().dtype() == DType::Bool);
-        if (number || one) out.insert_or_assign(name, v);
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<double> SamplingRateFinder::mat_rate(const kaldex::MatFile& mat, const std::string& name) const {
-    std::optional<double> f = rate_from_map(mat.variables);
-    if (auto p = rate_from_map(mat_scalar_parameters(mat))) f = p;
+    std::optional<double> f = file_rate_;
     std::vector<const Value*> scopes;  // the values stepped into, shallow to deep
     const kaldex::ValueMap* scope = &mat.variables;
     for (const std::string& part : mat_name_parts(name)) {
         const Value* next = scope ? scope->find(part) : nullptr;
         if (!next) break;
         scopes.push_back(next);
-        if (auto r = rate_from_value(*next)) f = r;
         scope = next->is_struct() ? &next->as_struct() : nullptr;
+        if (scope) {
+            if (auto r = mapping_rate(*scope)) f = r;
+        }
     }
     if (f) return f;
     for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
@@ -330,10 +349,7 @@ std::optional<double> SamplingRateFinder::mat_rate(const kaldex::MatFile& mat, c
 }
 
 std::optional<double> SamplingRateFinder::hdf5_rate(const kaldex::Hdf5Contents& tree, const std::string& name) const {
-    std::optional<double> f = rate_from_map(tree.quantities);
-    if (const auto* root = tree.attributes.find("")) {
-        if (auto r = rate_from_map(*root)) f = r;
-    }
+    std::optional<double> f = file_rate_;
     std::string trimmed = name;
     while (!trimmed.empty() && trimmed.front() == '/') trimmed.erase(0, 1);
     while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
@@ -346,7 +362,7 @@ std::optional<double> SamplingRateFinder::hdf5_rate(const kaldex::Hdf5Contents& 
             accumulated = accumulated.empty() ? part : accumulated + "/" + part;
             for (const std::string& path : {accumulated, part}) {
                 if (const auto* attrs = tree.attributes.find(path)) {
-                    if (auto r = rate_from_map(*attrs)) f = r;
+                    if (auto r = mapping_rate(*attrs)) f = r;
                 }
             }
         }
@@ -364,7 +380,7 @@ std::optional<double> SamplingRateFinder::hdf5_rate(const kaldex::Hdf5Contents& 
         const Value* found = parent.empty() ? nullptr : tree.quantities.find(parent + "/" + std::string(t));
         if (!found) found = tree.quantities.find(std::string(t));
         if (found) {
-            if (auto r = cached_timestamp_rate(*found)) return r;
+            if (auto r = timestamp_rate(*found)) return r;
             break;
         }
     }

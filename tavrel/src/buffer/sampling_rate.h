@@ -24,8 +24,8 @@ inline constexpr std::array<std::string_view, 7> FS_KEYS = {
 inline constexpr std::array<std::string_view, 6> DT_KEYS = {"dt",         "delta_t",       "deltat",
                                                             "sampling_period", "sample_period", "ts"};
 
-/// A finite number above 0 from a number or a one-element numeric array; booleans, texts and
-/// longer arrays give nothing.
+/// A usable rate (kaldex::is_usable_rate) from a number or a one-element numeric array;
+/// booleans, texts and longer arrays give nothing.
 std::optional<double> positive_scalar(const kaldex::Value& value);
 
 /// Seconds of a timestamp vector (date-times, durations, ISO texts, or numbers whose unit is
@@ -39,23 +39,30 @@ std::optional<double> rate_from_timestamps(const kaldex::Value& value);
 /// day numbers or seconds, judged by the median size of the first values.
 std::vector<double> scale_numeric_timestamps(std::vector<double> values);
 
-/// Finds the rate of each channel of one opened file. Built once per listing, so a timestamp
-/// vector that serves many channels is converted once.
+/// Finds the rate of each channel of one opened file. Built once per listing: what serves every
+/// channel (the file's own parameters, a mapping's rate keys, its timestamp vector) is looked up
+/// once, so a file of n channels costs n lookups rather than n times its width.
 class SamplingRateFinder {
 public:
     explicit SamplingRateFinder(const LoadedSignal& loaded);
-    /// The rate in Hz of the named channel (finite, above 0), or nothing.
+    /// The rate in Hz of the named channel (a usable rate), or nothing.
     std::optional<double> rate_for(const std::string& channel_name) const;
 
 private:
-    std::optional<double> cached_timestamp_rate(const kaldex::Value& value) const;
+    using RateCache = std::unordered_map<const void*, std::optional<double>>;
+
     std::optional<double> mat_rate(const kaldex::MatFile& mat, const std::string& name) const;
     std::optional<double> hdf5_rate(const kaldex::Hdf5Contents& tree, const std::string& name) const;
     template <class Map>
+    std::optional<double> mapping_rate(const Map& map) const;
+    template <class Map>
     std::optional<double> timestamp_mapping_rate(const Map& map) const;
+    std::optional<double> timestamp_rate(const kaldex::Value& value) const;
 
     const LoadedSignal& loaded_;
-    mutable std::unordered_map<const void*, std::optional<double>> timestamp_rates_;
+    std::optional<double> file_rate_;  // from the record's top-level parameters
+    // By the address of a mapping or vector of the record, which outlives the finder.
+    mutable RateCache mapping_rates_, timestamp_mapping_rates_, timestamp_rates_;
 };
 
 }  // namespace tavrel
