@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "hdf5_test_support.h"
 #include "kaldex/convert.h"
 #include "kaldex/hdf5.h"
+#include "output_test_support.h"
 #include "test_support.h"
 
 namespace kaldex {
@@ -196,6 +198,42 @@ TEST(Hdf5Writer, ResolvesOutputsAndRefusesToOverwriteWhenAsked) {
     empty.path = dir / "none.parquet";
     EXPECT_EQ(message_of([&] { write_parquet_to_hdf5(empty); }), "No variables to write from " + empty.path.string());
     EXPECT_FALSE(std::filesystem::exists(dir / "none.h5"));
+}
+
+TEST(Hdf5Writer, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    testing::TempDir dir;
+    const auto target = dir.write("out.h5", "old bytes");
+    ParquetDataFile t;
+    t.path = dir / "t.parquet";
+    t.variables.insert_or_assign("x", Array::from_doubles({0.5, 1.5}));
+    t.variable_names = {"x"};
+    ParquetDataFile missing = t;
+    missing.variable_names.push_back("nope");
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::string message;
+    } cases[] = {
+        {"gzip level", [&] { write_parquet_to_hdf5(t, target, {"gzip", 12}); },
+         "GZIP setting must be an integer from 0-9, not 12"},
+        {"szip pixels", [&] { write_parquet_to_hdf5(t, target, {"szip", 3}); },
+         "SZIP pixels per block must be an even integer from 2-32, not 3"},
+        {"unknown filter", [&] { write_parquet_to_hdf5(t, target, {"lzf", std::nullopt}); },
+         "Compression filter 'lzf' is not available. Supported: gzip, szip"},
+        // Fails after the first dataset is written. (No full disk here: after a failed
+        // H5Fclose, libhdf5 crashes at exit.)
+        {"a variable that is not there", [&] { write_parquet_to_hdf5(missing, target); },
+         "Variable 'nope' not found. Available: ['x']"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(message_of(c.write), c.message);
+        EXPECT_TRUE(testing::holds(target, "old bytes"));
+        EXPECT_EQ(testing::folder_names(dir.path()), std::vector<std::string>{"out.h5"});
+    }
+    EXPECT_EQ(write_parquet_to_hdf5(t, target), target);
+    EXPECT_EQ(read_hdf5_file(target, std::nullopt, std::nullopt, false).get("x"), t.get("x"));
+    EXPECT_EQ(testing::folder_names(dir.path()), std::vector<std::string>{"out.h5"});
 }
 
 TEST(Hdf5Writer, SafeNamesAndDefaultPaths) {

@@ -8,6 +8,7 @@
 
 #include "kaldex/errors.h"
 #include "kaldex/parquet.h"
+#include "output_test_support.h"
 #include "parquet_expected.h"
 #include "test_support.h"
 
@@ -166,8 +167,9 @@ TEST(ParquetWriter, LargeTablesSpanRowGroupsAndThreads) {
     EXPECT_EQ(describe_parquet_file(dir / "big.parquet").row_groups, 7u);
 }
 
-TEST(ParquetWriter, RefusesWhatItCannotStore) {
+TEST(ParquetWriter, RefusesWhatItCannotStoreAndLeavesTheOldFile) {
     testing::TempDir dir;
+    const auto target = dir.write("x.parquet", "old bytes");
     struct Case {
         VectorMap table;
         std::optional<std::string> codec;
@@ -188,13 +190,32 @@ TEST(ParquetWriter, RefusesWhatItCannotStore) {
                      "Unsupported Parquet compression 'lzo'. Supported: brotli, gzip, lz4, lz4_raw, none, snappy, zstd"});
     for (const auto& c : cases) {
         try {
-            write_parquet_table(dir / "x.parquet", c.table, c.codec);
+            write_parquet_table(target, c.table, c.codec);
             ADD_FAILURE() << "no error for " << c.message;
         } catch (const Error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
-        EXPECT_FALSE(std::filesystem::exists(dir / "x.parquet"));
+        EXPECT_TRUE(testing::holds(target, "old bytes"));
+        EXPECT_EQ(testing::folder_names(dir.path()), std::vector<std::string>{"x.parquet"});
     }
+}
+
+TEST(ParquetWriter, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    testing::TempDir dir;
+    const auto target = dir.write("x.parquet", "old bytes");
+    try {
+        const testing::FileSizeLimit limit(4096);  // a full disk, even for root
+        write_parquet_table(target, sample_table());
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + target.string() + ": File too large");
+    }
+    EXPECT_TRUE(testing::holds(target, "old bytes"));
+    EXPECT_EQ(testing::folder_names(dir.path()), std::vector<std::string>{"x.parquet"});
+
+    write_parquet_table(target, sample_table());
+    EXPECT_EQ(read_parquet_file(target, std::nullopt, std::nullopt, false).variables, as_read(sample_table()));
+    EXPECT_EQ(testing::folder_names(dir.path()), std::vector<std::string>{"x.parquet"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "hdf5/write_data.h"
 #include "kaldex/errors.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/paths.h"
@@ -21,8 +22,10 @@ bool has_hdf5_extension(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path prepare_hdf5_output(const std::filesystem::path& source,
-                                          const std::optional<std::filesystem::path>& output, bool overwrite) {
+detail::OutputFile open_hdf5_output(const std::filesystem::path& source,
+                                    const std::optional<std::filesystem::path>& output,
+                                    const Hdf5Compression& compression, bool overwrite) {
+    h5::check_compression(compression);
     std::filesystem::path target = output ? *output : default_hdf5_path(source);
     if (!has_hdf5_extension(target)) target.replace_extension(".h5");
     std::error_code ec;
@@ -32,7 +35,7 @@ std::filesystem::path prepare_hdf5_output(const std::filesystem::path& source,
         std::filesystem::create_directories(target.parent_path(), ec);
         if (ec) fail(ErrorKind::IO, "Unable to create folder " + path_text(target.parent_path()) + ": " + ec.message());
     }
-    return target;
+    return detail::OutputFile(target);
 }
 
 }  // namespace kaldex::convert

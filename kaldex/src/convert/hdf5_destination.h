@@ -4,12 +4,17 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/output_file.h"
+#include "kaldex/convert.h"
+
 namespace kaldex::convert {
 
-/// The output for source: output when given, else source with the extension ".h5"; an
-/// extension other than ".h5" or ".hdf5" (any case) becomes ".h5". Fails with "Output already
-/// exists: {output}" when it exists and overwrite is false; creates the parent folder.
-std::filesystem::path prepare_hdf5_output(const std::filesystem::path& source,
-                                          const std::optional<std::filesystem::path>& output, bool overwrite);
+/// The output for source, opened through the output helper once the compression is known to
+/// be good: output when given, else source with the extension ".h5"; an extension other than
+/// ".h5" or ".hdf5" (any case) becomes ".h5". Fails with "Output already exists: {output}" when
+/// it exists and overwrite is false; creates the parent folder.
+detail::OutputFile open_hdf5_output(const std::filesystem::path& source,
+                                    const std::optional<std::filesystem::path>& output,
+                                    const Hdf5Compression& compression, bool overwrite);
 
 }  // namespace kaldex::convert

@@ -53,31 +53,43 @@ bool szip_applies(hid_t file_type) {
 }
 
 void set_filter(hid_t properties, hid_t stored, const Hdf5Compression& compression) {
-    const std::string& filter = *compression.compression;
-    if (filter == "gzip") {
+    if (*compression.compression == "gzip") {
         const int level = compression.compression_opts.value_or(4);
-        if (level < 0 || level > 9)
-            fail(ErrorKind::InvalidValue, "GZIP setting must be an integer from 0-9, not " + std::to_string(level));
         check(H5Pset_deflate(properties, static_cast<unsigned>(level)), "Unable to set the gzip filter");
-    } else if (filter == "szip") {
+    } else if (szip_applies(stored)) {  // szip codes numbers only; strings and records stay unfiltered
         const int pixels = compression.compression_opts.value_or(8);
-        if (pixels < 2 || pixels > 32 || pixels % 2 != 0)
-            fail(ErrorKind::InvalidValue, "SZIP pixels per block must be an even integer from 2-32, not " +
-                                              std::to_string(pixels));
-        // szip codes numbers only; strings and records stay unfiltered.
-        if (szip_applies(stored))
-            check(H5Pset_szip(properties, H5_SZIP_NN_OPTION_MASK, static_cast<unsigned>(pixels)),
-                  "Unable to set the szip filter");
-    } else {
-        fail(ErrorKind::InvalidValue, "Compression filter '" + filter + "' is not available. Supported: gzip, szip");
+        check(H5Pset_szip(properties, H5_SZIP_NN_OPTION_MASK, static_cast<unsigned>(pixels)),
+              "Unable to set the szip filter");
     }
 }
 
 }  // namespace
 
-File create_file(const std::filesystem::path& path) {
-    return File(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
-                "Unable to create HDF5 file " + path_text(path));
+void check_compression(const Hdf5Compression& compression) {
+    if (!compression.compression) return;
+    const std::string& filter = *compression.compression;
+    if (filter == "gzip") {
+        const int level = compression.compression_opts.value_or(4);
+        if (level < 0 || level > 9)
+            fail(ErrorKind::InvalidValue, "GZIP setting must be an integer from 0-9, not " + std::to_string(level));
+    } else if (filter == "szip") {
+        const int pixels = compression.compression_opts.value_or(8);
+        if (pixels < 2 || pixels > 32 || pixels % 2 != 0)
+            fail(ErrorKind::InvalidValue, "SZIP pixels per block must be an even integer from 2-32, not " +
+                                              std::to_string(pixels));
+    } else {
+        fail(ErrorKind::InvalidValue, "Compression filter '" + filter + "' is not available. Supported: gzip, szip");
+    }
+}
+
+File create_file(const detail::OutputFile& output) {
+    // The helper made the file; HDF5 truncates it and writes it by name.
+    return File(H5Fcreate(output.temporary_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
+                "Unable to create HDF5 file " + path_text(output.target()));
+}
+
+void close_file(File file, const detail::OutputFile& output) {
+    check(H5Fclose(file.release()), "Unable to write HDF5 file " + path_text(output.target()));
 }
 
 Group create_ordered_group(hid_t location, const std::string& name) {
@@ -163,6 +175,7 @@ Datatype file_type(DType dtype) {
 
 PropertyList creation_properties(const Shape& shape, std::size_t element_size, hid_t stored,
                                  const Hdf5Compression& compression) {
+    check_compression(compression);  // writers check it before the file exists; this keeps set_filter safe
     PropertyList properties(H5Pcreate(H5P_DATASET_CREATE), "Unable to create dataset properties");
     if (!compression.compression || shape.empty() || element_count(shape) == 0) return properties;
     const std::vector<hsize_t> chunk = chunk_shape(shape, element_size);

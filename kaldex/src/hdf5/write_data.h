@@ -4,18 +4,25 @@
 #include <hdf5.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/output_file.h"
 #include "hdf5/handles.h"
 #include "kaldex/array.h"
 #include "kaldex/convert.h"
 
 namespace kaldex::h5 {
 
-/// Creates (or truncates) an HDF5 file for writing.
-File create_file(const std::filesystem::path& path);
+/// Fails with the message of the first bad setting (unknown filter, gzip level outside 0-9,
+/// szip pixels per block not even in 2-32). Writers call it before they touch the disk.
+void check_compression(const Hdf5Compression& compression);
+
+/// Opens the output helper's temporary file as a new HDF5 file; messages name the target.
+File create_file(const detail::OutputFile& output);
+
+/// Closes the file, reporting a failure to write what HDF5 still held: call before commit().
+void close_file(File file, const detail::OutputFile& output);
 
 /// Creates a group whose members are listed in creation order when read.
 Group create_ordered_group(hid_t location, const std::string& name);

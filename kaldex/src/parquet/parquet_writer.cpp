@@ -1,14 +1,13 @@
 // Writing tables of named vectors as Parquet files.
-#include <fstream>
 #include <map>
 
+#include "common/output_file.h"
+#include "common/parallel_for.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/parquet.h"
-#include "kaldex/paths.h"
 #include "parquet/column_writer.h"
 #include "parquet/compression.h"
-#include "common/parallel_for.h"
 
 namespace kaldex {
 
@@ -30,42 +29,7 @@ std::size_t common_length(const VectorMap& columns) {
     fail(ErrorKind::InvalidValue, "Parquet columns must have equal lengths: {" + lengths + "}");
 }
 
-/// The file being written; removed again unless the write completes.
-class OutputFile {
-public:
-    explicit OutputFile(const std::filesystem::path& path) : path_(path), out_(path, std::ios::binary | std::ios::trunc) {
-        if (!out_) fail(ErrorKind::IO, "Cannot write Parquet file: " + path_text(path));
-    }
-    ~OutputFile() {
-        if (!done_) {
-            out_.close();
-            std::error_code ec;
-            std::filesystem::remove(path_, ec);
-        }
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    std::int64_t offset() const noexcept { return written_; }
-    void write(const void* data, std::size_t n) {
-        out_.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
-        if (!out_) fail(ErrorKind::IO, "Cannot write Parquet file: " + path_text(path_));
-        written_ += static_cast<std::int64_t>(n);
-    }
-    void finish() {
-        out_.close();
-        if (!out_) fail(ErrorKind::IO, "Cannot write Parquet file: " + path_text(path_));
-        done_ = true;
-    }
-
-private:
-    std::filesystem::path path_;
-    std::ofstream out_;
-    std::int64_t written_ = 0;
-    bool done_ = false;
-};
-
-detail::RowGroup write_row_group(OutputFile& out, const std::vector<WriteColumn>& plan, const VectorMap& columns,
+detail::RowGroup write_row_group(detail::OutputFile& out, const std::vector<WriteColumn>& plan, const VectorMap& columns,
                                  std::size_t begin, std::size_t end, detail::Codec codec) {
     std::vector<EncodedChunk> chunks(plan.size());
     // Small row groups are encoded on this thread: starting threads would cost more.
@@ -111,7 +75,7 @@ void write_parquet_table(const std::filesystem::path& path, const VectorMap& col
         meta.schema.push_back(detail::schema_element(plan.back()));
     }
 
-    OutputFile out(path);
+    detail::OutputFile out(path);
     out.write(MAGIC, 4);
     const std::size_t step = std::max<std::size_t>(1, row_group_rows);
     for (std::size_t begin = 0; begin < rows || (begin == 0 && rows == 0 && !columns.empty()); begin += step) {
@@ -123,7 +87,7 @@ void write_parquet_table(const std::filesystem::path& path, const VectorMap& col
     const auto length = static_cast<std::uint32_t>(footer.size());
     out.write(&length, 4);
     out.write(MAGIC, 4);
-    out.finish();
+    out.commit();
 }
 
 }  // namespace kaldex
