@@ -25,6 +25,9 @@ ParquetDataFile stats_table() {
     add("with_inf", Array::from_doubles({-INFINITY, 2, NAN}));
     add("only_inf", Array::from_doubles({INFINITY, -INFINITY, NAN}));
     add("small", Array::from_vector(DType::Float32, std::vector<float>{0.1f, 0.2f, -1}));
+    add("half", Array::from_vector(DType::Float16, std::vector<Float16Bits>{double_to_float16(0.1),
+                                                                           double_to_float16(3.14159),
+                                                                           double_to_float16(NAN)}));
     add("count", Array::from_vector(DType::Int16, std::vector<std::int16_t>{-5, 7, 0}));
     add("flag", Array::from_vector(DType::Bool, std::vector<std::uint8_t>{1, 0, 1}));
     add("when", Array::datetimes({0, 1, NOT_A_TIME}));
@@ -38,13 +41,14 @@ TEST(Hdf5Summary, TableSummaryPrintsStatisticsOfNumericVectorsOnly) {
     EXPECT_EQ(out.str(),
               "File: /d/t.parquet\n"
               "  samples   : 3\n"
-              "  variables : 9\n"
+              "  variables : 10\n"
               "  names     :\n"
               "    - gappy: shape=(3,), dtype=float64, min=1.5, max=3.0, nan=1\n"
               "    - all_nan: shape=(3,), dtype=float64\n"
               "    - with_inf: shape=(3,), dtype=float64, min=-inf, max=2.0, nan=1\n"
               "    - only_inf: shape=(3,), dtype=float64\n"
               "    - small: shape=(3,), dtype=float32, min=-1.0, max=0.2, nan=0\n"
+              "    - half: shape=(3,), dtype=float16, min=0.1, max=3.14, nan=1\n"
               "    - count: shape=(3,), dtype=int16, min=-5, max=7, nan=0\n"
               "    - flag: shape=(3,), dtype=bool\n"
               "    - when: shape=(3,), dtype=datetime64[ns]\n"
@@ -57,11 +61,11 @@ TEST(Hdf5Summary, TableSummaryCutsNamesAndDropsStatisticsOnRequest) {
     EXPECT_EQ(out.str(),
               "File: /d/t.parquet\n"
               "  samples   : 3\n"
-              "  variables : 9\n"
+              "  variables : 10\n"
               "  names     :\n"
               "    - gappy: shape=(3,), dtype=float64\n"
               "    - all_nan: shape=(3,), dtype=float64\n"
-              "    ... (7 more)\n");
+              "    ... (8 more)\n");
 }
 
 TEST(Hdf5Summary, TreeSummaryShowsArraysScalarsAndAttributes) {

@@ -59,6 +59,16 @@ TEST(ParquetDecoders, DeltaPrefixLongerThanPreviousValueIsCorrupt) {
                  Error);
 }
 
+TEST(ParquetDecoders, DeltaWidthsPastSixtyFourBitsAreCorrupt) {
+    // Two values in a block of 128 with four miniblocks, the first 65 bits wide.
+    const auto data = bytes({0x80, 0x01, 0x04, 0x02, 0x00, 0x00, 65, 0, 0, 0});
+    for (const PhysicalType type : {PhysicalType::Int32, PhysicalType::Int64}) {
+        PhysicalValues out = empty_values(type);
+        ByteCursor in(data);
+        EXPECT_THROW(decode_values(Encoding::DeltaBinaryPacked, in, LeafType{type, 0}, nullptr, 2, out), Error);
+    }
+}
+
 TEST(ParquetDecoders, Int96AndFloat16BecomeDateTimesAndReals) {
     // 2024-01-02T03:04:05.123456789: Julian day 2460312, nanoseconds of the day in the first
     // eight bytes.

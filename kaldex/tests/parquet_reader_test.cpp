@@ -1,5 +1,7 @@
 // The Parquet reader on files written by DuckDB: every value of every column, the column rule,
 // declared pandas indexes, column selection and the store.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kaldex/errors.h"
@@ -56,6 +58,20 @@ TEST(ParquetColumnRule, WidthsAndTypesFollowTheRule) {
     EXPECT_EQ(dtypes.at("s").as_text(), "object");
     EXPECT_EQ(r.meta.at("n_rows").as_int(), 50);
     EXPECT_EQ(r.meta.at("n_columns").as_int(), static_cast<std::int64_t>(r.variable_names.size()));
+}
+
+TEST(ParquetColumnRule, WideDeltaIntegersKeepTheirWidths) {
+    // Their values are checked with every fixture; here, that the file still holds what it was
+    // made for: 32-bit columns encoded as deltas.
+    const ParquetFileInfo info = describe_parquet_file(parquet_fixture("delta_wide_v2.parquet"));
+    ASSERT_EQ(info.columns.size(), 2u);
+    for (const ParquetColumnInfo& c : info.columns) {
+        EXPECT_EQ(c.physical_type, "INT32") << c.path;
+        EXPECT_NE(std::find(c.encodings.begin(), c.encodings.end(), "DELTA_BINARY_PACKED"), c.encodings.end()) << c.path;
+    }
+    const ParquetDataFile r = read_parquet_file(parquet_fixture("delta_wide_v2.parquet"), std::nullopt, std::nullopt, false);
+    EXPECT_EQ(r.get("i32").dtype(), DType::Int32);
+    EXPECT_EQ(r.get("u32").dtype(), DType::UInt32);
 }
 
 struct IndexCase {

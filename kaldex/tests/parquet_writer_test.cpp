@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/parallel_for.h"
 #include "kaldex/errors.h"
 #include "kaldex/parquet.h"
 #include "output_test_support.h"
@@ -165,6 +166,30 @@ TEST(ParquetWriter, LargeTablesSpanRowGroupsAndThreads) {
     ASSERT_GT(std::filesystem::file_size(dir / "big.parquet"), std::uintmax_t{4} << 20);
     EXPECT_EQ(read_parquet_file(dir / "big.parquet", std::nullopt, std::nullopt, false).variables, m);
     EXPECT_EQ(describe_parquet_file(dir / "big.parquet").row_groups, 7u);
+}
+
+TEST(ParquetWriter, LargeFilesAreWrittenAndReadOnSeveralThreads) {
+    if (detail::worker_count() < 2) GTEST_SKIP() << "one core: nothing to spread";
+    // Two columns of unrepeated reals: past the reader's and the writer's thresholds for threads.
+    constexpr std::size_t n = 400'000;
+    std::vector<double> x(n), y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = std::sin(static_cast<double>(i)) * 1e6;
+        y[i] = std::cos(static_cast<double>(i) * 0.37);
+    }
+    VectorMap m;
+    m.insert_or_assign("x", Array::from_doubles(std::move(x)));
+    m.insert_or_assign("y", Array::from_doubles(std::move(y)));
+    testing::TempDir dir;
+    {
+        detail::ThreadCountProbe probe;
+        write_parquet_table(dir / "big.parquet", m, std::nullopt, {}, 100'000);
+        EXPECT_GT(probe.most_threads(), 1u) << "the writer encoded on one thread";
+    }
+    ASSERT_GT(std::filesystem::file_size(dir / "big.parquet"), std::uintmax_t{4} << 20);
+    detail::ThreadCountProbe probe;
+    EXPECT_EQ(read_parquet_file(dir / "big.parquet", std::nullopt, std::nullopt, false).variables, m);
+    EXPECT_GT(probe.most_threads(), 1u) << "the reader decoded on one thread";
 }
 
 TEST(ParquetWriter, RefusesWhatItCannotStoreAndLeavesTheOldFile) {

@@ -8,6 +8,17 @@
 
 namespace kaldex::detail {
 
+namespace {
+
+// The probe of this thread's runs; a test seam, null outside tests.
+thread_local ThreadCountProbe* active_probe = nullptr;
+
+}  // namespace
+
+ThreadCountProbe::ThreadCountProbe() : outer_(active_probe) { active_probe = this; }
+ThreadCountProbe::~ThreadCountProbe() { active_probe = outer_; }
+void ThreadCountProbe::record(std::size_t threads) noexcept { most_threads_ = std::max(most_threads_, threads); }
+
 std::size_t worker_count() noexcept {
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
@@ -25,8 +36,10 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& tas
             }
         }
     };
-    const std::size_t threads = std::min({count, worker_count(), max_threads});
-    if (threads <= 1) {
+    const std::size_t cap = max_threads == ALL_CORES ? worker_count() : max_threads;
+    const std::size_t threads = std::max<std::size_t>(1, std::min({count, worker_count(), cap}));
+    if (active_probe) active_probe->record(threads);
+    if (threads == 1) {
         work();
     } else {
         std::vector<std::jthread> pool;

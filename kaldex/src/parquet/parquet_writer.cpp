@@ -33,7 +33,7 @@ detail::RowGroup write_row_group(detail::OutputFile& out, const std::vector<Writ
                                  std::size_t begin, std::size_t end, detail::Codec codec) {
     std::vector<EncodedChunk> chunks(plan.size());
     // Small row groups are encoded on this thread: starting threads would cost more.
-    const std::size_t threads = (end - begin) * plan.size() < 65536 ? 1 : 0;
+    const std::size_t threads = (end - begin) * plan.size() < 65536 ? 1 : detail::ALL_CORES;
     detail::parallel_for(plan.size(), [&](std::size_t c) {
         chunks[c] = detail::encode_column_chunk(plan[c], (columns.begin() + static_cast<std::ptrdiff_t>(c))->second,
                                                 begin, end, codec);

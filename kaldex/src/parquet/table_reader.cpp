@@ -167,7 +167,7 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     const auto& groups = footer.meta.row_groups;
     const std::size_t n_groups = groups.size();
     std::vector<std::vector<Piece>> pieces(fields.size(), std::vector<Piece>(n_groups));
-    const std::size_t threads = footer.data_end < PARALLEL_BYTES ? 1 : 0;
+    const std::size_t threads = footer.data_end < PARALLEL_BYTES ? 1 : ALL_CORES;
     const auto rows = static_cast<std::size_t>(footer.meta.num_rows);
     std::vector<std::size_t> first_rows(n_groups + 1, 0);
     for (std::size_t g = 0; g < n_groups; ++g) first_rows[g + 1] = first_rows[g] + static_cast<std::size_t>(groups[g].num_rows);

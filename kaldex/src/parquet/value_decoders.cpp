@@ -79,6 +79,7 @@ std::vector<std::uint64_t> delta_integers(ByteCursor& in, std::size_t count, int
     return out;
 }
 
+/// Appends the integers reduced modulo 2^(bits of T).
 template <class T>
 void append_integers(const std::vector<std::uint64_t>& src, std::vector<T>& out) {
     const std::size_t base = out.size();
@@ -133,8 +134,11 @@ void decode_dictionary_indices(ByteCursor& in, const PhysicalValues& dictionary,
 }
 
 void decode_delta_binary_packed(ByteCursor& in, const LeafType& leaf, std::size_t count, PhysicalValues& out) {
+    // INT32 deltas may take up to 64 bits too: writers compute them in 64 bits, so a jump across
+    // the 32-bit range (hashes, ids, uint32 counters) needs 33. The format's arithmetic wraps, so
+    // the 64-bit sums reduced modulo 2^32 are the values.
     if (leaf.type == PhysicalType::Int32)
-        append_integers(delta_integers(in, count, 32), std::get<std::vector<std::int32_t>>(out));
+        append_integers(delta_integers(in, count, 64), std::get<std::vector<std::int32_t>>(out));
     else if (leaf.type == PhysicalType::Int64)
         append_integers(delta_integers(in, count, 64), std::get<std::vector<std::int64_t>>(out));
     else corrupt("DELTA_BINARY_PACKED is used for a column that is not an integer column");

@@ -9,25 +9,32 @@ namespace kaldex::detail {
 
 namespace {
 
+// Half-precision entries are ordered and tested by their value; only their text keeps them half.
+template <class T>
+auto number(const T& x) {
+    if constexpr (std::is_same_v<T, Float16Bits>) return float16_to_double(x);
+    else return x;
+}
+
 template <class T>
 bool less(const T& a, const T& b) {
     if constexpr (std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>) {
         return a.real() < b.real() || (a.real() == b.real() && a.imag() < b.imag());
     } else {
-        return a < b;
+        return number(a) < number(b);
     }
 }
 
 template <class T>
 bool is_nan(const T& x) {
-    if constexpr (std::is_floating_point_v<T>) return std::isnan(x);
+    if constexpr (std::is_floating_point_v<decltype(number(x))>) return std::isnan(number(x));
     else if constexpr (std::is_integral_v<T>) return false;
     else return std::isnan(x.real()) || std::isnan(x.imag());
 }
 
 template <class T>
 bool is_infinite(const T& x) {
-    if constexpr (std::is_floating_point_v<T>) return std::isinf(x);
+    if constexpr (std::is_floating_point_v<decltype(number(x))>) return std::isinf(number(x));
     else return false;
 }
 
@@ -35,6 +42,7 @@ template <class T>
 std::string text(const T& x) {
     if constexpr (std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>)
         return plain_complex(x.real(), x.imag());
+    else if constexpr (std::is_same_v<T, Float16Bits>) return plain_float16(x);
     else if constexpr (std::is_same_v<T, float>) return plain(x);
     else if constexpr (std::is_floating_point_v<T>) return plain(static_cast<double>(x));
     else if constexpr (std::is_unsigned_v<T>) return plain(static_cast<std::uint64_t>(x));
@@ -72,15 +80,10 @@ Extremes scan(std::span<const T> v, NanRule nan_rule, InfRule inf_rule) {
 
 Extremes extremes(const Array& array, NanRule nan_rule, InfRule inf_rule) {
     const DType d = array.dtype();
-    if (d == DType::Float16) {
-        const auto wide = array.to_float64();
-        Extremes e = scan<double>(wide, nan_rule, inf_rule);
-        return e;
-    }
     if (!is_numeric(d)) return {};
     return visit_fixed_dtype(d, [&](auto tag) -> Extremes {
         constexpr DType D = decltype(tag)::value;
-        if constexpr (D == DType::Float16 || D == DType::Bool || D == DType::DateTime || D == DType::TimeDelta)
+        if constexpr (D == DType::Bool || D == DType::DateTime || D == DType::TimeDelta)
             return {};
         else
             return scan(array.values_of<D>(), nan_rule, inf_rule);
