@@ -95,7 +95,7 @@ Array restore_variable(hid_t dataset, const std::string& path, h5::ReadBudget& b
 /// again. What all of them decode together is held to the file's budget.
 class VariableReader {
 public:
-    explicit VariableReader(hid_t file, hid_t variables) : variables_(variables), budget_(file) {}
+    VariableReader(hid_t file, hid_t variables) : variables_(variables), budget_(file) {}
 
     Array read(const std::string& member) {
         const std::string path = "variables/" + member;
