@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 
 #include "kaldex/array.h"
@@ -221,6 +222,20 @@ std::string shape_form(const std::vector<std::size_t>& shape) {
     }
     if (shape.size() == 1) out += ",";
     return out + ")";
+}
+
+std::string byte_size_form(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    static constexpr const char* UNITS[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double size = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    while (size >= 1024.0 && unit + 1 < std::size(UNITS)) {
+        size /= 1024.0;
+        ++unit;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f %s", size, UNITS[unit]);
+    return buf;
 }
 
 std::string format_g(double value) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/memory_guard.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/paths.h"
@@ -75,7 +76,7 @@ DType resolve_raw_dtype(const RawSampleType& dtype) {
 }
 
 RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs, const RawSampleType& dtype,
-                                   bool register_vectors, const std::optional<std::string>& store_key) {
+                                   bool register_vectors, const std::optional<std::string>& store_key) try {
     check_path(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -118,6 +119,8 @@ RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs,
         register_entry(store_key_for(path, store_key), std::move(entry));
     }
     return record;
+} catch (...) {
+    detail::rethrow_read_failure(path);
 }
 
 }  // namespace kaldex

@@ -35,8 +35,9 @@ TEST(Hdf5BadInput, DamagedFilesFailClearlyAndRegisterNothing) {
 
 TEST(Hdf5BadInput, RefusesDatasetsLargerThanTheFileCanHold) {
     const auto path = hdf5_fixture("huge.h5");
-    EXPECT_EQ(message_of([&] { read_hdf5_quantities(path, std::nullopt, false); }),
-              "The dataset 'huge' declares 1099511627776 elements, more than the file can hold");
+    EXPECT_EQ(message_of([&] { read_hdf5_quantities(path, std::nullopt, false); })
+                  .rfind("The dataset 'huge' declares 1099511627776 elements (8.0 TB), more than", 0),
+              0u);
     EXPECT_EQ(read_hdf5_quantities(path, std::nullopt, false, std::nullopt, false).n_quantities(), 2u);
     EXPECT_EQ(display(read_hdf5_quantities(path, std::vector<std::string>{"small"}, false).get("small")),
               "[0.0, 1.0, 2.0]");

@@ -43,6 +43,9 @@ std::string list_form(const std::vector<std::string>& names);
 /// The shape form: (1000,), (3, 1000), ().
 std::string shape_form(const std::vector<std::size_t>& shape);
 
+/// A byte count for messages: "512 bytes", then one decimal in binary units ("256.0 MB", "4.0 GB").
+std::string byte_size_form(std::uint64_t bytes);
+
 /// C printf conversions: "%g" and "%.6g" forms of a real.
 std::string format_g(double value);
 

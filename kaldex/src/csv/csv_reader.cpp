@@ -1,4 +1,5 @@
 // The CSV entry points: reading a file into its record and listing its columns and header.
+#include "common/memory_guard.h"
 #include "csv/csv_table.h"
 #include "csv/file_text.h"
 #include "kaldex/csv.h"
@@ -26,7 +27,7 @@ ValueMap csv_meta(const csv::CsvTable& table) {
 
 CsvDataFile read_csv_file(const std::filesystem::path& path, HeaderOption has_header, const std::string& delimiter,
                           const ColumnList& columns, const std::string& encoding,
-                          const std::optional<std::string>& store_key, bool register_vectors) {
+                          const std::optional<std::string>& store_key, bool register_vectors) try {
     csv::CsvTable table = csv::read_csv_table(path, {has_header, delimiter, columns, encoding});
     CsvDataFile record;
     record.path = path;
@@ -41,6 +42,8 @@ CsvDataFile read_csv_file(const std::filesystem::path& path, HeaderOption has_he
         register_table(path, store_key, record.variables);
     }
     return record;
+} catch (...) {
+    detail::rethrow_read_failure(path);
 }
 
 std::vector<std::string> list_csv_variables(const std::filesystem::path& path, HeaderOption has_header,

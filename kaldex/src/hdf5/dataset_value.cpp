@@ -24,8 +24,8 @@ Array as_texts(const Array& stored) {
 
 }  // namespace
 
-Array read_datetimes(hid_t dataset, const std::string& path) {
-    const DataSource source = DataSource::dataset(dataset, path);
+Array read_datetimes(hid_t dataset, const std::string& path, ReadBudget* budget) {
+    const DataSource source = DataSource::dataset(dataset, path, budget);
     const Dataspace space = source.space();
     const std::optional<Shape> shape = dataspace_shape(space.get());
     if (!shape) return Array::datetimes({});
@@ -45,22 +45,22 @@ Array read_datetimes(hid_t dataset, const std::string& path) {
     return Array::datetimes(std::move(ns), numbers.shape());
 }
 
-Array read_texts(hid_t dataset, const std::string& path) {
-    const std::optional<Array> stored = read_array(DataSource::dataset(dataset, path));
+Array read_texts(hid_t dataset, const std::string& path, ReadBudget* budget) {
+    const std::optional<Array> stored = read_array(DataSource::dataset(dataset, path, budget));
     if (!stored) return TextVectorBuilder().finish(DType::Object);
     return as_texts(*stored);
 }
 
-Value read_dataset_value(hid_t dataset, const std::string& path) {
+Value read_dataset_value(hid_t dataset, const std::string& path, ReadBudget* budget) {
     const std::string kind = attribute_text(dataset, "kind").value_or("");
     const std::string units = attribute_text(dataset, "units").value_or("");
     if (starts_with(kind, "datetime64") || units == DATETIME_UNITS) {
-        const Array times = read_datetimes(dataset, path);
+        const Array times = read_datetimes(dataset, path, budget);
         if (times.ndim() == 0) return Value(DateTime{times.values<std::int64_t>()[0]});
         return Value(times);
     }
-    if (kind == "string") return Value(read_texts(dataset, path));
-    const std::optional<Array> stored = read_array(DataSource::dataset(dataset, path));
+    if (kind == "string") return Value(read_texts(dataset, path, budget));
+    const std::optional<Array> stored = read_array(DataSource::dataset(dataset, path, budget));
     if (!stored) return Value();
     if (stored->ndim() == 0) return stored->at(0);
     return Value(*stored);

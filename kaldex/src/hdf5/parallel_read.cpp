@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <vector>
 
+#include "common/parallel_for.h"
 #include "hdf5/handles.h"
 
 namespace kaldex::h5 {
@@ -24,27 +24,16 @@ struct ChunkPlan {
     bool shuffled = false;  // filter 0 is shuffle, filter 1 deflate; else filter 0 is deflate
 };
 
-unsigned worker_count(std::size_t tasks) {
-    return static_cast<unsigned>(
-        std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 16, tasks}));
-}
+constexpr std::size_t MAX_WORKERS = 16;
 
-/// Runs task(state, k) for k in [begin, end) on workers threads, each thread with its own
-/// state from make_state(); false when any task returned false (the rest are then skipped).
-template <class MakeState, class Task>
-bool run_parallel(std::size_t begin, std::size_t end, unsigned workers, MakeState make_state, Task task) {
-    std::atomic<std::size_t> next{begin};
+/// Runs task(k) for k in [begin, end) through the task runner; false when any task returned
+/// false (the tasks not yet started are then skipped). Exceptions reach the caller.
+template <class Task>
+bool run_parallel(std::size_t begin, std::size_t end, Task task) {
     std::atomic<bool> ok{true};
-    const auto work = [&] {
-        auto state = make_state();
-        for (std::size_t k = next++; k < end && ok; k = next++) {
-            if (!task(state, k)) ok = false;
-        }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < workers; ++t) threads.emplace_back(work);
-    work();
-    for (auto& t : threads) t.join();
+    detail::parallel_for(end - begin, [&](std::size_t i) {
+        if (ok && !task(begin + i)) ok = false;
+    }, MAX_WORKERS);
     return ok;
 }
 
@@ -114,8 +103,7 @@ void unshuffle(const unsigned char* in, unsigned char* out, std::size_t elements
 }
 
 /// Decodes one chunk into its place in the output; false when it does not decode.
-bool decode(const ChunkPlan& plan, std::size_t index, const RawChunk& raw, unsigned char* output,
-            std::vector<unsigned char>& scratch) {
+bool decode(const ChunkPlan& plan, std::size_t index, const RawChunk& raw, unsigned char* output) {
     const std::size_t chunk_bytes = plan.chunk_elements * plan.element_size;
     const std::size_t first = index * plan.chunk_elements;
     const std::size_t keep = std::min(plan.chunk_elements, plan.elements - first);
@@ -126,7 +114,9 @@ bool decode(const ChunkPlan& plan, std::size_t index, const RawChunk& raw, unsig
     const bool direct = keep == plan.chunk_elements && !shuffle;
 
     const unsigned char* plain = raw.bytes.data();
+    std::vector<unsigned char> scratch;
     if (inflate) {
+        if (!direct) scratch.resize(chunk_bytes);
         unsigned char* into = direct ? target : scratch.data();
         uLongf length = static_cast<uLongf>(chunk_bytes);
         if (uncompress(into, &length, raw.bytes.data(), static_cast<uLong>(raw.bytes.size())) != Z_OK ||
@@ -142,13 +132,10 @@ bool decode(const ChunkPlan& plan, std::size_t index, const RawChunk& raw, unsig
     return true;
 }
 
-/// Decodes chunks [begin, end) of raw on up to workers threads.
+/// Decodes chunks [begin, end) of raw on several threads.
 bool decode_batch(const ChunkPlan& plan, const std::vector<RawChunk>& raw, std::size_t begin, std::size_t end,
-                  unsigned char* output, unsigned workers) {
-    const auto scratch = [&] { return std::vector<unsigned char>(plan.chunk_elements * plan.element_size); };
-    return run_parallel(begin, end, workers, scratch, [&](std::vector<unsigned char>& buffer, std::size_t k) {
-        return decode(plan, k, raw[k - begin], output, buffer);
-    });
+                  unsigned char* output) {
+    return run_parallel(begin, end, [&](std::size_t k) { return decode(plan, k, raw[k - begin], output); });
 }
 
 /// The POSIX descriptor behind a file opened with the default driver, or -1.
@@ -171,7 +158,7 @@ bool read_deflated_chunks(hid_t dataset, hid_t memory_type, void* buffer) {
         H5Eclear2(H5E_DEFAULT);
         return false;
     }
-    const unsigned workers = worker_count(plan.chunks);
+    const std::size_t workers = std::min(detail::worker_count(), MAX_WORKERS);
     if (workers < 2) return false;
     // Batches bound the memory of raw chunks held at once; HDF5 itself is called from this thread only.
     const std::size_t batch = 4 * workers;
@@ -185,7 +172,7 @@ bool read_deflated_chunks(hid_t dataset, hid_t memory_type, void* buffer) {
                 return false;
             }
         }
-        if (!decode_batch(plan, raw, begin, end, output, workers)) return false;
+        if (!decode_batch(plan, raw, begin, end, output)) return false;
     }
     return true;
 }
@@ -213,8 +200,7 @@ bool read_contiguous(hid_t dataset, hid_t memory_type, void* buffer) {
     }
     auto* output = static_cast<unsigned char*>(buffer);
     const std::size_t pieces = (bytes + CONTIGUOUS_PIECE - 1) / CONTIGUOUS_PIECE;
-    const auto no_state = [] { return 0; };
-    return run_parallel(0, pieces, worker_count(pieces), no_state, [&](int, std::size_t k) {
+    return run_parallel(0, pieces, [&](std::size_t k) {
         const std::size_t start = k * CONTIGUOUS_PIECE;
         const std::size_t length = std::min(CONTIGUOUS_PIECE, bytes - start);
         for (std::size_t done = 0; done < length;) {

@@ -2,6 +2,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/memory_guard.h"
 #include "hdf5/attributes.h"
 #include "hdf5/dataset_value.h"
 #include "hdf5/open_file.h"
@@ -57,15 +58,15 @@ StoreEntry store_entry(const Hdf5Contents& record) {
     return entry;
 }
 
-Value load_quantity(hid_t file, const std::string& path) {
+Value load_quantity(hid_t file, const std::string& path, h5::ReadBudget& budget) {
     const h5::Dataset dataset = h5::open_dataset(file, "/" + path);
-    return h5::read_dataset_value(dataset.get(), path);
+    return h5::read_dataset_value(dataset.get(), path, &budget);
 }
 
 }  // namespace
 
 Hdf5Contents read_hdf5_quantities(const std::filesystem::path& path, const ColumnList& names, bool register_vectors,
-                                  const std::optional<std::string>& store_key, bool load_data) {
+                                  const std::optional<std::string>& store_key, bool load_data) try {
     const h5::QuietErrors quiet;
     const h5::File file = h5::open_for_reading(path);
     h5::FileTree tree = h5::walk_tree(file.get());
@@ -73,8 +74,12 @@ Hdf5Contents read_hdf5_quantities(const std::filesystem::path& path, const Colum
     Hdf5Contents record;
     record.path = path;
     const std::vector<std::string> selected = names ? select_paths(tree.datasets, *names) : tree.datasets;
-    for (const auto& quantity : selected)
-        record.quantities.insert_or_assign(quantity, load_data ? load_quantity(file.get(), quantity) : Value());
+    // The walk reaches each dataset once; the budget holds all of them to what the file can hold.
+    h5::ReadBudget budget(file.get());
+    for (const auto& quantity : selected) {
+        if (record.quantities.contains(quantity)) continue;  // requested twice (as a path and a leaf)
+        record.quantities.insert_or_assign(quantity, load_data ? load_quantity(file.get(), quantity, budget) : Value());
+    }
     const ValueMap root_attributes = tree.attributes.at("");
     record.attributes = std::move(tree.attributes);
     record.groups = std::move(tree.groups);
@@ -85,6 +90,8 @@ Hdf5Contents read_hdf5_quantities(const std::filesystem::path& path, const Colum
 
     if (register_vectors && load_data) register_entry(store_key_for(path, store_key), store_entry(record));
     return record;
+} catch (...) {
+    detail::rethrow_read_failure(path);
 }
 
 std::vector<std::string> list_hdf5_quantities(const std::filesystem::path& path) {

@@ -1,12 +1,15 @@
 // Reading files in the table layout: "/variables" holds one dataset per variable, named safely,
 // with the original name, encodings and root facts in attributes.
+#include <map>
 #include <set>
+#include <utility>
 
 #include "hdf5/attributes.h"
 #include "hdf5/dataset_value.h"
 #include "hdf5/handles.h"
 #include "hdf5/iteration_order.h"
 #include "common/matching_files.h"
+#include "common/memory_guard.h"
 #include "hdf5/open_file.h"
 #include "hdf5/read_data.h"
 #include "kaldex/errors.h"
@@ -74,22 +77,43 @@ bool stores_class(hid_t dataset, H5T_class_t cls) {
 }
 
 /// One variable's vector: date-times, texts or the data as stored.
-Array restore_variable(hid_t variables, const std::string& member) {
-    const std::string path = "variables/" + member;
-    if (h5::object_kind(variables, member) != H5I_DATASET)
-        fail(ErrorKind::WrongType, "Cannot read '/" + path + "' as a variable: it is a group, not a dataset");
-    const h5::Dataset dataset = h5::open_dataset(variables, member);
-    const std::string kind = h5::attribute_text(dataset.get(), "kind").value_or("");
-    const std::string units = h5::attribute_text(dataset.get(), "units").value_or("");
-    if (kind.rfind("datetime64", 0) == 0 || (units == DATETIME_UNITS && stores_class(dataset.get(), H5T_INTEGER)))
-        return h5::read_datetimes(dataset.get(), path);
-    if (kind == "string" || stores_class(dataset.get(), H5T_STRING)) {
-        const Array texts = h5::read_texts(dataset.get(), path);
+Array restore_variable(hid_t dataset, const std::string& path, h5::ReadBudget& budget) {
+    const std::string kind = h5::attribute_text(dataset, "kind").value_or("");
+    const std::string units = h5::attribute_text(dataset, "units").value_or("");
+    if (kind.rfind("datetime64", 0) == 0 || (units == DATETIME_UNITS && stores_class(dataset, H5T_INTEGER)))
+        return h5::read_datetimes(dataset, path, &budget);
+    if (kind == "string" || stores_class(dataset, H5T_STRING)) {
+        const Array texts = h5::read_texts(dataset, path, &budget);
         return texts.ndim() == 0 ? texts.reshape(Shape{1}) : texts;
     }
-    std::optional<Array> stored = h5::read_array(h5::DataSource::dataset(dataset.get(), path));
+    std::optional<Array> stored = h5::read_array(h5::DataSource::dataset(dataset, path, &budget));
     return stored ? *stored : Array();
 }
+
+/// The variables of one read. A dataset that several members link to is read once and its
+/// vector shared: a small file could otherwise make the read decode one large dataset again and
+/// again. What all of them decode together is held to the file's budget.
+class VariableReader {
+public:
+    VariableReader(hid_t file, hid_t variables) : variables_(variables), budget_(file) {}
+
+    Array read(const std::string& member) {
+        const std::string path = "variables/" + member;
+        if (h5::object_kind(variables_, member) != H5I_DATASET)
+            fail(ErrorKind::WrongType, "Cannot read '/" + path + "' as a variable: it is a group, not a dataset");
+        const h5::Dataset dataset = h5::open_dataset(variables_, member);
+        H5O_info_t info{};
+        h5::check(H5Oget_info2(dataset.get(), &info, H5O_INFO_BASIC), "Unable to inspect '/" + path + "'");
+        const auto [known, added] = read_.try_emplace({info.fileno, info.addr});
+        if (added) known->second = restore_variable(dataset.get(), path, budget_);
+        return known->second;
+    }
+
+private:
+    hid_t variables_;
+    h5::ReadBudget budget_;
+    std::map<std::pair<unsigned long, haddr_t>, Array> read_;
+};
 
 /// Root facts copied into meta: texts decoded, numbers as plain numbers.
 void copy_root_facts(hid_t file, ValueMap& meta) {
@@ -116,7 +140,7 @@ ValueMap table_meta(hid_t file, const ParquetDataFile& record) {
 }  // namespace
 
 ParquetDataFile read_hdf5_file(const std::filesystem::path& path, const ColumnList& columns,
-                               const std::optional<std::string>& store_key, bool register_vectors) {
+                               const std::optional<std::string>& store_key, bool register_vectors) try {
     const h5::QuietErrors quiet;
     const h5::File file = h5::open_for_reading(path);
     const h5::Group variables = open_variables(file.get());
@@ -125,12 +149,13 @@ ParquetDataFile read_hdf5_file(const std::filesystem::path& path, const ColumnLi
 
     ParquetDataFile record;
     record.path = path;
+    VariableReader reader(file.get(), variables.get());
     for (const auto& name : names) {
         const std::string* member = mapped.find(name);
         if (!member)
             fail(ErrorKind::Key, "Variable '" + name + "' of variable_names has no dataset in /variables. Available: " +
                                      list_form(mapped.keys()));
-        record.variables.insert_or_assign(name, restore_variable(variables.get(), *member));
+        record.variables.insert_or_assign(name, reader.read(*member));
     }
     record.variable_names = names;
     record.meta = table_meta(file.get(), record);
@@ -139,6 +164,8 @@ ParquetDataFile read_hdf5_file(const std::filesystem::path& path, const ColumnLi
         register_table(path, store_key, record.variables);
     }
     return record;
+} catch (...) {
+    detail::rethrow_read_failure(path);
 }
 
 std::vector<std::string> list_hdf5_variables(const std::filesystem::path& path) {

@@ -1,11 +1,11 @@
 #include "mat/classic_reader.h"
 
 #include <algorithm>
-#include <new>
+#include <exception>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "common/parallel_for.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 #include "mat/classic_layout.h"
@@ -19,13 +19,13 @@ namespace {
 // Compressed files this large inflate their variables on several threads, each with a matio
 // handle of its own (matio keeps no shared state per file); results are placed by position.
 constexpr std::uint64_t PARALLEL_MIN_BYTES = 16u << 20;
-constexpr unsigned MAX_THREADS = 8;
+constexpr std::size_t MAX_THREADS = 8;
 
 struct ReadVariable {
     std::string name;
     bool global = false;
     Value value;
-    std::string error;  // the failure's message, when reading this variable failed
+    std::exception_ptr error;  // why reading this variable failed
     bool read = false;
 };
 
@@ -35,8 +35,8 @@ std::string reason(const MatioMessages& messages, const std::string& fallback) {
     return messages.text().empty() ? fallback : messages.text();
 }
 
-std::string damage_text(const std::filesystem::path& path, const std::string& reason) {
-    return "Cannot read MAT file " + path_text(path) + ": " + reason;
+std::exception_ptr damage(const std::filesystem::path& path, const std::string& reason) {
+    return std::make_exception_ptr(Error(ErrorKind::Format, "Cannot read MAT file " + path_text(path) + ": " + reason));
 }
 
 void read_one(matvar_t* raw, std::size_t i, const ClassicLayout& layout, ReadVariable& slot) {
@@ -52,15 +52,16 @@ void read_one(matvar_t* raw, std::size_t i, const ClassicLayout& layout, ReadVar
 
 /// Reads the variables whose position modulo stride is share, passing over the others by their
 /// headers (cheap: matio skips compressed data by length). matio returns null both at the end
-/// and on failure, so the count from the layout walk tells them apart.
+/// and on failure, so the count from the layout walk tells them apart. A failure is kept in the
+/// slot of the variable being read, so that the first in file order is the one reported.
 void read_share(const std::filesystem::path& path, const ClassicLayout& layout, std::vector<ReadVariable>& slots,
-                std::size_t share, std::size_t stride) noexcept {
+                std::size_t share, std::size_t stride) {
     std::size_t i = share;
     try {
         MatioMessages messages(false);
         MatFileHandle file(Mat_Open(path.string().c_str(), MAT_ACC_RDONLY));
         if (!file) {
-            slots[share].error = damage_text(path, reason(messages, "matio cannot open it"));
+            slots[share].error = damage(path, reason(messages, "matio cannot open it"));
             return;
         }
         for (std::size_t j = 0; j < layout.n_variables; ++j) {
@@ -72,40 +73,30 @@ void read_share(const std::filesystem::path& path, const ClassicLayout& layout, 
             }
             matvar_t* raw = Mat_VarReadNext(file.get());
             if (!raw) {
-                slots[j].error = damage_text(path, "variable " + std::to_string(j + 1) + ": " +
-                                                       reason(messages, "matio cannot read it"));
+                slots[j].error =
+                    damage(path, "variable " + std::to_string(j + 1) + ": " + reason(messages, "matio cannot read it"));
                 return;
             }
             read_one(raw, j, layout, slots[j]);
             if (j >= layout.compressed_spans.size()) continue;  // level 4: nothing is compressed
             if (const auto [offset, nbytes] = layout.compressed_spans[j]; nbytes != 0) {
-                if (std::string damage = check_compressed_stream(path, offset, nbytes); !damage.empty())
-                    slots[j].error = damage_text(path, "variable " + std::to_string(j + 1) + ": " + damage);
+                if (std::string wrong = check_compressed_stream(path, offset, nbytes); !wrong.empty())
+                    slots[j].error = damage(path, "variable " + std::to_string(j + 1) + ": " + wrong);
             }
         }
-    } catch (const Error& e) {
-        slots[i].error = e.what();
-    } catch (const std::bad_alloc&) {
-        slots[i].error = damage_text(path, "not enough memory for its variables");
+    } catch (...) {
+        slots[i].error = std::current_exception();
     }
 }
 
 std::vector<ReadVariable> read_variables(const std::filesystem::path& path, const ClassicLayout& layout) {
     std::vector<ReadVariable> slots(layout.n_variables);
+    if (slots.empty()) return slots;
     const MatioMessages hook;  // installs the capture before any worker starts
-    std::size_t threads = 1;
-    if (layout.n_compressed >= 2 && layout.file_bytes >= PARALLEL_MIN_BYTES)
-        threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), MAX_THREADS,
-                                         layout.n_variables});
-    if (threads == 1) {
-        read_share(path, layout, slots, 0, 1);
-        return slots;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t)
-        workers.emplace_back(read_share, std::cref(path), std::cref(layout), std::ref(slots), t, threads);
-    for (auto& worker : workers) worker.join();
+    const bool parallel = layout.n_compressed >= 2 && layout.file_bytes >= PARALLEL_MIN_BYTES;
+    const std::size_t shares =
+        parallel ? std::min({detail::worker_count(), MAX_THREADS, layout.n_variables}) : std::size_t{1};
+    detail::parallel_for(shares, [&](std::size_t share) { read_share(path, layout, slots, share, shares); }, shares);
     return slots;
 }
 
@@ -120,7 +111,7 @@ MatFile load_classic(const std::filesystem::path& path) {
     ValueMap meta_entries;
     List globals;
     for (ReadVariable& slot : slots) {  // the first failure in file order, as one reader would meet it
-        if (!slot.error.empty()) fail(ErrorKind::Format, slot.error);
+        if (slot.error) std::rethrow_exception(slot.error);
         if (!slot.read) fail_damaged(path, "variable " + std::to_string(&slot - slots.data() + 1) + " cannot be reached");
         if (slot.global) globals.emplace_back(slot.name);
         if (is_meta_name(slot.name)) meta_entries.insert_or_assign(slot.name, std::move(slot.value));

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/memory_guard.h"
 #include "kaldex/errors.h"
 #include "kaldex/mat.h"
 #include "kaldex/paths.h"
@@ -45,11 +46,13 @@ StoreEntry store_entry(const MatFile& file) {
 }  // namespace
 
 MatFile read_mat_file(const std::filesystem::path& path, bool register_vectors,
-                      const std::optional<std::string>& store_key) {
+                      const std::optional<std::string>& store_key) try {
     check_mat_path(path);
     MatFile file = mat::has_hdf5_signature(path) ? mat::load_v73(path) : mat::load_classic(path);
     if (register_vectors) register_entry(store_key_for(path, store_key), store_entry(file));
     return file;
+} catch (...) {
+    detail::rethrow_read_failure(path);
 }
 
 }  // namespace kaldex

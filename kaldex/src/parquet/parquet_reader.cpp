@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/matching_files.h"
+#include "common/memory_guard.h"
 #include "kaldex/column.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
@@ -59,7 +60,7 @@ std::vector<ParsedColumn> read_planned(const std::filesystem::path& path, const 
 }  // namespace
 
 ParquetDataFile read_parquet_file(const std::filesystem::path& path, const ColumnList& columns,
-                                  const std::optional<std::string>& store_key, bool register_vectors) {
+                                  const std::optional<std::string>& store_key, bool register_vectors) try {
     check_parquet_path(path);
     detail::FileSource file(path);
     const detail::ParquetFooter footer = detail::read_footer(file);
@@ -82,6 +83,8 @@ ParquetDataFile read_parquet_file(const std::filesystem::path& path, const Colum
         register_table(path, store_key, record.variables);
     }
     return record;
+} catch (...) {
+    detail::rethrow_read_failure(path);
 }
 
 std::vector<std::string> list_parquet_variables(const std::filesystem::path& path) {
