@@ -11,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/regular_file.h"
 #include "hdf5_test_support.h"
 #include "kaldex/csv.h"
 #include "kaldex/hdf5.h"
@@ -54,7 +55,8 @@ TEST(HostileHdf5, DatasetsKeptInOtherFilesAreRefusedByName) {
     // The whole file fails on the first of them; the rest of it still lists and reads.
     EXPECT_EQ(message_of([&] { read_hdf5_quantities(path, std::nullopt, false); }), cases[0].message);
     EXPECT_EQ(message_of([&] { list_hdf5_quantities_info(path); }), cases[0].message);
-    EXPECT_EQ(list_hdf5_quantities(path), (std::vector<std::string>{"leak/passwd", "leak/relative", "leak/virtual", "ok"}));
+    EXPECT_EQ(list_hdf5_quantities(path),
+              (std::vector<std::string>{"leak/passwd", "leak/relative", "leak/virtual", "ok"}));
     EXPECT_EQ(read_hdf5_quantities(path, std::nullopt, false, std::nullopt, false).n_quantities(), 4u);
     EXPECT_EQ(display(read_hdf5_quantities(path, std::vector<std::string>{"ok"}, false).get("ok")), "[0.0, 1.0, 2.0]");
 }
@@ -172,7 +174,8 @@ TEST(HostileFiles, EveryReaderRefusesPathsThatAreNotRegularFiles) {
         {".mat", [](const auto& p) { read_mat_file(p, false); }, "Not a file: {path}"},
         {".parquet", [](const auto& p) { read_parquet_file(p, std::nullopt, std::nullopt, false); },
          "Expected a Parquet file, got {kind}: {path}"},
-        {".csv", [](const auto& p) { read_csv_file(p, std::nullopt, "auto", std::nullopt, "utf-8", std::nullopt, false); },
+        {".csv",
+         [](const auto& p) { read_csv_file(p, std::nullopt, "auto", std::nullopt, "utf-8", std::nullopt, false); },
          "Expected a CSV file, got {kind}: {path}"},
         {".sig", [](const auto& p) { read_raw_signal_file(p, 1000.0, std::string("int16"), false); },
          "Raw signal file not found: {path}"},
@@ -192,6 +195,20 @@ TEST(HostileFiles, EveryReaderRefusesPathsThatAreNotRegularFiles) {
                       filled(filled(reader.message, "{path}", path.string()), "{kind}", kind));
             EXPECT_FALSE(watch.opened());
         }
+    }
+}
+
+TEST(HostileFiles, AFileOpenedWithoutBlockingIsCheckedThroughItsDescriptor) {
+    testing::TempDir dir;
+    const auto pipe = dir / "pipe.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto regular = dir.write("table.csv", "a\n1\n");
+    for (const auto& path : {pipe, regular}) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(fd, 0);
+        const std::string message = message_of([&] { detail::require_regular_file(fd, path, "a CSV file"); });
+        ::close(fd);
+        EXPECT_EQ(message, path == pipe ? "Expected a CSV file, got a named pipe: " + pipe.string() : "(no error)");
     }
 }
 

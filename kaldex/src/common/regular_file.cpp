@@ -1,5 +1,8 @@
 #include "common/regular_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -10,27 +13,35 @@ namespace kaldex::detail {
 
 namespace {
 
-const char* kind_of(std::filesystem::file_type type) {
-    using std::filesystem::file_type;
-    switch (type) {
-        case file_type::directory: return "a directory";
-        case file_type::fifo: return "a named pipe";
-        case file_type::character:
-        case file_type::block: return "a device";
-        case file_type::socket: return "a socket";
-        default: return "a special file";
-    }
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+/// error is the errno of a failed stat or fstat that filled info, 0 after success.
+void check_status(int error, const struct stat& info, const std::filesystem::path& path, std::string_view what) {
+    if (error != 0)
+        fail(ErrorKind::IO, "Cannot open " + path_text(path) + ": " + std::generic_category().message(error));
+    if (S_ISREG(info.st_mode)) return;
+    fail(ErrorKind::InvalidValue,
+         "Expected " + std::string(what) + ", got " + kind_of(info.st_mode) + ": " + path_text(path));
 }
 
 }  // namespace
 
 void require_regular_file(const std::filesystem::path& path, std::string_view what) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec) fail(ErrorKind::IO, "Cannot open " + path_text(path) + ": " + ec.message());
-    if (status.type() == std::filesystem::file_type::regular) return;
-    fail(ErrorKind::InvalidValue,
-         "Expected " + std::string(what) + ", got " + kind_of(status.type()) + ": " + path_text(path));
+    struct stat info {};
+    const int error = ::stat(path.c_str(), &info) == 0 ? 0 : errno;
+    check_status(error, info, path, what);
+}
+
+void require_regular_file(int fd, const std::filesystem::path& path, std::string_view what) {
+    struct stat info {};
+    const int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    check_status(error, info, path, what);
 }
 
 }  // namespace kaldex::detail
