@@ -116,7 +116,9 @@ TEST(HostileHdf5, DamagedFilesLeaveNoLibraryOutputAtExit) {
     // An object header that runs past the end of the file leaves libhdf5 unable to close it.
     const auto path = hdf5_fixture("damaged_header.h5");
     int status = 0;
-    const std::string errors = tool_errors("", path, status);
+    // libhdf5 keeps the memory of the file it could not close; a sanitizer build would report
+    // that leak of the library's at exit.
+    const std::string errors = tool_errors("ASAN_OPTIONS=detect_leaks=0", path, status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(errors.rfind("kaldex: " + path.string() + ": Unable to open '/b/x' (", 0), 0u) << errors;
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;  // one line, nothing from libhdf5 after it
