@@ -86,7 +86,7 @@ TEST(HostileMat, V73VariablesKeptInOtherFilesAreRefusedByName) {
 
 TEST(HostileMat, V73FollowsOnlyHardLinks) {
     // "outside" leads into another file, "via" there through a soft link, "alias" to x.
-    const MatFile file = read_mat_file(mat_fixture("links_v73.mat"), false);
+    const MatFile file = read_mat_file(mat_fixture("external_links_v73.mat"), false);
     EXPECT_EQ(file.variable_names(), std::vector<std::string>{"x"});
 }
 
