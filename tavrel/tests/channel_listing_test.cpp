@@ -72,7 +72,8 @@ TEST(ChannelWalk, EntersEachSharedValueOnce) {
 
 // Files written by h5py: a cell that holds itself twice, a ring of three cells each holding the
 // next twice and a waveform, and structs holding themselves by two hard and two soft links. The
-// reader stops at depth 32, so each waveform is found at 32 depths and once at each.
+// reader stops at depth 32, so each waveform is found at 32 depths and once at each; soft links
+// are not followed, so that struct is its waveform alone.
 TEST(ChannelWalk, LinkedV73ObjectsEndAtTheReadersDepthMarker) {
     EXPECT_TRUE(list_plot_channels(read_signal_file(MAT_FIXTURES + "cycle_v73.mat", {}, "int16", false)).empty());
 
@@ -85,7 +86,7 @@ TEST(ChannelWalk, LinkedV73ObjectsEndAtTheReadersDepthMarker) {
     } cases[] = {
         {"hard", repeated_paths("hard", ".a", ".x", 32), 3},
         {"ring", repeated_paths("ring", "[0]", "[2]", 32), 5},
-        {"soft", repeated_paths("soft", ".a", ".x", 32), 4},
+        {"soft", {"soft.x"}, 4},
     };
     std::size_t found = 0;
     for (const auto& c : cases) {

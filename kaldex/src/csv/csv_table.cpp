@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/regular_file.h"
 #include "csv/column_names.h"
 #include "csv/file_text.h"
 #include "csv/table_parser.h"
@@ -36,9 +37,7 @@ ColumnChoice choose_columns(const std::vector<std::string>& names, const ColumnL
 
 void check_csv_path(const std::filesystem::path& path) {
     check_path(path);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        fail(ErrorKind::InvalidValue, "Expected a CSV file, got a directory: " + path_text(path));
+    detail::require_regular_file(path, "a CSV file");
 }
 
 CsvTable read_csv_table(const std::filesystem::path& path, const CsvReadRequest& request) {

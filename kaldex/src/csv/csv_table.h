@@ -30,7 +30,8 @@ struct CsvReadRequest {
 /// inspection's and the parser's messages, and the message for requested columns not in the file.
 CsvTable read_csv_table(const std::filesystem::path& path, const CsvReadRequest& request);
 
-/// Fails with the path messages and "Expected a CSV file, got a directory: {path}".
+/// Fails with the path messages and "Expected a CSV file, got a directory: {path}" (the same
+/// for a named pipe, a device, ...).
 void check_csv_path(const std::filesystem::path& path);
 
 }  // namespace kaldex::csv

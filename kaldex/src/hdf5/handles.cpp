@@ -1,13 +1,36 @@
 #include "hdf5/handles.h"
 
+#include <mutex>
+
 namespace kaldex::h5 {
 
-QuietErrors::QuietErrors() {
-    H5Eget_auto2(H5E_DEFAULT, &previous_function_, &previous_data_);
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+namespace {
+
+/// Traversal of an external link, whatever file it names: refused.
+hid_t refuse_external_link(const char*, hid_t, const void*, std::size_t, hid_t, hid_t) {
+    H5Epush2(H5E_DEFAULT, __FILE__, __func__, __LINE__, H5E_ERR_CLS, H5E_LINK, H5E_CANTOPENOBJ,
+             "external links to other files are not followed");
+    return H5I_INVALID_HID;
 }
 
-QuietErrors::~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, previous_function_, previous_data_); }
+void confine_library() {
+    H5PLset_loading_state(0);
+    // Registering a class under the external links' own type replaces the library's class.
+    static const H5L_class_t no_external_links = {
+        H5L_LINK_CLASS_T_VERS, H5L_TYPE_EXTERNAL, "external link (not followed)", nullptr, nullptr, nullptr,
+        refuse_external_link, nullptr, nullptr};
+    H5Lregister(&no_external_links);
+}
+
+}  // namespace
+
+QuietErrors::QuietErrors() {
+    static std::once_flag confined;
+    std::call_once(confined, confine_library);
+    // A thread-safe libhdf5 keeps the printing setting per thread: once for each thread.
+    thread_local const bool silenced = H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr) >= 0;
+    static_cast<void>(silenced);
+}
 
 namespace {
 

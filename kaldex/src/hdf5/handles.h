@@ -2,7 +2,7 @@
 // RAII owners of HDF5 identifiers and the boundary where HDF5 failures become kaldex::Error.
 //
 // Usage:
-//     h5::QuietErrors quiet;                         // no HDF5 error printing in this scope
+//     h5::QuietErrors quiet;                         // HDF5 quiet and confined to the file
 //     h5::File file(H5Fopen(name, H5F_ACC_RDONLY, H5P_DEFAULT), "Unable to open file");
 //     h5::Dataset data(H5Dopen2(file.get(), "x", H5P_DEFAULT), "Unable to open dataset 'x'");
 //     h5::check(H5Dread(...), "Unable to read dataset 'x'");
@@ -21,18 +21,17 @@
 
 namespace kaldex::h5 {
 
-/// Switches off HDF5's automatic printing of its error stack for the lifetime of the guard and
-/// restores the previous handler afterwards. Every public entry point that calls HDF5 holds one.
+/// Puts HDF5 in the state every reader relies on, before its first call: no automatic printing
+/// of error stacks (they become our messages instead), no loading of filter plugins (a filter
+/// the library lacks would make it load every library in its plugin folder), and no traversal
+/// of external links (they lead to other files). These hold for the rest of the process; in
+/// particular printing is never switched back on, or libhdf5 prints its own complaints about a
+/// damaged file when the process exits. Every public entry point that calls HDF5 holds one.
 class QuietErrors {
 public:
     QuietErrors();
-    ~QuietErrors();
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
-
-private:
-    H5E_auto2_t previous_function_ = nullptr;
-    void* previous_data_ = nullptr;
 };
 
 /// The current thread's HDF5 error stack as one line, outermost call first, the frames'

@@ -107,8 +107,7 @@ std::vector<Hdf5QuantityInfo> list_hdf5_quantities_info(const std::filesystem::p
     std::vector<Hdf5QuantityInfo> out;
     out.reserve(tree.datasets.size());
     for (const auto& quantity : tree.datasets) {
-        const h5::Dataset dataset(H5Dopen2(file.get(), ("/" + quantity).c_str(), H5P_DEFAULT),
-                                  "Unable to open dataset '" + quantity + "'");
+        const h5::Dataset dataset = h5::open_dataset(file.get(), "/" + quantity);
         const h5::DataSource source = h5::DataSource::dataset(dataset.get(), quantity);
         const h5::Dataspace space = source.space();
         const h5::Datatype type = source.type();

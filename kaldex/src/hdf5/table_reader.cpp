@@ -47,7 +47,7 @@ h5::Group open_variables(hid_t file) {
 /// The entries of the root dataset "variable_names" when it exists, else the mapped names.
 std::vector<std::string> all_names(hid_t file, const OrderedMap<std::string, std::string>& mapped) {
     if (!h5::has_hard_link(file, "variable_names")) return mapped.keys();
-    const h5::Dataset dataset(H5Dopen2(file, "variable_names", H5P_DEFAULT), "Unable to open dataset 'variable_names'");
+    const h5::Dataset dataset = h5::open_dataset(file, "variable_names");
     const Array texts = h5::read_texts(dataset.get(), "variable_names");
     std::vector<std::string> names;
     names.reserve(texts.size());

@@ -7,6 +7,7 @@
 #include "hdf5/attributes.h"
 #include "hdf5/handles.h"
 #include "hdf5/iteration_order.h"
+#include "hdf5/open_file.h"
 #include "hdf5/read_data.h"
 #include "hdf5/utf8.h"
 #include "mat/column_major.h"
@@ -16,8 +17,10 @@ namespace kaldex::mat {
 
 namespace {
 
-herr_t collect_member(hid_t, const char* name, const H5L_info_t*, void* names) {
-    static_cast<std::vector<std::string>*>(names)->emplace_back(name);
+herr_t collect_member(hid_t, const char* name, const H5L_info_t* info, void* names) {
+    // MATLAB writes hard links only; an external link leads to another file, and a soft link may
+    // lead through one.
+    if (info->type == H5L_TYPE_HARD) static_cast<std::vector<std::string>*>(names)->emplace_back(name);
     return 0;
 }
 
@@ -103,6 +106,7 @@ Array in_matlab_order(const Array& data) {
 }  // namespace
 
 Value V73Decoder::dataset(hid_t dataset, const std::string& name, int depth) {
+    h5::refuse_foreign_storage(dataset);
     const std::optional<Array> data = h5::read_array(h5::DataSource::dataset(dataset, name));
     if (!data) return Value();  // a null dataspace holds nothing
     const h5::Datatype stored(H5Dget_type(dataset), "Unable to read the type of dataset '" + name + "'");

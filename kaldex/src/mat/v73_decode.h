@@ -17,7 +17,8 @@ namespace kaldex::mat {
 constexpr int MAX_V73_DEPTH = 32;
 inline constexpr const char* MAX_DEPTH_MARKER = "<max recursion depth>";
 
-/// The member names of a group in its iteration order (creation order when tracked, else names).
+/// The names of a group's hard links in its iteration order (creation order when tracked, else
+/// names). Soft and external links are left out: they are never followed.
 std::vector<std::string> group_members(hid_t group);
 
 /// Whether a root or struct member is one of MATLAB's internal groups ("#refs#", "#subsystem#").

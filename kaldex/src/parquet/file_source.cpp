@@ -1,5 +1,6 @@
 #include "parquet/file_source.h"
 
+#include "common/regular_file.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 #include "parquet/byte_cursor.h"
@@ -8,8 +9,7 @@ namespace kaldex::detail {
 
 void check_parquet_path(const std::filesystem::path& path) {
     check_path(path);
-    if (std::filesystem::is_directory(path))
-        fail(ErrorKind::InvalidValue, "Expected a Parquet file, got a directory: " + path_text(path));
+    require_regular_file(path, "a Parquet file");
 }
 
 FileSource::FileSource(const std::filesystem::path& path) : path_(path), in_(path, std::ios::binary) {
