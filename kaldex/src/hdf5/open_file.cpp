@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/input_file.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 
@@ -34,6 +35,9 @@ File open_for_reading(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         fail(ErrorKind::InvalidValue, "Expected an HDF5 file, got a directory: " + path_text(path));
+    // Our own open first: a file the system refuses is named with the system's reason, not
+    // with HDF5's error stack.
+    detail::open_input_file("HDF5", path);
     return File(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT),
                 "Unable to open HDF5 file " + path_text(path));
 }
