@@ -40,8 +40,8 @@ DType resolve_text(const std::string& text) {
 
 template <class T>
 std::vector<T> read_samples(const std::filesystem::path& path, std::size_t count) {
-    std::vector<T> samples(count);
     const detail::FileDescriptor file = detail::open_input_file("raw signal", path);
+    std::vector<T> samples(count);
     if (!detail::read_exactly(file, 0, samples.data(), count * sizeof(T)))
         fail(ErrorKind::IO, "Cannot read " + path_text(path) + ": the file ended early or could not be read");
     if constexpr (std::endian::native == std::endian::big) {
