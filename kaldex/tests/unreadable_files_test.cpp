@@ -1,13 +1,11 @@
 // Files the system will not open: every reader names them in one line that ends with the
 // system's reason.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <functional>
