@@ -4,12 +4,9 @@
 #include <array>
 #include <bit>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
+#include "common/input_file.h"
 #include "common/memory_guard.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
@@ -42,16 +39,11 @@ DType resolve_text(const std::string& text) {
                                       "'. Use int/int16 (fixed-point) or float/float32 (floating-point).");
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const noexcept { std::fclose(f); }
-};
-
 template <class T>
 std::vector<T> read_samples(const std::filesystem::path& path, std::size_t count) {
+    const detail::FileDescriptor file = detail::open_input_file("raw signal", path);
     std::vector<T> samples(count);
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) fail(ErrorKind::IO, "Cannot open " + path_text(path) + ": " + std::strerror(errno));
-    if (count != 0 && std::fread(samples.data(), sizeof(T), count, file.get()) != count)
+    if (!detail::read_exactly(file, 0, samples.data(), count * sizeof(T)))
         fail(ErrorKind::IO, "Cannot read " + path_text(path) + ": the file ended early or could not be read");
     if constexpr (std::endian::native == std::endian::big) {
         for (auto& s : samples) {

@@ -132,10 +132,32 @@ TEST_F(MainWindowTest, ReopeningThroughALinkReplacesTheEntryInPlace) {
     std::ofstream(dir / "a.sig", std::ios::binary) << std::string(20, '\2');
     open({QString::fromStdString((dir / "link.sig").string())});
     ASSERT_EQ(window.loaded().size(), 2u);
-    EXPECT_EQ(window.loaded()[0].path, dir / "link.sig");
+    EXPECT_EQ(window.loaded()[0].path, fs::canonical(dir / "a.sig"));
     EXPECT_EQ(std::get<kaldex::RawSignalFile>(window.loaded()[0].data).n_samples(), 10u);
     EXPECT_EQ(window.windowTitle(), "Tavrel  " + EM + "  2 files");
     EXPECT_EQ(kaldex::DATA_VECTORS().size(), 2u);
+}
+
+TEST_F(MainWindowTest, AnEntryOpenedThroughALinkIsNamedAfterTheFileItLeadsTo) {
+    const QString two = write_sig("two/run.sig");
+    write_sig("one/run.sig");
+    fs::create_directories(dir / "links");
+    fs::create_symlink(dir / "one" / "run.sig", dir / "links" / "alias.sig");
+    open({QString::fromStdString((dir / "links" / ".." / "links" / "alias.sig").string())});
+    const fs::path target = fs::canonical(dir / "one" / "run.sig");
+    ASSERT_EQ(window.loaded().size(), 1u);
+    EXPECT_EQ(window.loaded()[0].path, target);
+    EXPECT_EQ(window.windowTitle(), "Tavrel  " + EM + "  run.sig");
+    EXPECT_EQ(window.view_menu()->actions()[0]->toolTip(), QString::fromStdString(target.string()));
+    EXPECT_EQ(window.config().recent_files, std::vector<std::string>{target.string()});
+    const std::vector<PlotChannel> channels = list_plot_channels(window.loaded()[0]);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_EQ(channels[0].file_name, "run.sig");
+
+    open({two});
+    const QString sep = "  " + EM + "  ";
+    EXPECT_EQ(view_entries(), (QStringList{"1.  run.sig" + sep + QString::fromStdString(target.parent_path().string()),
+                                           "2.  run.sig" + sep + QString::fromStdString(fs::canonical(dir / "two").string())}));
 }
 
 TEST_F(MainWindowTest, SameNamedFilesAreLabelledWithTheirFolders) {
@@ -164,6 +186,20 @@ TEST_F(MainWindowTest, FailuresAreListedTogetherAndTheRestLoads) {
               "Could not read:\n\nnotes.txt: Signal file not found: " + QString::fromStdString((dir / "notes.txt").string()) +
                   "\nodd.sig: File size (3 bytes) is not a multiple of int16 sample size (2 bytes): " + odd);
     EXPECT_EQ(window.windowTitle(), "Tavrel  " + EM + "  good.sig");
+}
+
+TEST_F(MainWindowTest, EachFailedFileTakesOneLine) {
+    // A line break in a file name (and so in the reader's message) must not split its line.
+    const QString odd = write_sig("odd\nname.sig");
+    std::ofstream(odd.toStdString(), std::ios::binary) << "abc";
+    const QString unreadable = QString::fromStdString((dir / "dir.sig").string());
+    fs::create_directories(dir / "dir.sig");
+    open({odd, unreadable});
+    ASSERT_EQ(ui->messages.size(), 1u);
+    const QString shown_odd = QString::fromStdString((dir / "odd name.sig").string());
+    EXPECT_EQ(ui->messages[0].text, "Could not read:\n\nodd name.sig: File size (3 bytes) is not a multiple of int16 "
+                                    "sample size (2 bytes): " + shown_odd +
+                                        "\ndir.sig: Signal file not found: " + unreadable);
 }
 
 TEST_F(MainWindowTest, SignalFileHeaderFollowsTheBuffer) {

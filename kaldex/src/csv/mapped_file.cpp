@@ -1,13 +1,12 @@
 #include "csv/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "common/input_file.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 
@@ -21,14 +20,8 @@ namespace {
 
 }  // namespace
 
-FileDescriptor::~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 MappedFile::MappedFile(const std::filesystem::path& path) {
-    // Non-blocking, so that a FIFO without a writer cannot hang the reader.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) fail_io("open", path);
+    const detail::FileDescriptor fd = detail::open_input_file("CSV", path);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) fail_io("read", path);
     if (!S_ISREG(info.st_mode) || info.st_size == 0) return;  // nothing to map: read as empty

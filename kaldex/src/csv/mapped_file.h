@@ -7,23 +7,11 @@
 
 namespace kaldex::csv {
 
-/// Owns one file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
-
 /// The bytes of a whole file, mapped privately and read-only; an empty file maps nothing.
 class MappedFile {
 public:
-    /// Fails with an I/O error naming the path when the file cannot be opened or mapped.
+    /// Fails with an I/O error naming the path and the system's reason when the file cannot be
+    /// opened or mapped.
     explicit MappedFile(const std::filesystem::path& path);
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

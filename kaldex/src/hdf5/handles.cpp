@@ -34,9 +34,27 @@ QuietErrors::QuietErrors() {
 
 namespace {
 
+/// A frame's description as one line: HDF5 stamps some with the wall-clock time (ending in a
+/// line break), which says nothing about the file, so that field goes and white space folds.
+std::string one_line(std::string text) {
+    const auto time = text.find("time = ");
+    if (time != std::string::npos) {
+        const auto end = text.find(", ", time);
+        text.erase(time, end == std::string::npos ? std::string::npos : end + 2 - time);
+    }
+    std::string out;
+    for (char c : text) {
+        const bool blank = static_cast<unsigned char>(c) < 0x20 || c == ' ';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == ':' || out.back() == ',')) out.pop_back();
+    return out;
+}
+
 herr_t collect_frame(unsigned, const H5E_error2_t* frame, void* data) {
     auto& text = *static_cast<std::string*>(data);
-    std::string description = frame->desc ? frame->desc : "";
+    std::string description = one_line(frame->desc ? frame->desc : "");
     if (description.empty()) {
         // Some frames carry only the minor message number ("file signature not found").
         char minor[256] = {};

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/regular_file.h"
 #include "hdf5/quantity_paths.h"
 #include "kaldex/errors.h"
@@ -44,6 +45,9 @@ constexpr std::size_t MAX_CHUNK_CACHE = 256 * 1024 * 1024;
 File open_for_reading(const std::filesystem::path& path) {
     check_path(path);
     detail::require_regular_file(path, "an HDF5 file");
+    // Our own open first: a file the system refuses is named with the system's reason, not
+    // with HDF5's error stack.
+    detail::open_input_file("HDF5", path);
     return File(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT),
                 "Unable to open HDF5 file " + path_text(path));
 }

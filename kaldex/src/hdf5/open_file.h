@@ -11,8 +11,9 @@
 namespace kaldex::h5 {
 
 /// The path check ("Path not found: {path}"), then "Expected an HDF5 file, got a directory:
-/// {path}" for a folder (and the same for a named pipe, a device, ...); otherwise the file
-/// opened read-only (HDF5's own error when it is not an HDF5 file).
+/// {path}" for a folder (and the same for a named pipe, a device, ...), "Cannot open HDF5 file
+/// {path}: {system reason}" for a file the system will not open; otherwise the file opened
+/// read-only (HDF5's own error when it is not an HDF5 file).
 File open_for_reading(const std::filesystem::path& path);
 
 /// Fails, naming the dataset, when its data lie outside the file: external raw storage (any

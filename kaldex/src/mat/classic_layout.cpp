@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/input_file.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 #include "mat/element_check.h"
@@ -25,8 +26,8 @@ constexpr std::size_t LEVEL4_HEADER_BYTES = 20;
 /// Positioned reads of a whole file with the byte order of the file.
 class FileBytes {
 public:
-    explicit FileBytes(const std::filesystem::path& path) : path_(path), in_(path, std::ios::binary) {
-        if (!in_) fail(ErrorKind::IO, "Cannot open MAT file " + path_text(path));
+    explicit FileBytes(const std::filesystem::path& path)
+        : path_(path), in_(detail::open_input_stream("MAT", path)) {
         in_.seekg(0, std::ios::end);
         size_ = static_cast<std::uint64_t>(in_.tellg());
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 
+#include "common/input_file.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 
@@ -14,8 +15,7 @@ constexpr std::array<unsigned char, 8> HDF5_SIGNATURE = {0x89, 'H', 'D', 'F', '\
 }
 
 bool has_hdf5_signature(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(ErrorKind::IO, "Cannot open MAT file " + path_text(path));
+    std::ifstream in = detail::open_input_stream("MAT", path);
     in.seekg(0, std::ios::end);
     const auto size = static_cast<std::uint64_t>(in.tellg());
     for (std::uint64_t offset = 0; offset + HDF5_SIGNATURE.size() <= size; offset = offset ? offset * 2 : 512) {

@@ -1,5 +1,9 @@
 #include "parquet/file_source.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "common/regular_file.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
@@ -12,19 +16,17 @@ void check_parquet_path(const std::filesystem::path& path) {
     require_regular_file(path, "a Parquet file");
 }
 
-FileSource::FileSource(const std::filesystem::path& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) fail(ErrorKind::IO, "Cannot open Parquet file: " + path_text(path));
-    std::error_code ec;
-    size_ = std::filesystem::file_size(path, ec);
-    if (ec) fail(ErrorKind::IO, "Cannot open Parquet file: " + path_text(path));
+FileSource::FileSource(const std::filesystem::path& path) : path_(path), file_(open_input_file("Parquet", path)) {
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0) fail_open("Parquet", path, errno);
+    size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
 std::vector<std::uint8_t> FileSource::read(std::uint64_t offset, std::uint64_t size) {
     if (offset > size_ || size > size_ - offset) corrupt("a byte range lies outside the file");
     std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-    if (!in_) fail(ErrorKind::IO, "Cannot read Parquet file: " + path_text(path_));
+    if (!read_exactly(file_, offset, out.data(), out.size()))
+        fail(ErrorKind::IO, "Cannot read Parquet file: " + path_text(path_));
     return out;
 }
 

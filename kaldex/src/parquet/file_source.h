@@ -3,8 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <vector>
+
+#include "common/input_file.h"
 
 namespace kaldex::detail {
 
@@ -20,7 +21,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::ifstream in_;
+    FileDescriptor file_;
     std::uint64_t size_ = 0;
 };
 

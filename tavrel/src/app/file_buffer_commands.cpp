@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolButton>
+#include <exception>
 #include <filesystem>
-#include <system_error>
 
 #include "app/main_window.h"
 #include "app/parameter_summary_dialog.h"
@@ -37,10 +37,21 @@ private:
     QWidget* widget_;
 };
 
-fs::path resolved_path(const fs::path& p) {
-    std::error_code ec;
-    fs::path r = fs::canonical(p, ec);
-    return ec ? fs::absolute(p, ec).lexically_normal() : r;
+/// One line of the failure list: "{file name}: {message}", each run of line breaks or other
+/// control characters (a file name may hold one) shown as one blank, so that every failed file
+/// takes exactly one line.
+QString failure_line(const QString& path, const std::exception& error) {
+    const QString text = QFileInfo(path).fileName() + ": " + QString::fromStdString(error.what());
+    QString line;
+    bool in_break = false;
+    for (const QChar c : text) {
+        const bool breaks = c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                            c == QChar::ParagraphSeparator;
+        if (!breaks) line += c;
+        else if (!in_break) line += ' ';
+        in_break = breaks;
+    }
+    return line;
 }
 
 }  // namespace
@@ -73,7 +84,7 @@ void MainWindow::open_files() {
             try {
                 _replace_or_append(read_signal_file(to_path(path), fs_hz, _config.last_raw_dtype));
             } catch (const std::exception& e) {
-                errors << QFileInfo(path).fileName() + ": " + QString::fromStdString(e.what());
+                errors << failure_line(path, e);
             }
         }
     }
@@ -86,9 +97,11 @@ void MainWindow::open_files() {
 }
 
 void MainWindow::_replace_or_append(LoadedSignal loaded) {
-    const fs::path key = resolved_path(loaded.path);
+    // Entries hold resolved paths, so a file opened through a link is named, labelled and
+    // matched by the file itself.
+    loaded.path = resolved_signal_path(loaded.path);
     for (LoadedSignal& entry : _loaded) {
-        if (resolved_path(entry.path) == key) {
+        if (entry.path == loaded.path) {
             entry = std::move(loaded);
             return;
         }

@@ -29,12 +29,14 @@ std::string signal_extension(const fs::path& path) {
     return ext;
 }
 
-std::string signal_store_key(const fs::path& path) {
+fs::path resolved_signal_path(const fs::path& path) {
     std::error_code ec;
     fs::path resolved = fs::canonical(path, ec);
     if (ec) resolved = fs::weakly_canonical(fs::absolute(path), ec);
-    return resolved.native();
+    return resolved;
 }
+
+std::string signal_store_key(const fs::path& path) { return resolved_signal_path(path).native(); }
 
 namespace {
 

@@ -43,7 +43,11 @@ struct CsvReadOptions {
 /// The lower-cased extension of a file name ("" for README, .bashrc and "name.").
 std::string signal_extension(const std::filesystem::path& path);
 
-/// The store key of a file: its absolute path with every link resolved, in native form.
+/// The absolute path of a file with every link resolved; for a path that cannot be resolved as a
+/// whole, its longest existing part is resolved and the rest joined as written.
+std::filesystem::path resolved_signal_path(const std::filesystem::path& path);
+
+/// The store key of a file: its resolved path in native form.
 std::string signal_store_key(const std::filesystem::path& path);
 
 /// Opens one file. fs and dtype matter only for raw .sig files.
