@@ -1,17 +1,63 @@
 #include "plots/plot_common_toolbar.h"
 
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shell/icons.h"
 
+#include <algorithm>
+
 namespace tavrel {
+namespace {
+
+// Qt's own size hint caps a range end at this many characters; so do we.
+constexpr qsizetype MAX_FITTED_CHARS = 18;
+// The line edit's margin on each side of its text, and room for the cursor.
+constexpr int TEXT_SLACK_PX = 6;
+
+/// A spin box never narrower than the widest text its range can show, measured in its own font
+/// and style, so that neither a crowded toolbar nor the style sheet's padding and arrow buttons
+/// clip a digit. Set again whenever the style sheet or the font changes.
+template <class Box>
+class FittedBox : public Box {
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = Box::event(event);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange)
+            this->setMinimumWidth(fitted_width());
+        return handled;
+    }
+
+private:
+    QString widest_text() const {
+        QString widest;
+        for (const auto end : {this->minimum(), this->maximum()}) {
+            const QString text = (this->prefix() + this->textFromValue(end) + this->suffix()).left(MAX_FITTED_CHARS);
+            if (this->fontMetrics().horizontalAdvance(text) > this->fontMetrics().horizontalAdvance(widest))
+                widest = text;
+        }
+        return widest;
+    }
+    int fitted_width() const {
+        QStyleOptionSpinBox option;
+        this->initStyleOption(&option);
+        const QRect edit = this->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+        const int around_text = option.rect.width() - edit.width();  // frame, padding and arrow buttons
+        return this->fontMetrics().horizontalAdvance(widest_text()) + TEXT_SLACK_PX + around_text;
+    }
+};
+
+}  // namespace
 
 QLabel* make_toolbar_label(const QString& text) {
     auto* label = new QLabel(text);
@@ -37,7 +83,7 @@ QToolButton* make_icon_button(const char* object_name, const QString& placeholde
 }
 
 QSpinBox* make_int_box(int lo, int hi, int value, const QString& suffix, const QString& tip) {
-    auto* box = new QSpinBox;
+    auto* box = new FittedBox<QSpinBox>;
     box->setRange(lo, hi);
     box->setValue(value);
     box->setSuffix(suffix);
@@ -47,7 +93,7 @@ QSpinBox* make_int_box(int lo, int hi, int value, const QString& suffix, const Q
 }
 
 QDoubleSpinBox* make_value_box() {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new FittedBox<QDoubleSpinBox>;
     box->setDecimals(6);
     box->setRange(-1e18, 1e18);
     box->setEnabled(false);
