@@ -56,7 +56,7 @@ void fit_y_to_traces(QCustomPlot* plot) {
 
 void align_column(const std::vector<QCustomPlot*>& column) {
     if (column.size() < 2) return;
-    // The group belongs to the first plot; a plot that goes first leaves it on its own.
+    // The group belongs to the first plot; any plot deleted before it leaves the group itself.
     auto* group = new QCPMarginGroup(column.front());
     for (QCustomPlot* plot : column) plot->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, group);
 }
@@ -64,7 +64,8 @@ void align_column(const std::vector<QCustomPlot*>& column) {
 void set_index_ticks(QCPAxis* axis, bool index_axis) {
     const bool has_index_ticks = dynamic_cast<IndexTicker*>(axis->ticker().data()) != nullptr;
     if (index_axis == has_index_ticks) return;
-    axis->setTicker(index_axis ? QSharedPointer<QCPAxisTicker>(new IndexTicker) : QSharedPointer<QCPAxisTicker>::create());
+    axis->setTicker(index_axis ? QSharedPointer<QCPAxisTicker>(new IndexTicker)
+                               : QSharedPointer<QCPAxisTicker>::create());
 }
 
 std::size_t plot_pixel_columns(const QCustomPlot* plot) {

@@ -34,7 +34,7 @@ protected:
         const bool handled = Box::event(event);
         const QEvent::Type type = event->type();
         if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange)
-            this->setMinimumWidth(fitted_width());
+            this->setMinimumWidth(std::max(fitted_width(), this->minimumWidth()));  // the sheet's minimum stays
         return handled;
     }
 
@@ -51,7 +51,8 @@ private:
     int fitted_width() const {
         QStyleOptionSpinBox option;
         this->initStyleOption(&option);
-        const QRect edit = this->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
+        const QRect edit =
+            this->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this);
         const int around_text = option.rect.width() - edit.width();  // frame, padding and arrow buttons
         return this->fontMetrics().horizontalAdvance(widest_text()) + TEXT_SLACK_PX + around_text;
     }

@@ -12,6 +12,15 @@
 namespace tavrel {
 namespace {
 
+// The wanted rectangle shrunk to fit the available area and moved, as little as needed, to lie
+// inside it.
+QRect fit_on_screen(const QRect& wanted, const QRect& available) {
+    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(available.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.left() + available.width() - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), available.top(), available.top() + available.height() - fitted.height()));
+    return fitted;
+}
+
 // The window system's frame around the client area; none is known before the window is shown.
 QMargins frame_margins(const QWidget* window) {
     return window->isVisible() && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
@@ -49,13 +58,6 @@ QRect available_area(const QWidget* window) {
 }
 
 }  // namespace
-
-QRect fit_on_screen(const QRect& wanted, const QRect& available) {
-    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(available.size()));
-    fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.left() + available.width() - fitted.width()));
-    fitted.moveTop(std::clamp(fitted.top(), available.top(), available.top() + available.height() - fitted.height()));
-    return fitted;
-}
 
 void resize_on_screen(QWidget* window, const QSize& size) {
     const QRect available = available_area(window);

@@ -2,15 +2,10 @@
 // Keeping a top-level window on its screen: no larger than the screen's available area, and
 // inside it, whatever size its own rule asks for.
 
-class QRect;
 class QSize;
 class QWidget;
 
 namespace tavrel {
-
-/// The wanted rectangle shrunk to fit the available area and moved, as little as needed, to lie
-/// inside it.
-QRect fit_on_screen(const QRect& wanted, const QRect& available);
 
 /// Resizes the top-level window to size, or to as much of it as its screen's available area
 /// holds. A window not shown yet is centred on its parent's screen (or its own); a shown one

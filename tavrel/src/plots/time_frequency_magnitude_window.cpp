@@ -163,7 +163,8 @@ void TimeFrequencyMagnitudeWindow::_arrange_plots() {
             add_stretched(outer, inner);
         }
         for (std::size_t i = 1; i < _rows.size(); ++i) link_x_axes(_rows[0].time, _rows[i].time);
-        for (QCustomPlot* ChannelPlots::*column : {&ChannelPlots::time, &ChannelPlots::analysis, &ChannelPlots::phase}) {
+        for (QCustomPlot* ChannelPlots::*column :
+             {&ChannelPlots::time, &ChannelPlots::analysis, &ChannelPlots::phase}) {
             std::vector<QCustomPlot*> plots;
             for (const ChannelPlots& row : _rows)
                 if (row.*column) plots.push_back(row.*column);
