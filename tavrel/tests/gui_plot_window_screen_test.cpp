@@ -18,6 +18,15 @@ namespace {
 
 QRect available_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+// A small laptop screen's available area: every window must shrink to it.
+constexpr QSize SMALL_SCREEN(1024, 600);
+
+QSize size_after_shrinking(QMainWindow* window) {
+    window->resize(SMALL_SCREEN);
+    QCoreApplication::processEvents();
+    return window->size();
+}
+
 std::vector<PlotChannel> channels(int count, std::size_t length) {
     std::vector<PlotChannel> result;
     for (int i = 0; i < count; ++i) result.push_back(channel_of("c" + std::to_string(i), ramp(length)));
@@ -82,7 +91,7 @@ TEST_F(TimeDomainTest, OpensOnTheScreenWithTheRuleSizeWhereItFits) {
         EXPECT_EQ(window->size(), c.rule.boundedTo(available.size())) << c.channels << " x " << c.height;
         show_and_lay_out();
         EXPECT_TRUE(available.contains(window->frameGeometry())) << c.channels << " x " << c.height;
-        EXPECT_LE(window->minimumSizeHint().height(), available.height());
+        EXPECT_EQ(size_after_shrinking(window), SMALL_SCREEN) << c.channels << " x " << c.height;
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -110,7 +119,7 @@ TEST_F(TimeFrequencyTest, OpensOnTheScreenWithTheRuleSizeWhereItFits) {
     EXPECT_EQ(window->size(), QSize(8000, 8000).boundedTo(available.size()));
     show_and_lay_out();
     EXPECT_TRUE(available.contains(window->frameGeometry()));
-    EXPECT_LE(window->minimumSizeHint().height(), available.height());
+    EXPECT_EQ(size_after_shrinking(window), SMALL_SCREEN);
     window->close();
     open(channels(1, 64), PHASE, [](AppConfig& config) {
         config.plot_width = 640;
