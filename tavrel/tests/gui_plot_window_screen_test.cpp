@@ -52,15 +52,17 @@ void expect_whole_ticks(QCPAxis* axis, const std::string& what) {
     for (double tick : ticks) EXPECT_EQ(tick, std::round(tick)) << what;
 }
 
-// Every box of the toolbar, at the narrowest a layout may make it, shows the text of its widest
-// value in full.
+// Every box of the toolbar, at the narrowest a layout may make it, shows in full the text of its
+// widest value: an integer box its range's ends, a value box the value it holds.
 void expect_boxes_fit(QToolBar* bar) {
     for (QAbstractSpinBox* box : bar->findChildren<QAbstractSpinBox*>()) {
         QString widest;
-        if (auto* ints = qobject_cast<QSpinBox*>(box))
+        if (auto* ints = qobject_cast<QSpinBox*>(box)) {
             widest = QString::number(ints->maximum()) + ints->suffix();
-        else if (auto* reals = qobject_cast<QDoubleSpinBox*>(box))
-            widest = QString::number(-1e9, 'f', reals->decimals());
+        } else if (auto* reals = qobject_cast<QDoubleSpinBox*>(box)) {
+            reals->setValue(-123456789.5);
+            widest = reals->text();
+        }
         box->resize(QWidgetItem(box).minimumSize());
         const QLineEdit* edit = box->findChild<QLineEdit*>();
         EXPECT_GE(edit->width() - 4, edit->fontMetrics().horizontalAdvance(widest)) << widest.toStdString();

@@ -14,35 +14,48 @@
 
 #include "shell/icons.h"
 
-#include <algorithm>
+#include <array>
+#include <type_traits>
 
 namespace tavrel {
 namespace {
 
-// Qt's own size hint caps a range end at this many characters; so do we.
-constexpr qsizetype MAX_FITTED_CHARS = 18;
 // The line edit's margin on each side of its text, and room for the cursor.
 constexpr int TEXT_SLACK_PX = 6;
 
-/// A spin box never narrower than the widest text its range can show, measured in its own font
-/// and style, so that neither a crowded toolbar nor the style sheet's padding and arrow buttons
-/// clip a digit. Set again whenever the style sheet or the font changes.
+/// A spin box never narrower than the widest text it shows, measured in its own font and style,
+/// so that neither a crowded toolbar nor the style sheet's padding and arrow buttons clip a
+/// digit. An integer box fits the ends of its range; a value box, whose range (±1e18) is far wider
+/// than any value it holds, fits its current value and widens with it. Fitted again whenever
+/// the style sheet, the font or a value box's text changes.
 template <class Box>
 class FittedBox : public Box {
+public:
+    FittedBox() {
+        if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
+            QObject::connect(this, &Box::textChanged, this, [this] { this->setMinimumWidth(fitted_width()); });
+    }
+
 protected:
     bool event(QEvent* event) override {
         const bool handled = Box::event(event);
         const QEvent::Type type = event->type();
         if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::FontChange)
-            this->setMinimumWidth(std::max(fitted_width(), this->minimumWidth()));  // the sheet's minimum stays
+            this->setMinimumWidth(fitted_width());
         return handled;
     }
 
 private:
+    std::array<decltype(Box().value()), 2> values_to_fit() const {
+        if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
+            return {0.0, this->value()};
+        else
+            return {this->minimum(), this->maximum()};
+    }
     QString widest_text() const {
         QString widest;
-        for (const auto end : {this->minimum(), this->maximum()}) {
-            const QString text = (this->prefix() + this->textFromValue(end) + this->suffix()).left(MAX_FITTED_CHARS);
+        for (const auto value : values_to_fit()) {
+            const QString text = this->prefix() + this->textFromValue(value) + this->suffix();
             if (this->fontMetrics().horizontalAdvance(text) > this->fontMetrics().horizontalAdvance(widest))
                 widest = text;
         }
