@@ -198,6 +198,7 @@ TEST_F(TimeFrequencyTest, IndexAxesTickWholeIndices) {
 TEST_F(TimeDomainTest, BoxesShowTheirLargestValuesWhole) {
     open(channels(1, 100));
     show_and_lay_out();
+    EXPECT_TRUE(named("plotExitButton")->isVisible());  // the whole toolbar fits the default width
     expect_boxes_fit(toolbar());
 }
 
