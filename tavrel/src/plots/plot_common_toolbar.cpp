@@ -16,6 +16,7 @@
 
 #include <array>
 #include <type_traits>
+#include <utility>
 
 namespace tavrel {
 namespace {
@@ -46,7 +47,7 @@ protected:
     }
 
 private:
-    std::array<decltype(Box().value()), 2> values_to_fit() const {
+    std::array<decltype(std::declval<const Box&>().value()), 2> values_to_fit() const {
         if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
             return {0.0, this->value()};
         else
