@@ -2,9 +2,31 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// One offscreen screen larger than the plot windows' default sizes, so that windows open at
+// their configured size; tests of windows too large for the screen configure larger ones.
+constexpr const char* OFFSCREEN_SCREENS =
+    R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 3840, "height": 2400, "logicalDpi": 96}]})";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir config_dir;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        const QString path = config_dir.filePath("offscreen.json");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(OFFSCREEN_SCREENS) > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

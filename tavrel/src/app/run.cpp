@@ -22,6 +22,11 @@ void configure_qt_quick_for_widgets() { QQuickWindow::setGraphicsApi(QSGRenderer
 
 }  // namespace
 
+void name_application() {
+    QApplication::setApplicationName("Tavrel");
+    QApplication::setOrganizationName("Tavrel");
+}
+
 int run(int argc, char** argv) {
     std::unique_ptr<QApplication> owned;
     if (QApplication::instance()) {
@@ -32,9 +37,7 @@ int run(int argc, char** argv) {
 #endif
         owned = std::make_unique<QApplication>(argc, argv);
     }
-    QApplication::setApplicationName("Tavrel");
-    QApplication::setApplicationDisplayName("Tavrel");
-    QApplication::setOrganizationName("Tavrel");
+    name_application();
     configure_qt_quick_for_widgets();
     QApplication::setWindowIcon(app_icon());
 

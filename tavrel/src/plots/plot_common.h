@@ -22,6 +22,9 @@ inline constexpr int WINDOW_WIDTH_IN_PIXELS = 2200;
 inline constexpr int WINDOW_HEIGHT_IN_PIXELS = 640;
 inline constexpr int PLOT_RIGHT_MARGIN_PX = 20;
 inline constexpr double DEFAULT_PEN_WIDTH = 1.0;
+/// Smallest size of one plot pane: small enough that sixteen stacked panes and the toolbar fit
+/// on a small screen. A plot's own minimum (its axis margins) would keep them from shrinking.
+inline constexpr int PANE_MIN_SIZE_PX = 24;
 
 /// Trace colours used when the configured list is empty: the configuration's defaults.
 inline constexpr const auto& _TRACE_COLORS = DEFAULT_TRACE_COLORS;

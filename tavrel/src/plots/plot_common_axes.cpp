@@ -1,6 +1,7 @@
 #include "plots/plot_common_axes.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <qcustomplot.h>
 
@@ -14,6 +15,18 @@ namespace {
 // Before a plot is first laid out its data area has no width; draw for a typical one.
 constexpr int FALLBACK_AXIS_MARGIN_PX = 80;
 constexpr int MIN_COLUMNS = 16;
+
+/// The library's readable steps, rounded to whole numbers of at least one.
+class IndexTicker : public QCPAxisTicker {
+protected:
+    double getTickStep(const QCPRange& range) override {
+        return std::max(1.0, std::floor(QCPAxisTicker::getTickStep(range)));
+    }
+    int getSubTickCount(double tickStep) override {
+        // Steps of 1 and 2 would put sub-ticks between indices; from 5 on they land on them.
+        return tickStep < 5.0 ? static_cast<int>(tickStep) - 1 : QCPAxisTicker::getSubTickCount(tickStep);
+    }
+};
 
 }  // namespace
 
@@ -39,6 +52,20 @@ void fit_y_to_traces(QCustomPlot* plot) {
     }
     const YLimits limits = widened_range(range);
     set_padded_y_range(plot, limits.lo, limits.hi);
+}
+
+void align_column(const std::vector<QCustomPlot*>& column) {
+    if (column.size() < 2) return;
+    // The group belongs to the first plot; any plot deleted before it leaves the group itself.
+    auto* group = new QCPMarginGroup(column.front());
+    for (QCustomPlot* plot : column) plot->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, group);
+}
+
+void set_index_ticks(QCPAxis* axis, bool index_axis) {
+    const bool has_index_ticks = dynamic_cast<IndexTicker*>(axis->ticker().data()) != nullptr;
+    if (index_axis == has_index_ticks) return;
+    axis->setTicker(index_axis ? QSharedPointer<QCPAxisTicker>(new IndexTicker)
+                               : QSharedPointer<QCPAxisTicker>::create());
 }
 
 std::size_t plot_pixel_columns(const QCustomPlot* plot) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QStatusBar>
+
 #include <qcustomplot.h>
 
 #include "config/app_config.h"
@@ -12,6 +14,7 @@ namespace {
 
 constexpr int LEGEND_OFFSET_PX = 8;
 const QColor MARKER_EDGE(0xf4, 0xf8, 0xfb);
+const QColor DEFAULT_TEXT_COLOR(0xe7, 0xee, 0xf5);  // the theme's "text" role by default
 constexpr double MARKER_EDGE_WIDTH = 0.8;
 
 void style_axis(QCPAxis* axis, const PlotStyle& style, bool labelled) {
@@ -85,6 +88,16 @@ QCPScatterStyle marker_style(const QColor& fill, double size) {
     style.setPen(edge);
     style.setBrush(fill);
     return style;
+}
+
+QStatusBar* new_status_bar(QWidget* window, const AppConfig& config) {
+    auto* bar = new QStatusBar(window);
+    const std::string* configured = config.system_colors.find("text");
+    const QColor text = configured ? QColor(QString::fromStdString(*configured)) : QColor();
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::WindowText, text.isValid() ? text : DEFAULT_TEXT_COLOR);
+    bar->setPalette(palette);
+    return bar;
 }
 
 void place_legend(QCustomPlot* plot) {

@@ -7,6 +7,8 @@
 class QCustomPlot;
 class QCPLegend;
 class QCPScatterStyle;
+class QStatusBar;
+class QWidget;
 
 namespace tavrel {
 
@@ -29,6 +31,10 @@ void set_plot_grid(QCustomPlot* plot, const PlotStyle& style, bool visible, doub
 /// A marker disc of the given diameter, filled and edged, drawn once into an image so that
 /// hundreds of markers cost one image copy each.
 QCPScatterStyle marker_style(const QColor& fill, double size);
+/// The window's status bar, its text in the configured theme text colour (the "text" role, or its
+/// default) so that the status line reads on the dark chrome. A status-bar rule of an
+/// application style sheet still takes precedence over it.
+QStatusBar* new_status_bar(QWidget* window, const AppConfig& config);
 /// Puts the legend 8 px right of and below the data area's top-left corner.
 void place_legend(QCustomPlot* plot);
 

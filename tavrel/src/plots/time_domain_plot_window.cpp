@@ -23,6 +23,7 @@
 #include "plots/plot_common_rates.h"
 #include "plots/plot_common_style.h"
 #include "plots/plot_common_window.h"
+#include "plots/screen_fit.h"
 #include "plots/time_domain_limits.h"
 
 namespace tavrel {
@@ -59,7 +60,7 @@ TimeDomainPlotWindow::TimeDomainPlotWindow(std::vector<PlotChannel> channels, QW
     _timer->setObjectName("slidingTimer");
     connect(_timer, &QTimer::timeout, this, &TimeDomainPlotWindow::_slide_forward);
     _build_toolbar();
-    setStatusBar(new QStatusBar(this));
+    setStatusBar(new_status_bar(this, config));
     _refresh_title();
     _apply_window();
 }
@@ -109,6 +110,7 @@ void TimeDomainPlotWindow::_build_plot_area() {
         for (std::size_t i = 1; i < _plots.size(); ++i)
             connect(_plots.front()->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), _plots[i]->xAxis,
                     qOverload<const QCPRange&>(&QCPAxis::setRange));
+        align_column(_plots);
         layout->addWidget(splitter);
     }
     setCentralWidget(host);  // the previous host and its plots are deleted by the window
@@ -119,12 +121,14 @@ void TimeDomainPlotWindow::_build_plot_area() {
     }
     const AppConfig config = _config();
     const bool stacked = !_uses_overlay() && _channels.size() > 1;
-    resize(isVisible() ? width() : config.plot_width, stacked ? 2 * config.plot_height : config.plot_height);
+    resize_on_screen(this, QSize(isVisible() ? width() : config.plot_width,
+                                 stacked ? 2 * config.plot_height : config.plot_height));
     if (_zoom_armed) _set_zoom_cursors(true);
 }
 
 QCustomPlot* TimeDomainPlotWindow::_new_plot_widget(bool show_x_label) {
     auto* plot = new QCustomPlot;
+    plot->setMinimumSize(PANE_MIN_SIZE_PX, PANE_MIN_SIZE_PX);
     add_zoom_layer(plot);
     style_plot(plot, _style);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);

@@ -73,7 +73,10 @@ void TimeDomainPlotWindow::_redraw_traces() {
     const XLimits limits = _x_limits(n);
     for (std::size_t i = 0; i < _plots.size(); ++i) _drawn_columns[i] = plot_pixel_columns(_plots[i]);
     for (std::size_t k = 0; k < _channels.size(); ++k) _draw_channel(k, n, _drawn_columns[_plot_of_channel[k]]);
-    for (QCustomPlot* plot : _plots) set_exact_x_range(plot, limits.left, limits.right);
+    for (QCustomPlot* plot : _plots) {
+        set_exact_x_range(plot, limits.left, limits.right);
+        set_index_ticks(plot->xAxis, !_show_time);
+    }
     if (_auto_y->isChecked()) {
         for (QCustomPlot* plot : _plots) fit_y_to_traces(plot);
     } else {

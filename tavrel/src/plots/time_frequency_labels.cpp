@@ -21,6 +21,11 @@ std::string TimeFrequencyMagnitudeWindow::_secondary_axis_label(std::size_t i) c
     return _view == TimeFrequencyView::autocorrelation ? _lag_axis_label() : _freq_axis_label(i);
 }
 
+bool TimeFrequencyMagnitudeWindow::_analysis_axis_counts(std::size_t i) const {
+    if (_view == TimeFrequencyView::autocorrelation) return !(_show_time && _rates[i]);
+    return _freq_axis_mode == FreqAxisMode::index || (_freq_axis_mode == FreqAxisMode::hz && !_rates[i]);
+}
+
 std::string TimeFrequencyMagnitudeWindow::_x_axis_label() const { return time_axis_label(_show_time); }
 
 std::string TimeFrequencyMagnitudeWindow::_spectrum_left_label() const {

@@ -16,7 +16,9 @@
 #include "plots/plot_common.h"
 #include "plots/plot_common_axes.h"
 #include "plots/plot_common_rates.h"
+#include "plots/plot_common_style.h"
 #include "plots/plot_common_window.h"
+#include "plots/screen_fit.h"
 #include "plots/time_frequency_style.h"
 
 namespace tavrel {
@@ -80,7 +82,7 @@ TimeFrequencyMagnitudeWindow::TimeFrequencyMagnitudeWindow(std::vector<PlotChann
     _timer->setObjectName("slidingTimer");
     connect(_timer, &QTimer::timeout, this, &TimeFrequencyMagnitudeWindow::_step_forward);
     _build_toolbar();
-    setStatusBar(new QStatusBar(this));
+    setStatusBar(new_status_bar(this, config));
     _refresh_title();
     _apply_window();
 }
@@ -129,6 +131,7 @@ TimeFrequencyMagnitudeWindow::ChannelPlots TimeFrequencyMagnitudeWindow::_build_
 
 QCustomPlot* TimeFrequencyMagnitudeWindow::_new_plot(const std::string& left_label, const std::string& bottom_label) {
     auto* plot = new QCustomPlot;
+    plot->setMinimumSize(PANE_MIN_SIZE_PX, PANE_MIN_SIZE_PX);
     // Nothing is drawn on the overlay: its own buffer would only be cleared and composited
     // with every frame, which costs more than drawing the traces.
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
@@ -151,6 +154,7 @@ void TimeFrequencyMagnitudeWindow::_arrange_plots() {
     if (_rows.size() == 1) {
         for (QCustomPlot* plot : {_rows[0].time, _rows[0].analysis, _rows[0].phase})
             if (plot) add_stretched(outer, plot);
+        align_column(_all_plots());
     } else {
         for (const ChannelPlots& row : _rows) {
             QSplitter* inner = new_splitter(Qt::Horizontal);
@@ -159,6 +163,13 @@ void TimeFrequencyMagnitudeWindow::_arrange_plots() {
             add_stretched(outer, inner);
         }
         for (std::size_t i = 1; i < _rows.size(); ++i) link_x_axes(_rows[0].time, _rows[i].time);
+        for (QCustomPlot* ChannelPlots::*column :
+             {&ChannelPlots::time, &ChannelPlots::analysis, &ChannelPlots::phase}) {
+            std::vector<QCustomPlot*> plots;
+            for (const ChannelPlots& row : _rows)
+                if (row.*column) plots.push_back(row.*column);
+            align_column(plots);
+        }
     }
     layout->addWidget(outer);
     setCentralWidget(host);
@@ -171,7 +182,7 @@ void TimeFrequencyMagnitudeWindow::_resize_to_configuration() {
         height = 2 * config.plot_height;
     else if (_view == TimeFrequencyView::magnitude_phase)
         height = static_cast<int>(1.5 * config.plot_height);
-    resize(config.plot_width, height);
+    resize_on_screen(this, QSize(config.plot_width, height));
 }
 
 std::vector<QCustomPlot*> TimeFrequencyMagnitudeWindow::_all_plots() const {

@@ -75,6 +75,8 @@ public:
     /// The bottom label of channel i's analysis plot.
     std::string _secondary_axis_label(std::size_t i) const;
     std::string _x_axis_label() const;
+    /// Whether channel i's analysis (and phase) axis counts bins or lags rather than measuring.
+    bool _analysis_axis_counts(std::size_t i) const;
     std::string _spectrum_left_label() const;
     std::string _view_title() const;
     std::string _dft_spectrum_name() const;

@@ -75,8 +75,12 @@ void TimeFrequencyMagnitudeWindow::_apply_window() {
     std::vector<SegmentAnalysis> jobs = _segment_jobs(tapers);
     analyse_segments(*_engine, analysis_mode(_view, _use_autocovariance), jobs);
     for (std::size_t i = 0; i < _rows.size(); ++i) _draw_channel(i, jobs[i]);
-    for (const ChannelPlots& row : _rows) {
+    for (std::size_t i = 0; i < _rows.size(); ++i) {
+        const ChannelPlots& row = _rows[i];
         set_exact_x_range(row.time, limits.left, limits.right);
+        set_index_ticks(row.time->xAxis, !_show_time);
+        set_index_ticks(row.analysis->xAxis, _analysis_axis_counts(i));
+        if (row.phase) set_index_ticks(row.phase->xAxis, _analysis_axis_counts(i));
         if (_auto_range->isChecked()) fit_y_to_traces(row.time);
     }
     if (!_auto_range->isChecked()) _apply_manual_y_range();
