@@ -1,6 +1,6 @@
 // The output helper: what a commit, an abandoned or failed write and a refused target leave on
 // disk.
-#include "common/output_file.h"
+#include "kaldex/output_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@ namespace kaldex {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::OutputFile;
+
 using testing::folder_names;
 
 void write_text(OutputFile& out, const std::string& text) { out.write(text.data(), text.size()); }

@@ -22,7 +22,7 @@ bool has_hdf5_extension(const std::filesystem::path& path) {
 
 }  // namespace
 
-detail::OutputFile open_hdf5_output(const std::filesystem::path& source,
+OutputFile open_hdf5_output(const std::filesystem::path& source,
                                     const std::optional<std::filesystem::path>& output,
                                     const Hdf5Compression& compression, bool overwrite) {
     h5::check_compression(compression);
@@ -35,7 +35,7 @@ detail::OutputFile open_hdf5_output(const std::filesystem::path& source,
         std::filesystem::create_directories(target.parent_path(), ec);
         if (ec) fail(ErrorKind::IO, "Unable to create folder " + path_text(target.parent_path()) + ": " + ec.message());
     }
-    return detail::OutputFile(target);
+    return OutputFile(target);
 }
 
 }  // namespace kaldex::convert

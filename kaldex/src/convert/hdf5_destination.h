@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/output_file.h"
+#include "kaldex/output_file.h"
 #include "kaldex/convert.h"
 
 namespace kaldex::convert {
@@ -13,7 +13,7 @@ namespace kaldex::convert {
 /// be good: output when given, else source with the extension ".h5"; an extension other than
 /// ".h5" or ".hdf5" (any case) becomes ".h5". Fails with "Output already exists: {output}" when
 /// it exists and overwrite is false; creates the parent folder.
-detail::OutputFile open_hdf5_output(const std::filesystem::path& source,
+OutputFile open_hdf5_output(const std::filesystem::path& source,
                                     const std::optional<std::filesystem::path>& output,
                                     const Hdf5Compression& compression, bool overwrite);
 

@@ -28,7 +28,7 @@ std::filesystem::path write_parquet_to_hdf5(const ParquetDataFile& item, const s
                                             const Hdf5Compression& compression, bool overwrite) {
     if (item.variables.empty() || item.variable_names.empty())
         fail(ErrorKind::InvalidValue, "No variables to write from " + path_text(item.path));
-    detail::OutputFile out = convert::open_hdf5_output(item.path, output, compression, overwrite);
+    OutputFile out = convert::open_hdf5_output(item.path, output, compression, overwrite);
     const h5::QuietErrors quiet;
     h5::File file = h5::create_file(out);
     write_contents(file.get(), item, compression);

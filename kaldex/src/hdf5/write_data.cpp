@@ -82,13 +82,13 @@ void check_compression(const Hdf5Compression& compression) {
     }
 }
 
-File create_file(const detail::OutputFile& output) {
+File create_file(const OutputFile& output) {
     // The helper made the file; HDF5 truncates it and writes it by name.
     return File(H5Fcreate(output.temporary_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT),
                 "Unable to create HDF5 file " + path_text(output.target()));
 }
 
-void close_file(File file, const detail::OutputFile& output) {
+void close_file(File file, const OutputFile& output) {
     check(H5Fclose(file.release()), "Unable to write HDF5 file " + path_text(output.target()));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/output_file.h"
+#include "kaldex/output_file.h"
 #include "hdf5/handles.h"
 #include "kaldex/array.h"
 #include "kaldex/convert.h"
@@ -19,10 +19,10 @@ namespace kaldex::h5 {
 void check_compression(const Hdf5Compression& compression);
 
 /// Opens the output helper's temporary file as a new HDF5 file; messages name the target.
-File create_file(const detail::OutputFile& output);
+File create_file(const OutputFile& output);
 
 /// Closes the file, reporting a failure to write what HDF5 still held: call before commit().
-void close_file(File file, const detail::OutputFile& output);
+void close_file(File file, const OutputFile& output);
 
 /// Creates a group whose members are listed in creation order when read.
 Group create_ordered_group(hid_t location, const std::string& name);

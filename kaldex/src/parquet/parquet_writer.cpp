@@ -1,7 +1,7 @@
 // Writing tables of named vectors as Parquet files.
 #include <map>
 
-#include "common/output_file.h"
+#include "kaldex/output_file.h"
 #include "common/parallel_for.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
@@ -29,7 +29,7 @@ std::size_t common_length(const VectorMap& columns) {
     fail(ErrorKind::InvalidValue, "Parquet columns must have equal lengths: {" + lengths + "}");
 }
 
-detail::RowGroup write_row_group(detail::OutputFile& out, const std::vector<WriteColumn>& plan, const VectorMap& columns,
+detail::RowGroup write_row_group(OutputFile& out, const std::vector<WriteColumn>& plan, const VectorMap& columns,
                                  std::size_t begin, std::size_t end, detail::Codec codec) {
     std::vector<EncodedChunk> chunks(plan.size());
     // Small row groups are encoded on this thread: starting threads would cost more.
@@ -75,7 +75,7 @@ void write_parquet_table(const std::filesystem::path& path, const VectorMap& col
         meta.schema.push_back(detail::schema_element(plan.back()));
     }
 
-    detail::OutputFile out(path);
+    OutputFile out(path);
     out.write(MAGIC, 4);
     const std::size_t step = std::max<std::size_t>(1, row_group_rows);
     for (std::size_t begin = 0; begin < rows || (begin == 0 && rows == 0 && !columns.empty()); begin += step) {

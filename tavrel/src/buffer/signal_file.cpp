@@ -62,7 +62,7 @@ std::string unsupported_message(const std::string& ext) {
 }  // namespace
 
 LoadedSignal read_signal_file(const fs::path& path, std::optional<double> fs_hz, const std::string& dtype,
-                              bool register_vectors, const CsvReadOptions& csv) {
+                              bool register_vectors, const CsvReadOptions& csv, std::stop_token /*stop*/) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) fail(ErrorKind::NotFound, "Signal file not found: " + kaldex::path_text(path));
     const std::string ext = signal_extension(path);

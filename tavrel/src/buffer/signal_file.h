@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,10 +51,11 @@ std::filesystem::path resolved_signal_path(const std::filesystem::path& path);
 /// The store key of a file: its resolved path in native form.
 std::string signal_store_key(const std::filesystem::path& path);
 
-/// Opens one file. fs and dtype matter only for raw .sig files.
+/// Opens one file. fs and dtype matter only for raw .sig files. A read that can be ended early
+/// ends when stop is requested; what it returns or throws then is to be discarded.
 LoadedSignal read_signal_file(const std::filesystem::path& path, std::optional<double> fs = std::nullopt,
                               const std::string& dtype = "int16", bool register_vectors = true,
-                              const CsvReadOptions& csv = {});
+                              const CsvReadOptions& csv = {}, std::stop_token stop = {});
 
 /// The header text of a record, ending in exactly one line break.
 std::string summarize_loaded(const SignalRecord& record);

@@ -2,7 +2,7 @@
 // The one way Kaldex writes a file: into a new temporary file beside the target, renamed onto
 // the target only once complete, so a failure at any point leaves the old file byte for byte.
 //
-//     detail::OutputFile out(target);   // validate options before this: it touches the disk
+//     OutputFile out(target);   // validate options before this: it touches the disk
 //     out.write(bytes, n);              // or let a library write temporary_path() by name
 //     out.commit();                     // without it, the destructor removes the temporary file
 //
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace kaldex::detail {
+namespace kaldex {
 
 class OutputFile {
 public:
@@ -51,4 +51,4 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace kaldex::detail
+}  // namespace kaldex

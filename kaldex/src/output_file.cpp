@@ -1,4 +1,4 @@
-#include "common/output_file.h"
+#include "kaldex/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
 
-namespace kaldex::detail {
+namespace kaldex {
 
 namespace {
 
@@ -117,4 +117,4 @@ void OutputFile::commit() {
     flush_folder(folder_of(destination_));
 }
 
-}  // namespace kaldex::detail
+}  // namespace kaldex
