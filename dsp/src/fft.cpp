@@ -179,7 +179,8 @@ namespace {
 }
 
 // magnitude[k] = |x[k]| / n for the interleaved parts x, by the plain root of the squared sum:
-// unlike hypot it vectorises, and is several times faster. Returns how many bins it got wrong.
+// unlike hypot it vectorises, and is several times faster. Returns how many bins' squares
+// were out of range, whose results are off.
 [[gnu::target_clones("default", "arch=x86-64-v3")]] std::size_t root_magnitudes(
     const double* x, double* magnitude, std::size_t count, double n) {
   std::size_t out_of_range = 0;
