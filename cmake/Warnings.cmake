@@ -5,4 +5,4 @@ target_compile_options(tavrel_warnings INTERFACE
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
     # g++ 12 reports false -Wrestrict overlaps inside std::string concatenation (and its
     # -Wnull-dereference flags inlined Qt code, so that one stays off).
-    -Wno-restrict>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>>)

@@ -81,6 +81,31 @@ void fftw_c2c_transform(benchmark::State& state) {
   }
 }
 
+void ours_magnitude(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const dsp::FftLookupTable engine(static_cast<std::int64_t>(n));
+  const auto x = random_samples(n);
+  for (auto _ : state) benchmark::DoNotOptimize(engine.magnitude_spectrum(x));
+}
+
+// The same single-sided |X[k]| / n from FFTW's real-to-complex plan and std::abs.
+void fftw_magnitude(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  auto in = fftw_buffer<double>(n);
+  auto out = fftw_buffer<fftw_complex>(n / 2 + 1);
+  FftwPlan plan(fftw_plan_dft_r2c_1d(static_cast<int>(n), in.get(), out.get(), FFTW_MEASURE));
+  const auto x = random_samples(n);
+  for (auto _ : state) {
+    std::copy(x.begin(), x.end(), in.get());
+    fftw_execute(plan.get());
+    std::vector<double> magnitude(n / 2 + 1);
+    for (std::size_t k = 0; k < magnitude.size(); ++k) {
+      magnitude[k] = std::abs(std::complex<double>(out[k][0], out[k][1])) / static_cast<double>(n);
+    }
+    benchmark::DoNotOptimize(magnitude.data());
+  }
+}
+
 void ours_autocorrelation(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const dsp::FftLookupTable engine(static_cast<std::int64_t>(2 * n));
@@ -160,6 +185,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("transform/ours", ours_transform)->Arg(n);
     benchmark::RegisterBenchmark("transform/fftw_r2c", fftw_r2c_transform)->Arg(n);
     benchmark::RegisterBenchmark("transform/fftw_c2c", fftw_c2c_transform)->Arg(n);
+    benchmark::RegisterBenchmark("magnitude/ours", ours_magnitude)->Arg(n);
+    benchmark::RegisterBenchmark("magnitude/fftw", fftw_magnitude)->Arg(n);
   }
   std::vector<long> lag_lengths;
   for (long n = 1024; n <= 65536; n *= 2) lag_lengths.push_back(n);
@@ -183,6 +210,8 @@ int main(int argc, char** argv) {
                          "transform/fftw_r2c" + suffix);
     reporter.print_ratio("transform vs FFTW c2c N=" + std::to_string(n), "transform/ours" + suffix,
                          "transform/fftw_c2c" + suffix);
+    reporter.print_ratio("magnitude vs FFTW r2c + abs N=" + std::to_string(n), "magnitude/ours" + suffix,
+                         "magnitude/fftw" + suffix);
   }
   for (long n : lag_lengths) {
     const std::string suffix = "/" + std::to_string(n);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -38,6 +40,8 @@ std::vector<std::size_t> bit_reverse_indices(std::size_t n) {
 namespace {
 
 double phase_degrees(double re, double im) {
+  // NaN fails every comparison below and would come out as a made-up ±180.
+  if (std::isnan(re) || std::isnan(im)) return std::numeric_limits<double>::quiet_NaN();
   const double a = std::fabs(re);
   const double b = std::fabs(im);
   double beta = 0.0;
@@ -167,16 +171,45 @@ std::vector<double> FftLookupTable::half_spectrum_bins() const {
 }
 
 namespace {
-// |x| without hypot's overflow guard: spectra of sampled signals are far from overflow, and the
-// plain root is several times faster on the long spectra a frame draws.
-double magnitude_of(std::complex<double> x) { return std::sqrt(x.real() * x.real() + x.imag() * x.imag()); }
+
+// Whether re² + im² left the normal range: the squares overflow beyond about 1e154 and lose
+// precision or vanish below about 1e-154. Exact zeros and NaN do not count.
+[[gnu::always_inline]] inline bool squares_out_of_range(double re, double im, double squares) {
+  return ((squares < DBL_MIN) & ((re != 0.0) | (im != 0.0))) | (squares > DBL_MAX);
+}
+
+// magnitude[k] = |x[k]| / n for the interleaved parts x, by the plain root of the squared sum:
+// unlike hypot it vectorises, and is several times faster. Returns how many bins' squares
+// were out of range, whose results are off.
+[[gnu::target_clones("default", "arch=x86-64-v3")]] std::size_t root_magnitudes(
+    const double* x, double* magnitude, std::size_t count, double n) {
+  std::size_t out_of_range = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double re = x[2 * k], im = x[2 * k + 1];
+    const double squares = re * re + im * im;
+    out_of_range += squares_out_of_range(re, im, squares);
+    magnitude[k] = std::sqrt(squares) / n;
+  }
+  return out_of_range;
+}
+
+void magnitudes_into(const std::vector<std::complex<double>>& x, std::vector<double>& magnitude, double n) {
+  if (root_magnitudes(reinterpret_cast<const double*>(x.data()), magnitude.data(), magnitude.size(), n) == 0) {
+    return;
+  }
+  // hypot scales instead of squaring; only the bins out of range pay for it.
+  for (std::size_t k = 0; k < magnitude.size(); ++k) {
+    const double re = x[k].real(), im = x[k].imag();
+    if (squares_out_of_range(re, im, re * re + im * im)) magnitude[k] = std::hypot(re, im) / n;
+  }
+}
+
 }  // namespace
 
 MagnitudeSpectrum FftLookupTable::magnitude_spectrum(std::span<const double> samples) const {
   const auto x = transform(samples);
   MagnitudeSpectrum result{half_spectrum_bins(), std::vector<double>(n_ / 2 + 1)};
-  const double n = static_cast<double>(n_);
-  for (std::size_t k = 0; k < result.magnitude.size(); ++k) result.magnitude[k] = magnitude_of(x[k]) / n;
+  magnitudes_into(x, result.magnitude, static_cast<double>(n_));
   return result;
 }
 
@@ -184,11 +217,8 @@ MagnitudePhaseSpectrum FftLookupTable::magnitude_phase_spectrum(std::span<const 
   const auto x = transform(samples);
   const std::size_t count = n_ / 2 + 1;
   MagnitudePhaseSpectrum result{half_spectrum_bins(), std::vector<double>(count), std::vector<double>(count)};
-  const double n = static_cast<double>(n_);
-  for (std::size_t k = 0; k < count; ++k) {
-    result.magnitude[k] = magnitude_of(x[k]) / n;
-    result.phase[k] = phase_degrees(x[k].real(), x[k].imag());
-  }
+  magnitudes_into(x, result.magnitude, static_cast<double>(n_));
+  for (std::size_t k = 0; k < count; ++k) result.phase[k] = phase_degrees(x[k].real(), x[k].imag());
   return result;
 }
 

@@ -12,8 +12,9 @@ constexpr std::size_t LANES = 4;
 // The block holding values i … i+3 (i a multiple of LANES): 4 real parts, then 4 imaginary.
 double* block_at(double* data, std::size_t i) { return data + 2 * i; }
 
+// Vector extensions that GCC (12 on) and clang share; lanes are rearranged with
+// __builtin_shufflevector, which both compile alike (GCC's __builtin_shuffle is its own).
 using Quad = double __attribute__((vector_size(32)));
-using QuadMask = long long __attribute__((vector_size(32)));
 
 // By reference: a 32-byte vector passed by value would change the ABI of the default clone.
 [[gnu::always_inline]] inline void load_quad(Quad& v, const double* p) { std::memcpy(&v, p, sizeof v); }
@@ -153,8 +154,8 @@ struct Block {
 [[gnu::always_inline]] inline void store_interleaved(double* p, const Block& b, double scale,
                                                      double im_scale) {
   const Quad re = b.re * scale, im = b.im * im_scale;
-  store_quad(p, __builtin_shuffle(re, im, QuadMask{0, 4, 1, 5}));
-  store_quad(p + LANES, __builtin_shuffle(re, im, QuadMask{2, 6, 3, 7}));
+  store_quad(p, __builtin_shufflevector(re, im, 0, 4, 1, 5));
+  store_quad(p + LANES, __builtin_shufflevector(re, im, 2, 6, 3, 7));
 }
 
 // The span-n stage; each pair of blocks is read whole before it is rewritten interleaved.
@@ -175,7 +176,6 @@ struct Block {
 }
 
 using Pair = double __attribute__((vector_size(16)));
-using PairMask = long long __attribute__((vector_size(16)));
 
 [[gnu::always_inline]] inline Pair load_pair(const double* p) {
   Pair v;
@@ -191,12 +191,12 @@ using PairMask = long long __attribute__((vector_size(16)));
 [[gnu::always_inline]] inline void write_first_stages(double* block, Pair a, Pair c, Pair d, Pair e) {
   const Pair p0 = a + c, p1 = a - c, p2 = d + e, p3 = d - e;
   // p3 times −i is (p3.imag, −p3.real).
-  const Pair q3 = __builtin_shuffle(p3, PairMask{1, 0}) * Pair{1.0, -1.0};
+  const Pair q3 = __builtin_shufflevector(p3, p3, 1, 0) * Pair{1.0, -1.0};
   const Pair x0 = p0 + p2, x1 = p1 + q3, x2 = p0 - p2, x3 = p1 - q3;
-  store_pair(block, __builtin_shuffle(x0, x1, PairMask{0, 2}));
-  store_pair(block + 2, __builtin_shuffle(x2, x3, PairMask{0, 2}));
-  store_pair(block + LANES, __builtin_shuffle(x0, x1, PairMask{1, 3}));
-  store_pair(block + LANES + 2, __builtin_shuffle(x2, x3, PairMask{1, 3}));
+  store_pair(block, __builtin_shufflevector(x0, x1, 0, 2));
+  store_pair(block + 2, __builtin_shufflevector(x2, x3, 0, 2));
+  store_pair(block + LANES, __builtin_shufflevector(x0, x1, 1, 3));
+  store_pair(block + LANES + 2, __builtin_shufflevector(x2, x3, 1, 3));
 }
 
 double real_at(const double* samples, std::size_t count, std::size_t i) {
@@ -280,14 +280,14 @@ NextSpan run_spans(double* data, std::size_t n, std::size_t up_to, const double*
     load_quad(c, cos + k);
     load_quad(s, sin + k);
     // (above[0], below[3], below[2], below[1]) = Z[m−k], Z[m−k−1], Z[m−k−2], Z[m−k−3].
-    const Quad mr = __builtin_shuffle(below_r, above_r, QuadMask{4, 3, 2, 1});
-    const Quad mi = __builtin_shuffle(below_i, above_i, QuadMask{4, 3, 2, 1});
+    const Quad mr = __builtin_shufflevector(below_r, above_r, 4, 3, 2, 1);
+    const Quad mi = __builtin_shufflevector(below_i, above_i, 4, 3, 2, 1);
     const Quad er = 0.5 * (zr + mr), ei = 0.5 * (zi - mi);
     const Quad orr = 0.5 * (zi + mi), oi = -0.5 * (zr - mr);
     const Quad xr = er + (c * orr - s * oi);
     const Quad xi = ei + (c * oi + s * orr);
-    const Quad low = __builtin_shuffle(xr, xi, QuadMask{0, 4, 1, 5});
-    const Quad high = __builtin_shuffle(xr, xi, QuadMask{2, 6, 3, 7});
+    const Quad low = __builtin_shufflevector(xr, xi, 0, 4, 1, 5);
+    const Quad high = __builtin_shufflevector(xr, xi, 2, 6, 3, 7);
     store_quad(x + 2 * k, low);
     store_quad(x + 2 * k + LANES, high);
   }
@@ -302,7 +302,7 @@ NextSpan run_spans(double* data, std::size_t n, std::size_t up_to, const double*
     Quad v;
     load_quad(v, x + 2 * k);
     v *= CONJUGATE;
-    store_quad(x + 2 * (n - k - 1), __builtin_shuffle(v, QuadMask{2, 3, 0, 1}));
+    store_quad(x + 2 * (n - k - 1), __builtin_shufflevector(v, v, 2, 3, 0, 1));
   }
   for (; k < n / 2; ++k) {
     x[2 * (n - k)] = x[2 * k];

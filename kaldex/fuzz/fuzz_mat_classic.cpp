@@ -12,6 +12,7 @@
 
 #include "kaldex/errors.h"
 #include "kaldex/mat.h"
+#include "mat/mat_family.h"
 
 namespace {
 
@@ -24,13 +25,14 @@ const std::filesystem::path& scratch_file() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // HDF5 inputs would leave the classic path; the v7.3 decoder rests on the HDF5 library.
-    if (size >= 8 && data[0] == 0x89 && data[1] == 'H') return 0;
     {
         std::ofstream out(scratch_file(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     try {
+        // HDF5 inputs (v7.3 files, by the reader's own test) would leave the classic path for
+        // the HDF5 library.
+        if (kaldex::mat::has_hdf5_signature(scratch_file())) return 0;
         const kaldex::MatFile file = kaldex::read_mat_file(scratch_file(), false);
         (void)file.scalar_parameters();
     } catch (const kaldex::Error&) {
