@@ -16,7 +16,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 
 #include "config/dialog_items.h"
 #include "config/folders.h"
