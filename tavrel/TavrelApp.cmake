@@ -6,7 +6,8 @@ find_package(QCustomPlotQt6 REQUIRED)
 file(GLOB_RECURSE TAVREL_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/app/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/app/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.h
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/config/host_config.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/config/host_config.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/config/color_chips.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/config/*_dialog.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/config/*_dialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.h)
 add_library(tavrel_app STATIC ${TAVREL_APP_SOURCES})
 target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -22,6 +23,8 @@ if(TAVREL_BUILD_TESTS)
   file(GLOB TAVREL_GUI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_*.cpp)
   add_executable(tavrel_gui_tests ${TAVREL_GUI_TEST_SOURCES})
   target_link_libraries(tavrel_gui_tests PRIVATE tavrel_app tavrel_warnings Qt6::Test GTest::gtest GTest::gmock)
+  target_include_directories(tavrel_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/kaldex/tests)
+  target_compile_definitions(tavrel_gui_tests PRIVATE TAVREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(tavrel_gui_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endif()

@@ -33,6 +33,17 @@ public:
         last_filter = filter;
         return next_files;
     }
+    QString next_file;  // the answer of the next single-file open or save dialog
+    std::vector<QString> file_dialog_titles;
+    QString open_file_name(QWidget*, const QString& title, const QString& start, const QString& filter) override {
+        file_dialog_titles.push_back(title);
+        last_folder = start;
+        last_filter = filter;
+        return next_file;
+    }
+    QString save_file_name(QWidget* parent, const QString& title, const QString& start, const QString& filter) override {
+        return open_file_name(parent, title, start, filter);
+    }
     int run_dialog(QDialog& dialog) override {
         dialog_titles.push_back(dialog.windowTitle());
         return on_dialog(dialog);

@@ -49,6 +49,7 @@ MainWindow::MainWindow() : _ui(std::make_unique<UserInteraction>()) {
     _create_actions();
     _create_menus();
     _create_toolbar();
+    _connect_configuration_commands();
     _rebuild_view_menu();
 
     auto* central = new QWidget(this);
@@ -190,7 +191,7 @@ void MainWindow::_create_toolbar() {
     _toolbar->addAction(act_exit);
 }
 
-QPushButton* MainWindow::_toolbar_button(const QString& text, void (MainWindow::*slot)(), const QString& object_name) {
+QPushButton* MainWindow::_toolbar_button(const QString& text, bool (MainWindow::*slot)(), const QString& object_name) {
     auto* button = new QPushButton(text, _toolbar);
     button->setObjectName(object_name);
     button->setCursor(Qt::PointingHandCursor);
@@ -223,9 +224,5 @@ void MainWindow::_update_plot_menu() {
     const bool any = !_loaded.empty();
     for (QAction* action : _plot_actions) action->setEnabled(any);
 }
-
-// Commands whose features arrive later: their actions exist and do nothing visible yet.
-void MainWindow::read_configuration() {}
-void MainWindow::save_configuration() {}
 
 }  // namespace tavrel

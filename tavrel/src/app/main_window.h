@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace tavrel {
 
+class SystemConfigurationDialog;
+
 inline constexpr int MINIMUM_WIDTH = 600;
 inline constexpr const char* VERSION_TEXT = "1.00";
 
@@ -75,6 +77,12 @@ public slots:
     void _rebuild_view_menu();
     void _update_plot_menu();
     void _drop_closed_plot_windows();
+    // Configuration commands (config_commands.cpp).
+    void configure_system_colors();
+    void configure_parameters();
+    void show_system_configuration();
+    bool read_configuration();
+    bool save_configuration();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,7 +92,7 @@ private:
     void _create_actions();
     void _create_menus();
     void _create_toolbar();
-    QPushButton* _toolbar_button(const QString& text, void (MainWindow::*slot)(),
+    QPushButton* _toolbar_button(const QString& text, bool (MainWindow::*slot)(),
                                  const QString& object_name = "toolbarButton");
     void _lock_height();
 
@@ -95,8 +103,8 @@ private:
     void _populate_file_menu(QMenu* menu);
     void _show_summary(std::size_t index);
     void _plot_selected(const QString& mode, const QString& title);
-    void read_configuration();
-    void save_configuration();
+    void _connect_configuration_commands();
+    void _refresh_system_configuration();
 
     AppConfig _config;
     std::vector<LoadedSignal> _loaded;
@@ -111,6 +119,7 @@ private:
     QToolBar* _toolbar = nullptr;
     QToolButton* _summarize_button = nullptr;
     QMenu* _summarize_popup = nullptr;
+    QPointer<SystemConfigurationDialog> _config_dialog;
 };
 
 }  // namespace tavrel

@@ -3,11 +3,13 @@
 // copying it copies every field.
 
 #include <array>
+#include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "kaldex/ordered_map.h"
+#include "config/theme_colors.h"
 
 namespace tavrel {
 
@@ -45,7 +47,7 @@ struct AppConfig {
     double grid_alpha = 0.35;
     int marker_size = 6;
     bool antialias = true;
-    kaldex::OrderedMap<std::string, std::string> system_colors;
+    ColorMap system_colors;
     long long n = 1024;
     int advance_percent = 1;
     int slide_hops_per_s = 4;
@@ -59,6 +61,20 @@ struct AppConfig {
     std::string dft_window = "rectangular";
     int plot_width = 2200;
     int plot_height = 640;
+
+    // The configuration file (config_file.cpp).
+
+    /// Applies the folder rules to this record, creates the missing parent folders of path and
+    /// writes the file beside its old version, replacing it only once complete.
+    void save(const std::filesystem::path& path);
+    /// Reads, checks and parses the file, then builds the record with from_file_data.
+    static AppConfig load(const std::filesystem::path& path);
+    /// From a parsed JSON object in the grouped layout, the older flat one, or a mixture.
+    static AppConfig from_file_data(const nlohmann::ordered_json& data);
+    /// From a flat key -> value mapping, each value converted by the kind of its field.
+    static AppConfig from_mapping(const nlohmann::ordered_json& data);
+    /// Every field as a flat mapping; from_mapping(to_mapping()) copies a record.
+    nlohmann::ordered_json to_mapping() const;
 };
 
 }  // namespace tavrel

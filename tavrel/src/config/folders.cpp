@@ -15,18 +15,19 @@ std::string home_folder() {
     return fs::path("/").string();
 }
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(" \t\n\r\f\v") - first + 1);
-}
-
 bool is_folder(const std::string& path) {
     std::error_code ec;
     return fs::is_directory(path, ec);
 }
 
 }  // namespace
+
+std::string trim_blanks(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return "";
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
 
 std::string application_directory() {
     std::error_code ec;
@@ -36,7 +37,7 @@ std::string application_directory() {
 }
 
 std::string canonicalize_folder(const std::string& text) {
-    std::string t = trim(text);
+    std::string t = trim_blanks(text);
     if (t.empty()) return application_directory();
     if (t[0] == '~' && (t.size() == 1 || t[1] == '/')) t = home_folder() + t.substr(1);
     fs::path p(t);

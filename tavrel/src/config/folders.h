@@ -3,10 +3,14 @@
 // unusable folder falls back to the application directory, then to the home folder.
 
 #include <string>
+#include <string_view>
 
 #include "config/app_config.h"
 
 namespace tavrel {
+
+/// The text with blanks around it removed, as folder and path texts are read.
+std::string trim_blanks(std::string_view text);
 
 /// The folder of the running executable, absolute, links resolved.
 std::string application_directory();
