@@ -60,6 +60,7 @@ struct FolderRun {
     /// Files converted at once (1: one after another); lines and results stay in input order.
     std::size_t jobs = 1;
     std::ostream* out = &std::cout;  // where verbose lines go
+    std::size_t* skipped = nullptr;  // when set, receives how many files were skipped
 };
 
 /// Letters and digits of any script and "_" kept, anything else "_"; empty gives "unnamed", a

@@ -95,6 +95,7 @@ FolderOutcome run_folder_conversion(const std::vector<fs::path>& inputs, const s
         if (path) outcome.outputs.push_back(std::move(*path));
         else ++outcome.skipped;
     }
+    if (run.skipped) *run.skipped = outcome.skipped;
     return outcome;
 }
 

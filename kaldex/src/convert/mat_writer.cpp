@@ -2,7 +2,10 @@
 
 #include <matio.h>
 
+#include <algorithm>
 #include <complex>
+#include <cstdint>
+#include <fstream>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -203,6 +206,29 @@ MatVarHandle make_var(const Value& value, Keep& keep) {
                             (messages.text().empty() ? std::string(fallback) : messages.text()));
 }
 
+/// matio does not report failed writes (a full disk, a file size limit): the file it leaves is
+/// then cut short. A complete file is the 128-byte header and exactly the elements written, each
+/// as long as its tag says; anything else fails instead of replacing the target.
+void check_complete(const OutputFile& out, std::size_t elements) {
+    std::ifstream file(out.temporary_path(), std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(0, file.tellg()));
+    constexpr std::uint32_t MI_MATRIX = 14;  // uncompressed elements are padded to 8 bytes
+    std::uint64_t position = 128;
+    std::size_t found = 0;
+    while (file && position + 8 <= size && found < elements) {
+        std::uint32_t tag[2] = {0, 0};
+        file.seekg(static_cast<std::streamoff>(position));
+        file.read(reinterpret_cast<char*>(tag), sizeof tag);
+        const std::uint64_t length = tag[0] == MI_MATRIX ? (std::uint64_t{tag[1]} + 7) / 8 * 8 : tag[1];
+        position += 8 + length;
+        ++found;
+    }
+    if (!file || found != elements || position != size)
+        fail(ErrorKind::IO, "Cannot write " + path_text(out.target()) + ": the file was cut short (" +
+                                std::to_string(size) + " bytes written; is the disk full?)");
+}
+
 MatVarHandle entry_var(const MatEntry& entry, Keep& keep) {
     if (const auto* matrix = std::get_if<ColumnMajorMatrix>(&entry))
         return array_var(matrix->samples, keep, std::vector<std::size_t>{matrix->rows, matrix->cols});
@@ -225,6 +251,7 @@ void write_mat_variables(OutputFile& out, const MatVariables& variables, bool do
     }
     // Closing flushes matio's buffered output; a full disk shows up here.
     if (Mat_Close(file.release()) != 0) fail_matio(out, messages, "matio could not close the file");
+    check_complete(out, variables.size());
     out.commit();
 }
 
