@@ -45,8 +45,6 @@ struct Conversion {
     CsvReading csv() const { return {reading.csv.has_header, reading.csv.delimiter, std::nullopt, reading.csv.encoding}; }
 };
 
-fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
-
 /// Converts one SOURCE; returns whether every file of it was converted.
 bool convert_source(const fs::path& source, const Conversion& c) {
     std::error_code ec;
@@ -62,7 +60,7 @@ bool convert_source(const fs::path& source, const Conversion& c) {
             convert_csv_directory_to_mat(source, destination, c.pattern, c.recursive, c.csv(), c.writing, run);
         return skipped == 0;
     }
-    const fs::path destination = c.output.value_or(folder_of(source));
+    const fs::path destination = c.output.value_or(source.parent_path());
     const std::string ext = tavrel::signal_extension(source);
     if (ext == ".sig")
         convert_raw_signal_file_to_mat(source, destination, *c.reading.fs, c.reading.dtype, std::nullopt,
