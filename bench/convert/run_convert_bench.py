@@ -59,7 +59,10 @@ def write_csv(path, target_bytes):
 def timed(cmd, output=None):
     """Runs cmd in a fresh process: seconds, peak resident KB and its standard output."""
     if output and output.exists():
-        output.unlink()  # every run writes a new file, as the peer does
+        output.unlink()  # every run writes a new file
+    # The peer leaves its output to be written back later, we flush ours before renaming it: no
+    # run may pay for the disk writes of the one before.
+    os.sync()
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
         start = time.perf_counter()
         proc = subprocess.Popen(cmd, stdout=out, stderr=err)

@@ -4,6 +4,9 @@
 #include <complex>
 #include <memory>
 #include <type_traits>
+#include <vector>
+
+#include "common/parallel_for.h"
 
 namespace kaldex::convert {
 
@@ -109,8 +112,10 @@ ColumnMajorMatrix fixed_matrix(CsvDataFile& item, std::size_t rows) {
     const std::size_t cols = item.variable_names.size();
     auto store = std::make_shared<FreshStore<T>>(rows * cols);
     const Array samples = Array::from_store(D, Shape{rows * cols}, store);
-    for (std::size_t j = 0; j < cols; ++j) {
-        Array& column = item.variables.at(item.variable_names[j]);
+    std::vector<Array*> columns;
+    for (const auto& name : item.variable_names) columns.push_back(&item.variables.at(name));
+    detail::parallel_for(cols, [&](std::size_t j) {
+        Array& column = *columns[j];
         T* out = store->begin() + j * rows;
         visit_fixed_dtype(column.dtype(), [&](auto tag) {
             using From = storage_t<decltype(tag)::value>;
@@ -118,7 +123,7 @@ ColumnMajorMatrix fixed_matrix(CsvDataFile& item, std::size_t rows) {
             std::transform(in.begin(), in.end(), out, [](From v) { return cast_sample<T>(v); });
         });
         if (column.dtype() == D) column = samples.flat_slice(j * rows, rows);
-    }
+    });
     return {samples, rows, cols};
 }
 

@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Array text_cell(const std::vector<std::string>& texts) {
-    return Array::from_values(std::vector<Value>(texts.begin(), texts.end()), std::nullopt, DType::Text);
-}
-
 /// The CSV layout; item's columns may give way to views of "data" (see take_data_matrix).
 convert::MatVariables csv_layout(CsvDataFile& item) {
     std::optional<convert::ColumnMajorMatrix> data = convert::take_data_matrix(item);
@@ -36,11 +32,11 @@ convert::MatVariables csv_layout(CsvDataFile& item) {
         variables.insert_or_assign(chosen.back(), _to_mat_compatible(item.variables.at(name)));
     }
     if (data) variables.insert_or_assign("data", std::move(*data));
-    variables.insert_or_assign("variable_names", text_cell(item.variable_names));
-    variables.insert_or_assign("mat_variable_names", text_cell(chosen));
+    variables.insert_or_assign("variable_names", convert::text_cell(item.variable_names));
+    variables.insert_or_assign("mat_variable_names", convert::text_cell(chosen));
     variables.insert_or_assign("has_header", Array::scalar(DType::Bool, static_cast<std::uint8_t>(item.has_header)));
-    variables.insert_or_assign("header", text_cell(item.header.value_or(std::vector<std::string>{})));
-    variables.insert_or_assign("comments", text_cell(item.comments));
+    variables.insert_or_assign("header", convert::text_cell(item.header.value_or(std::vector<std::string>{})));
+    variables.insert_or_assign("comments", convert::text_cell(item.comments));
     variables.insert_or_assign("delimiter", item.delimiter);
     variables.insert_or_assign("n_rows", Array::scalar(DType::Int64, static_cast<std::int64_t>(item.n_samples())));
     variables.insert_or_assign("n_columns", Array::scalar(DType::Int64, static_cast<std::int64_t>(item.n_variables())));

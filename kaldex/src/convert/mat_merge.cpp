@@ -27,11 +27,6 @@ Value file_struct(const MatFile& file) {
     return fields;
 }
 
-Array text_cell(const std::vector<std::string>& texts) {
-    std::vector<Value> values(texts.begin(), texts.end());
-    return Array::from_values(std::move(values), std::nullopt, DType::Text);
-}
-
 /// The last component of a folder as given ("data/" and "data" both name "data").
 std::string folder_name(const fs::path& folder) {
     const fs::path normal = fs::absolute(folder).lexically_normal();
@@ -54,8 +49,8 @@ fs::path write_combined_mat_file(const std::vector<MatFile>& files, const fs::pa
         variables.insert_or_assign(names.back(), file_struct(file));
     }
     variables.insert_or_assign("n_files", Array::scalar(DType::Int32, static_cast<std::int32_t>(files.size())));
-    variables.insert_or_assign("file_names", text_cell(names));
-    variables.insert_or_assign("source_paths", text_cell(paths));
+    variables.insert_or_assign("file_names", convert::text_cell(names));
+    variables.insert_or_assign("source_paths", convert::text_cell(paths));
     if (source_directory) variables.insert_or_assign("source_directory", path_text(*source_directory));
     const mat::MatioMessages hook;
     OutputFile out(target);

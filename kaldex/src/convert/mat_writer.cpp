@@ -1,12 +1,15 @@
 #include "convert/mat_writer.h"
 
+#include <fcntl.h>
 #include <matio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <complex>
 #include <cstdint>
-#include <fstream>
 #include <cstring>
+#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -209,6 +212,24 @@ MatVarHandle make_var(const Value& value, Keep& keep) {
 /// matio does not report failed writes (a full disk, a file size limit): the file it leaves is
 /// then cut short. A complete file is the 128-byte header and exactly the elements written, each
 /// as long as its tag says; anything else fails instead of replacing the target.
+/// Starts writing the file's finished pages to disk while later variables are still being
+/// written, so the flush before the rename has only the tail left to wait for.
+class EarlyWriteback {
+public:
+    explicit EarlyWriteback(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {}
+    ~EarlyWriteback() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    EarlyWriteback(const EarlyWriteback&) = delete;
+    EarlyWriteback& operator=(const EarlyWriteback&) = delete;
+    void start() const noexcept {
+        if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: errors show in the flush
+    }
+
+private:
+    int fd_;
+};
+
 void check_complete(const OutputFile& out, std::size_t elements) {
     std::ifstream file(out.temporary_path(), std::ios::binary);
     file.seekg(0, std::ios::end);
@@ -237,17 +258,23 @@ MatVarHandle entry_var(const MatEntry& entry, Keep& keep) {
 
 }  // namespace
 
+Array text_cell(const std::vector<std::string>& texts) {
+    return Array::from_values(std::vector<Value>(texts.begin(), texts.end()), std::nullopt, DType::Text);
+}
+
 void write_mat_variables(OutputFile& out, const MatVariables& variables, bool do_compression) {
     mat::MatioMessages messages(false);
     const matio_compression compression = do_compression ? MAT_COMPRESSION_ZLIB : MAT_COMPRESSION_NONE;
     mat::MatFileHandle file(Mat_CreateVer(out.temporary_path().c_str(), nullptr, MAT_FT_MAT5));
     if (!file) fail_matio(out, messages, "matio could not create the file");
+    const EarlyWriteback writeback(out.temporary_path());
     for (const auto& [name, value] : variables) {
         Keep keep;
         MatVarHandle var = entry_var(value, keep);
         var->name = strdup(name.c_str());
         if (Mat_VarWrite(file.get(), var.get(), compression) != 0)
             fail_matio(out, messages, ("matio could not write variable '" + name + "'").c_str());
+        writeback.start();
     }
     // Closing flushes matio's buffered output; a full disk shows up here.
     if (Mat_Close(file.release()) != 0) fail_matio(out, messages, "matio could not close the file");

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "kaldex/output_file.h"
 #include "kaldex/records.h"
@@ -20,6 +21,9 @@ struct ColumnMajorMatrix {
 };
 
 using MatEntry = std::variant<Value, ColumnMajorMatrix>;
+
+/// Texts as an N × 1 cell of char rows (0 × 1 for none).
+Array text_cell(const std::vector<std::string>& texts);
 using MatVariables = OrderedMap<std::string, MatEntry>;
 
 /// Writes variables in their order and commits out. One-dimensional arrays become N × 1 columns,
