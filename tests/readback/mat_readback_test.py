@@ -67,13 +67,15 @@ class MergeReadBack(Folder):
         }
         sio.savemat(src / "a.mat", {"m": np.arange(6.0).reshape(3, 2), "s": {"gain": 2.5, "a-b": "volt"},
                                     "2nd gain": 3.0, "name": "héllo", **numeric})
-        sio.savemat(src / "b.mat", {"c": np.array([[1.0, "q"]], dtype=object)})
+        cube = np.arange(24, dtype=np.int32).reshape(2, 3, 4)
+        grid = np.array([[1.0, "a"], [2.0, "bc"]], dtype=object)
+        sio.savemat(src / "b.mat", {"c": np.array([[1.0, "q"]], dtype=object), "cube": cube, "grid": grid})
         sio.savemat(src / "sub" / "a.mat", {"v": np.array([1, 2, 3], dtype=np.int16)})
         out = self.dir / "merged" / "all.MAT"
         done = self.run_ok("merge", "--to", "mat", src, "--recursive", "-o", out)
         self.assertEqual(done.stdout.splitlines(), [
             f"Source MATLAB directory : {src}", "Files to merge          : 3",
-            f"  [1/3] a.mat ({len(numeric) + 4} vars, format=classic)", "  [2/3] b.mat (1 vars, format=classic)",
+            f"  [1/3] a.mat ({len(numeric) + 4} vars, format=classic)", "  [2/3] b.mat (3 vars, format=classic)",
             "  [3/3] a.mat (1 vars, format=classic)", f"Saved combined MATLAB file: {out}"])
 
         top = classes(out)
@@ -102,7 +104,13 @@ class MergeReadBack(Folder):
         self.assertEqual(s["gain"].tolist(), [[2.5]])
         self.assertEqual(str(s["a_b"][0]), "volt")
         self.assertEqual((str(a["source_name"][0]), str(a["mat_format"][0])), ("a.mat", "classic"))
-        cell = got["b"][0, 0]["c"]
+        b = got["b"][0, 0]
+        np.testing.assert_array_equal(b["cube"], cube)  # element (i, j, k) stays (i, j, k)
+        self.assertEqual(b["cube"].dtype, np.int32)
+        self.assertEqual(b["grid"].shape, (2, 2))
+        self.assertEqual([b["grid"][0, 0].tolist(), str(b["grid"][0, 1][0]), b["grid"][1, 0].tolist(),
+                          str(b["grid"][1, 1][0])], [[[1.0]], "a", [[2.0]], "bc"])
+        cell = b["c"]
         self.assertEqual((cell.dtype, cell.shape), (np.dtype(object), (2, 1)))
         self.assertEqual((cell[0, 0].tolist(), str(cell[1, 0][0])), ([[1.0]], "q"))
         v = got["a_2"][0, 0]["v"]

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <iosfwd>
 #include <iostream>
 #include <optional>
 #include <string>

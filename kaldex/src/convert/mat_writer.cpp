@@ -124,7 +124,8 @@ const void* samples_of(const Array& array, std::span<const T> values, Keep& keep
     return reordered->data();
 }
 
-/// dims, when given, are MATLAB's dimensions of a one-dimensional array already in their order.
+/// A numeric or logical array under MATLAB's dimensions dims: those of its shape, or of a
+/// one-dimensional array whose samples are already in MATLAB's order.
 MatVarHandle numeric_var(const Array& array, Keep& keep, std::vector<std::size_t> dims) {
     const int rank = static_cast<int>(dims.size());
     const MatClass cls = mat_class(array.dtype());
