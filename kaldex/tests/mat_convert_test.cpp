@@ -30,11 +30,6 @@ std::string failure(const std::function<void()>& call) {
     return "(no failure)";
 }
 
-std::string bytes_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string int16_samples(std::initializer_list<std::int16_t> values) {
     std::string bytes;
     for (std::int16_t v : values) bytes.append(reinterpret_cast<const char*>(&v), 2);
