@@ -24,6 +24,8 @@ constexpr Verb VERBS[] = {
     {"summary", kaldex::cli::run_summary, "print the header summary of each file"},
     {"channels", kaldex::cli::run_channels, "list the plot channels of each file, one tab-separated line each"},
     {"ls", kaldex::cli::run_ls, "list the datasets of an HDF5 file with shape, element type and attributes"},
+    {"convert", kaldex::cli::run_convert, "convert files or folders to another format (--to mat|parquet|h5)"},
+    {"merge", kaldex::cli::run_merge, "merge the files of a folder into one file (--to mat|parquet|h5)"},
 };
 
 void print_usage(std::ostream& out) {

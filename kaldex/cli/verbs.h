@@ -9,5 +9,7 @@ namespace kaldex::cli {
 
 int run_summary(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int run_channels(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kaldex::cli

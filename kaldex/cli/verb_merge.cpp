@@ -1,0 +1,68 @@
+// kaldex merge --to mat FOLDER: every MAT file of a folder merged into one, a struct per file.
+
+#include <exception>
+#include <filesystem>
+#include <ostream>
+
+#include "conversion_options.h"
+#include "verbs.h"
+
+namespace kaldex::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* HELP =
+    "usage: kaldex merge --to mat|parquet|h5 FOLDER [-o DEST] [--layout table|nested]\n"
+    "                    [--no-source-columns] [--no-overwrite] [--quiet] [options]\n\n"
+    "Merges the files of FOLDER into one file and prints the progress lines on standard output.\n"
+    "--to mat merges the folder's MAT files (--pattern, default *.mat) into one struct per file,\n"
+    "named after the file (a, a_2, a_3 ... for equal names), with n_files, file_names and\n"
+    "source_paths. DEST is a .mat file or a folder, which then gets all_files_{folder}_mat.mat;\n"
+    "without it the output goes into the folder that holds FOLDER, so a second merge does not\n"
+    "take the first one's output for one more source.\n"
+    "--layout and --no-source-columns shape HDF5 and Parquet merges; they do not apply to MAT.\n\n"
+    "Exit status: 0 when merged, 1 when a file failed (nothing is written then), 2 for a usage\n"
+    "mistake. Only --to mat is available in this build.\n\n"
+    "options:\n";
+
+constexpr const char* MERGE_HELP =
+    "  --layout table|nested    HDF5 and Parquet merges only\n"
+    "  --no-source-columns      HDF5 and Parquet merges only\n"
+    "  --help                   show this text\n";
+
+/// The folder that holds folder ("data/" and "data" are both held by ".").
+fs::path parent_folder(const fs::path& folder) {
+    const fs::path normal = fs::absolute(folder).lexically_normal();
+    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
+}
+
+}  // namespace
+
+int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed =
+        parse_conversion_args(args, conversion_value_options({"layout"}), conversion_flags({"no-source-columns"}));
+    if (parsed.flag("help")) {
+        out << HELP << conversion_options_help() << MERGE_HELP;
+        return 0;
+    }
+    if (!mat_target(parsed, "merge", err)) return 2;
+    if (parsed.positional.size() != 1) throw UsageError("merge needs exactly one FOLDER");
+    if (parsed.value("layout") || parsed.flag("no-source-columns"))
+        throw UsageError("--layout and --no-source-columns do not apply to --to mat");
+    const MatWriting writing = mat_writing(parsed);
+    const fs::path folder = parsed.positional.front();
+    try {
+        const fs::path destination = parsed.value("output") ? fs::path(*parsed.value("output")) : parent_folder(folder);
+        merge_mat_directory_to_mat(folder, destination, parsed.value("pattern").value_or("*.mat"),
+                                   parsed.flag("recursive"), writing, !parsed.flag("quiet"), out);
+    } catch (const std::exception& e) {
+        out << std::flush;
+        err << "kaldex: " << folder.string() << ": " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace kaldex::cli
