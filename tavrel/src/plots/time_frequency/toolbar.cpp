@@ -1,0 +1,143 @@
+// The toolbar of the time–frequency window, left to right, with its initial values.
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "config/app_config.h"
+#include "plots/common/tool_tips.h"
+#include "plots/time_frequency/magnitude_window.h"
+#include "plots/time_frequency/tool_tips.h"
+#include "shell/icons.h"
+
+namespace tavrel {
+namespace {
+
+constexpr int N_LABEL_MIN_WIDTH = 52;
+
+}  // namespace
+
+void TimeFrequencyMagnitudeWindow::_build_toolbar() {
+    const AppConfig config = _config();
+    auto* bar = new QToolBar("Plot controls", this);
+    bar->setObjectName("plotToolbar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
+    addToolBar(bar);
+
+    bar->addWidget(make_toolbar_label("Window length"));
+    _n_label = make_toolbar_label(QString::number(_n));
+    _n_label->setObjectName("plotWindowLengthLabel");
+    _n_label->setMinimumWidth(N_LABEL_MIN_WIDTH);
+    _n_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addWidget(_n_label);
+    _btn_halve = make_toolbar_button("\u25C0", "Halve the FFT window length");
+    _btn_double = make_toolbar_button("\u25B6", "Double the FFT window length");
+    connect(_btn_halve, &QToolButton::clicked, this, [this] { _set_window_length(_n / 2); });
+    connect(_btn_double, &QToolButton::clicked, this, [this] { _set_window_length(_n * 2); });
+    bar->addWidget(_btn_halve);
+    bar->addWidget(_btn_double);
+    _refresh_n_controls();
+    bar->addSeparator();
+
+    _auto_range = make_toolbar_button("Auto range", "Automatic vertical dynamic range (time plots)", true);
+    _auto_range->setChecked(config.auto_range);
+    connect(_auto_range, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_auto_range_toggled);
+    bar->addWidget(_auto_range);
+    _gain = make_gain_cluster(config.gain_percent);
+    connect(_gain.plus, &QToolButton::clicked, this, [this] { _nudge_y_range(+1); });
+    connect(_gain.minus, &QToolButton::clicked, this, [this] { _nudge_y_range(-1); });
+    bar->addWidget(_gain.widget);
+    bar->addWidget(make_toolbar_label("value min"));
+    _ymin = make_value_box();
+    bar->addWidget(_ymin);
+    bar->addWidget(make_toolbar_label("value max"));
+    _ymax = make_value_box();
+    bar->addWidget(_ymax);
+    connect(_ymin, &QDoubleSpinBox::valueChanged, this, &TimeFrequencyMagnitudeWindow::_on_value_box_changed);
+    connect(_ymax, &QDoubleSpinBox::valueChanged, this, &TimeFrequencyMagnitudeWindow::_on_value_box_changed);
+    bar->addSeparator();
+
+    _sliding = make_toolbar_button("Sliding", "Toggle sliding window (off = static)", true);
+    connect(_sliding, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_sliding_toggled);
+    bar->addWidget(_sliding);
+    bar->addWidget(make_toolbar_label("Speed"));
+    _speed = make_int_box(1, 200, config.slide_hops_per_s, " hops/s", "Sliding speed: window hops per second");
+    connect(_speed, &QSpinBox::valueChanged, this, &TimeFrequencyMagnitudeWindow::_update_timer_interval);
+    bar->addWidget(_speed);
+    bar->addSeparator();
+
+    bar->addWidget(make_toolbar_label("Advance"));
+    // Read at each step: a change shows in the status line from the next redraw on.
+    _advance = make_int_box(1, 100, config.advance_percent, " %", "Window advance as a percent of N (default 1% of window)");
+    bar->addWidget(_advance);
+    _btn_prev = make_toolbar_button("\u25C0", "Previous window");
+    _btn_next = make_toolbar_button("\u25B6", "Next window");
+    connect(_btn_prev, &QToolButton::clicked, this, &TimeFrequencyMagnitudeWindow::_step_backward);
+    connect(_btn_next, &QToolButton::clicked, this, &TimeFrequencyMagnitudeWindow::_step_forward);
+    bar->addWidget(_btn_prev);
+    bar->addWidget(_btn_next);
+    bar->addSeparator();
+
+    _grid_btn = make_toolbar_button("Grid", "Toggle plot grid", true);
+    _grid_btn->setChecked(config.grid);
+    connect(_grid_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_grid_toggled);
+    bar->addWidget(_grid_btn);
+    _build_window_menu(bar);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+    _build_icon_buttons(bar);
+
+    _seed_y_limits();
+    _set_manual_range_enabled(!_auto_range->isChecked());
+    _on_grid_toggled(_grid_btn->isChecked());
+    _toolbar_ready = true;
+}
+
+void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
+    const bool lags = _view == TimeFrequencyView::autocorrelation;
+    _name_btn = make_icon_button("plotNameButton", "Names", signal_name_tool_tip(true), true);
+    _name_btn->setChecked(true);
+    connect(_name_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_signal_name_toggled);
+    bar->addWidget(_name_btn);
+
+    if (lags) {
+        _acov_btn = make_icon_button("plotAcovButton", "Acov", autocovariance_tool_tip(false), true);
+        connect(_acov_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_autocovariance_toggled);
+        bar->addWidget(_acov_btn);
+    }
+
+    _mode_btn = make_icon_button("plotModeButton", "Stems", WAVEFORM_INITIAL_TOOL_TIP, true);
+    _mode_btn->setChecked(_discrete);
+    connect(_mode_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_signal_mode_toggled);
+    bar->addWidget(_mode_btn);
+
+    _dft_btn = make_icon_button("plotDftButton", "DFT", dft_display_tool_tip(_discrete_freq, _dft_spectrum_name()),
+                                true);
+    _dft_btn->setChecked(_discrete_freq);
+    connect(_dft_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_dft_display_toggled);
+    bar->addWidget(_dft_btn);
+
+    if (!lags) {
+        _freq_axis_btn = make_icon_button("plotFreqAxisButton", "Axis", freq_axis_tool_tip(_freq_axis_mode), false);
+        connect(_freq_axis_btn, &QToolButton::clicked, this, &TimeFrequencyMagnitudeWindow::_on_freq_axis_clicked);
+        bar->addWidget(_freq_axis_btn);
+    }
+
+    const bool every_rate = _all_channels_have_fs();
+    _time_btn = make_icon_button("plotTimeAxisButton", "Time", time_axis_tool_tip(every_rate, _show_time), true);
+    _time_btn->setChecked(_show_time);
+    _time_btn->setEnabled(every_rate);
+    connect(_time_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_time_axis_toggled);
+    bar->addWidget(_time_btn);
+
+    const ToolbarTail tail = add_toolbar_tail(bar);
+    _save_cluster_slot = tail.save_cluster_slot;
+    _exit_btn = tail.exit;
+    connect(_exit_btn, &QToolButton::clicked, this, &QWidget::close);
+}
+
+}  // namespace tavrel
