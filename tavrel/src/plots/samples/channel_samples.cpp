@@ -217,4 +217,12 @@ kaldex::Array _as_float_vector(const kaldex::Array& array) {
     return kaldex::Array::from_doubles(flat.to_float64());
 }
 
+SampleRange shown_range(const std::vector<ChannelSamples>& channels, long long start, long long n) {
+    SampleRange range;
+    const auto begin = static_cast<std::size_t>(start);
+    const auto end = static_cast<std::size_t>(start + n);
+    for (const ChannelSamples& samples : channels) range.merge(samples.min_max(begin, end));
+    return range;
+}
+
 }  // namespace tavrel

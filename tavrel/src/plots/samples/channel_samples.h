@@ -57,4 +57,7 @@ private:
 /// flattening. Shares the buffer (no copy) when the array already holds float64.
 kaldex::Array _as_float_vector(const kaldex::Array& array);
 
+/// The extremes of every channel over the n samples from start: what a segment shows.
+SampleRange shown_range(const std::vector<ChannelSamples>& channels, long long start, long long n);
+
 }  // namespace tavrel

@@ -33,4 +33,32 @@ std::optional<YLimits> nudged_range(const YLimits& current, const YLimits& seede
     return YLimits{centre - half, centre + half};
 }
 
+void YRange::seed(const SampleRange& shown) { _state.manual = _state.seeded = widened_range(shown); }
+
+void YRange::set_automatic(bool automatic, const SampleRange& shown) {
+    _state.automatic = automatic;
+    if (!automatic) seed(shown);
+}
+
+bool YRange::set_manual(double lo, double hi) {
+    const bool repaired = hi <= lo;
+    _state.manual = {lo, repaired ? lo + 1.0 : hi};
+    return repaired;
+}
+
+bool YRange::nudge(int gain_percent, int direction) {
+    if (_state.automatic) return false;
+    const auto nudged = nudged_range(_state.manual, _state.seeded, gain_percent, direction);
+    if (!nudged) return false;
+    _state.manual = *nudged;
+    return true;
+}
+
+void YRange::restore(const State& state) {
+    if (state.automatic)
+        _state.automatic = true;
+    else
+        _state = state;
+}
+
 }  // namespace tavrel
