@@ -52,13 +52,10 @@ TimeDomainPlotWindow::TimeDomainPlotWindow(std::vector<PlotChannel> channels, QW
     _discrete = config.discrete_waveform;
     _overlay = config.overlay;
     _show_time = config.show_time && _all_channels_have_fs();
-    _n_committed = std::clamp(std::min(std::max(2LL, config.n), std::max(2LL, static_cast<long long>(_max_len))),
+    _segment = SlidingSegment(_max_len, std::min(config.n, std::max(2LL, static_cast<long long>(_max_len))),
                               MIN_WINDOW_LENGTH, MAX_WINDOW_LENGTH);
     _style = plot_style(config);
     _build_plot_area();
-    _timer = new QTimer(this);
-    _timer->setObjectName("slidingTimer");
-    connect(_timer, &QTimer::timeout, this, &TimeDomainPlotWindow::_slide_forward);
     _build_toolbar();
     setStatusBar(new_status_bar(this, config));
     _refresh_title();
@@ -164,7 +161,7 @@ void TimeDomainPlotWindow::_add_trace(QCustomPlot* plot, std::size_t k) {
 void TimeDomainPlotWindow::_on_plot_laid_out(std::size_t plot_index) {
     // Long slices are reduced to the plot's pixel columns; a new width needs a new reduction.
     // Nothing the status line reports has changed, so it stays (it may hold a zoom prompt).
-    if (_auto_y && plot_pixel_columns(_plots[plot_index]) != _drawn_columns[plot_index]) _redraw_traces();
+    if (_y_range && plot_pixel_columns(_plots[plot_index]) != _drawn_columns[plot_index]) _redraw_traces();
 }
 
 void TimeDomainPlotWindow::_refresh_title() {
@@ -179,7 +176,7 @@ void TimeDomainPlotWindow::_refresh_title() {
 void TimeDomainPlotWindow::_return_to_tavrel() { close(); }
 
 void TimeDomainPlotWindow::closeEvent(QCloseEvent* event) {
-    _timer->stop();
+    _motion->set_sliding(false);
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) raise_main_window(parentWidget());
 }

@@ -11,17 +11,18 @@
 
 #include "buffer/plot_channels.h"
 #include "plots/common/channel_trace.h"
+#include "plots/common/segment_controls.h"
 #include "plots/samples/channel_samples.h"
 #include "plots/common/style.h"
+#include "plots/segment/limits.h"
+#include "plots/segment/sliding_segment.h"
 #include "plots/time_domain/zoom_snapshot.h"
 #include "plots/common/time_shift_view_box.h"
 
 class QCPItemRect;
 class QCPLegend;
 class QCustomPlot;
-class QDoubleSpinBox;
 class QSpinBox;
-class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -58,8 +59,6 @@ private:
     void _on_plot_laid_out(std::size_t plot_index);
     void _build_toolbar();
     void _build_window_length_controls(QToolBar* bar);
-    void _build_y_range_controls(QToolBar* bar, const AppConfig& config);
-    void _build_motion_controls(QToolBar* bar, const AppConfig& config);
     void _build_icon_buttons(QToolBar* bar);
     void _refresh_title();
     bool _uses_overlay() const;
@@ -85,29 +84,16 @@ private:
     void _update_x_labels();
     void _return_to_tavrel();
 
-    // Window length, hop, stepping and sliding.
-    long long _hop_samples() const;
-    long long _max_start() const;
+    // Window length.
     void _set_committed_n(long long n, bool redraw);
     void _refresh_n_buttons();
     void _halve_n();
     void _double_n();
     void _on_n_return_pressed();
     void _on_n_editing_finished();
-    void _on_sliding_toggled(bool checked);
-    void _update_timer_interval();
-    void _step_forward();
-    void _step_backward();
-    void _slide_forward();
-    void _set_view_box_cursors(Qt::CursorShape shape);
 
-    // Vertical range.
-    void _on_auto_y_toggled(bool checked);
-    void _set_manual_y_enabled(bool enabled);
-    void _seed_y_limits();
-    void _nudge_y_range(int direction);
+    /// The manual vertical range on every plot.
     void _apply_y_range();
-    SampleRange _visible_range() const;
 
     // Zoom.
     void _on_zoom_toggled(bool checked);
@@ -123,7 +109,7 @@ private:
     // them: a float64 copy of every channel would cost several times the files' own storage.
     std::vector<ChannelSamples> _ys;
     std::size_t _max_len = 0;
-    long long _start = 0;
+    SlidingSegment _segment{0, MIN_WINDOW_LENGTH, MIN_WINDOW_LENGTH, MAX_WINDOW_LENGTH};
     bool _discrete = false;
     bool _overlay = false;
     bool _show_time = false;
@@ -136,11 +122,6 @@ private:
     std::vector<std::size_t> _drawn_columns;    // pixel columns each plot was last drawn for
     PlotStyle _style;
 
-    long long _n_committed = 2;
-    double _y_base_lo = -1.0;
-    double _y_base_hi = 1.0;
-    QTimer* _timer = nullptr;
-    long long _drag_origin_start = 0;
     bool _zoom_armed = false;
     std::optional<ZoomSnapshot> _zoom_restore;
     std::vector<QPointer<QCPItemRect>> _zoom_regions;
@@ -150,17 +131,8 @@ private:
     QSpinBox* _n_spin = nullptr;
     QToolButton* _btn_halve = nullptr;
     QToolButton* _btn_double = nullptr;
-    QToolButton* _auto_y = nullptr;
-    QToolButton* _gain_plus = nullptr;
-    QToolButton* _gain_minus = nullptr;
-    QSpinBox* _gain = nullptr;
-    QDoubleSpinBox* _ymin = nullptr;
-    QDoubleSpinBox* _ymax = nullptr;
-    QToolButton* _sliding = nullptr;
-    QSpinBox* _speed = nullptr;
-    QSpinBox* _advance = nullptr;
-    QToolButton* _btn_prev = nullptr;
-    QToolButton* _btn_next = nullptr;
+    YRangeControls* _y_range = nullptr;
+    SegmentMotionControls* _motion = nullptr;
     QToolButton* _grid_btn = nullptr;
     QToolButton* _name_btn = nullptr;
     QToolButton* _layout_btn = nullptr;

@@ -16,16 +16,10 @@
 
 namespace tavrel {
 
-long long TimeDomainPlotWindow::_window_length() const { return std::max(MIN_WINDOW_LENGTH, _n_committed); }
-
-long long TimeDomainPlotWindow::_hop_samples() const { return hop_samples(_window_length(), _advance->value()); }
-
-long long TimeDomainPlotWindow::_max_start() const {
-    return std::max(0LL, static_cast<long long>(_max_len) - 1);
-}
+long long TimeDomainPlotWindow::_window_length() const { return _segment.n(); }
 
 TimeDomainPlotWindow::XLimits TimeDomainPlotWindow::_x_limits(long long n) const {
-    const XLimits samples{static_cast<double>(_start), static_cast<double>(_start + n - 1)};
+    const XLimits samples{static_cast<double>(_segment.start()), static_cast<double>(_segment.start() + n - 1)};
     if (!_show_time) return samples;
     bool found = false;
     XLimits limits{0.0, 0.0};
@@ -33,10 +27,10 @@ TimeDomainPlotWindow::XLimits TimeDomainPlotWindow::_x_limits(long long n) const
     for (std::size_t k = 0; k < _channels.size(); ++k) {
         const auto fs = _channel_fs(k);
         const long long len = static_cast<long long>(_ys[k].size());
-        if (!fs || _start >= len) continue;
-        const long long count = std::min(n, len - _start);
-        const double left = static_cast<double>(_start) / *fs;
-        const double right = static_cast<double>(_start + count - 1) / *fs;
+        if (!fs || _segment.start() >= len) continue;
+        const long long count = std::min(n, len - _segment.start());
+        const double left = static_cast<double>(_segment.start()) / *fs;
+        const double right = static_cast<double>(_segment.start() + count - 1) / *fs;
         limits = found ? XLimits{std::min(limits.left, left), std::max(limits.right, right)} : XLimits{left, right};
         slowest_fs = found ? std::min(slowest_fs, *fs) : *fs;
         found = true;
@@ -49,11 +43,11 @@ TimeDomainPlotWindow::XLimits TimeDomainPlotWindow::_x_limits(long long n) const
 
 void TimeDomainPlotWindow::_draw_channel(std::size_t k, long long n, std::size_t columns) {
     const ChannelSamples& samples = _ys[k];
-    if (_start >= static_cast<long long>(samples.size())) {
+    if (_segment.start() >= static_cast<long long>(samples.size())) {
         clear_channel_trace(_traces[k]);
         return;
     }
-    const auto begin = static_cast<std::size_t>(_start);
+    const auto begin = static_cast<std::size_t>(_segment.start());
     const std::size_t count = std::min(static_cast<std::size_t>(n), samples.size() - begin);
     TracePoints points = _discrete ? stem_points(samples, begin, count, columns)
                                    : line_points(samples, begin, count, columns);
@@ -69,7 +63,6 @@ void TimeDomainPlotWindow::_apply_window() {
 
 void TimeDomainPlotWindow::_redraw_traces() {
     const long long n = _window_length();
-    _start = std::clamp(_start, 0LL, _max_start());
     const XLimits limits = _x_limits(n);
     for (std::size_t i = 0; i < _plots.size(); ++i) _drawn_columns[i] = plot_pixel_columns(_plots[i]);
     for (std::size_t k = 0; k < _channels.size(); ++k) _draw_channel(k, n, _drawn_columns[_plot_of_channel[k]]);
@@ -77,7 +70,7 @@ void TimeDomainPlotWindow::_redraw_traces() {
         set_exact_x_range(plot, limits.left, limits.right);
         set_index_ticks(plot->xAxis, !_show_time);
     }
-    if (_auto_y->isChecked()) {
+    if (_y_range->automatic()) {
         for (QCustomPlot* plot : _plots) fit_y_to_traces(plot);
     } else {
         _apply_y_range();
@@ -85,13 +78,21 @@ void TimeDomainPlotWindow::_redraw_traces() {
     for (QCustomPlot* plot : _plots) plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
+void TimeDomainPlotWindow::_apply_y_range() {
+    if (_y_range->automatic()) return;
+    for (QCustomPlot* plot : _plots) {
+        set_padded_y_range(plot, _y_range->manual().lo, _y_range->manual().hi);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
 void TimeDomainPlotWindow::_write_status_line() {
     TimeDomainStatus status;
-    status.start = _start;
+    status.start = _segment.start();
     status.n = _window_length();
     status.max_len = _max_len;
-    status.hop = _hop_samples();
-    status.advance_percent = _advance->value();
+    status.hop = _motion->hop();
+    status.advance_percent = _motion->advance_percent();
     status.discrete = _discrete;
     status.overlay = _uses_overlay();
     status.show_time = _show_time;

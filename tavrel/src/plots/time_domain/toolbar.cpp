@@ -1,4 +1,5 @@
-// The toolbar of the time-domain window, left to right, with its initial values.
+// The toolbar of the time-domain window, left to right, with its initial values, and its own
+// window-length controls.
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,9 +28,18 @@ void TimeDomainPlotWindow::_build_toolbar() {
 
     _build_window_length_controls(bar);
     bar->addSeparator();
-    _build_y_range_controls(bar, config);
+    _y_range = new YRangeControls(config, "Automatic vertical dynamic range",
+                                  [this] { return shown_range(_ys, _segment.start(), _window_length()); }, this);
+    connect(_y_range, &YRangeControls::automatic_toggled, this, &TimeDomainPlotWindow::_apply_window);
+    connect(_y_range, &YRangeControls::manual_changed, this, &TimeDomainPlotWindow::_apply_y_range);
+    _y_range->add_to(bar);
     bar->addSeparator();
-    _build_motion_controls(bar, config);
+    _motion = new SegmentMotionControls(
+        _segment, config, "Static-window advance as a percent of number of samples (default 1% of window)", this);
+    connect(_motion, &SegmentMotionControls::moved, this, &TimeDomainPlotWindow::_apply_window);
+    // The status line shows the hop, so it follows a new Advance at once.
+    connect(_motion, &SegmentMotionControls::advance_changed, this, &TimeDomainPlotWindow::_write_status_line);
+    _motion->add_to(bar);
     bar->addSeparator();
     _grid_btn = make_toolbar_button("Grid", "Toggle plot grid", true);
     _grid_btn->setChecked(config.grid);
@@ -40,15 +50,13 @@ void TimeDomainPlotWindow::_build_toolbar() {
     bar->addWidget(spacer);
     _build_icon_buttons(bar);
 
-    _seed_y_limits();
-    _set_manual_y_enabled(!_auto_y->isChecked());
     _on_grid_toggled(_grid_btn->isChecked());
 }
 
 void TimeDomainPlotWindow::_build_window_length_controls(QToolBar* bar) {
     bar->addWidget(make_toolbar_label("numder of samples"));
     _n_spin = make_int_box(static_cast<int>(MIN_WINDOW_LENGTH), static_cast<int>(MAX_WINDOW_LENGTH),
-                           static_cast<int>(_n_committed), "", "Window length in samples (x-axis). Press Enter to apply.");
+                           static_cast<int>(_segment.n()), "", "Window length in samples (x-axis). Press Enter to apply.");
     _n_spin->setObjectName("plotWindowLengthBox");
     _n_spin->setKeyboardTracking(false);
     _n_spin->installEventFilter(this);
@@ -63,52 +71,6 @@ void TimeDomainPlotWindow::_build_window_length_controls(QToolBar* bar) {
     connect(_btn_double, &QToolButton::clicked, this, &TimeDomainPlotWindow::_double_n);
     bar->addWidget(_btn_halve);
     bar->addWidget(_btn_double);
-}
-
-void TimeDomainPlotWindow::_build_y_range_controls(QToolBar* bar, const AppConfig& config) {
-    _auto_y = make_toolbar_button("Auto range", "Automatic vertical dynamic range", true);
-    _auto_y->setChecked(config.auto_range);
-    connect(_auto_y, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_auto_y_toggled);
-    bar->addWidget(_auto_y);
-    const GainCluster gain = make_gain_cluster(config.gain_percent);
-    _gain_plus = gain.plus;
-    _gain_minus = gain.minus;
-    _gain = gain.gain;
-    connect(_gain_plus, &QToolButton::clicked, this, [this] { _nudge_y_range(+1); });
-    connect(_gain_minus, &QToolButton::clicked, this, [this] { _nudge_y_range(-1); });
-    bar->addWidget(gain.widget);
-    bar->addWidget(make_toolbar_label("value min"));
-    _ymin = make_value_box();
-    bar->addWidget(_ymin);
-    bar->addWidget(make_toolbar_label("value max"));
-    _ymax = make_value_box();
-    bar->addWidget(_ymax);
-    connect(_ymin, &QDoubleSpinBox::valueChanged, this, &TimeDomainPlotWindow::_apply_y_range);
-    connect(_ymax, &QDoubleSpinBox::valueChanged, this, &TimeDomainPlotWindow::_apply_y_range);
-}
-
-void TimeDomainPlotWindow::_build_motion_controls(QToolBar* bar, const AppConfig& config) {
-    _sliding = make_toolbar_button("Sliding", "Toggle sliding window (off = static)", true);
-    connect(_sliding, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_sliding_toggled);
-    bar->addWidget(_sliding);
-    bar->addWidget(make_toolbar_label("Speed"));
-    _speed = make_int_box(1, 200, config.slide_hops_per_s, " hops/s", "Sliding speed: window hops per second");
-    connect(_speed, &QSpinBox::valueChanged, this, &TimeDomainPlotWindow::_update_timer_interval);
-    bar->addWidget(_speed);
-    bar->addSeparator();
-
-    bar->addWidget(make_toolbar_label("Advance"));
-    _advance = make_int_box(1, 100, config.advance_percent, " %",
-                            "Static-window advance as a percent of number of samples (default 1% of window)");
-    // The hop is read at each step; the status line shows it, so it follows at once.
-    connect(_advance, &QSpinBox::valueChanged, this, &TimeDomainPlotWindow::_write_status_line);
-    bar->addWidget(_advance);
-    _btn_prev = make_toolbar_button("\u25C0", "Previous window");
-    _btn_next = make_toolbar_button("\u25B6", "Next window");
-    connect(_btn_prev, &QToolButton::clicked, this, &TimeDomainPlotWindow::_step_backward);
-    connect(_btn_next, &QToolButton::clicked, this, &TimeDomainPlotWindow::_step_forward);
-    bar->addWidget(_btn_prev);
-    bar->addWidget(_btn_next);
 }
 
 void TimeDomainPlotWindow::_build_icon_buttons(QToolBar* bar) {
@@ -141,6 +103,41 @@ void TimeDomainPlotWindow::_build_icon_buttons(QToolBar* bar) {
     _save_cluster_slot = tail.save_cluster_slot;
     _exit_btn = tail.exit;
     connect(_exit_btn, &QToolButton::clicked, this, &TimeDomainPlotWindow::_return_to_tavrel);
+}
+
+void TimeDomainPlotWindow::_set_committed_n(long long n, bool redraw) {
+    _segment.set_n(n);
+    {
+        const QSignalBlocker blocker(_n_spin);
+        _n_spin->setValue(static_cast<int>(_segment.n()));
+    }
+    _refresh_n_buttons();
+    if (redraw) _apply_window();
+}
+
+void TimeDomainPlotWindow::_refresh_n_buttons() {
+    _btn_halve->setEnabled(_segment.can_halve());
+    _btn_double->setEnabled(_segment.can_double());
+}
+
+void TimeDomainPlotWindow::_halve_n() { _set_committed_n(_segment.n() / 2, true); }
+
+void TimeDomainPlotWindow::_double_n() { _set_committed_n(2 * _segment.n(), true); }
+
+void TimeDomainPlotWindow::_on_n_return_pressed() {
+    _n_spin->interpretText();  // text that does not parse leaves the previous value
+    _set_committed_n(_n_spin->value(), true);
+}
+
+void TimeDomainPlotWindow::_on_n_editing_finished() {
+    // Only Enter commits: leaving the box after typing or using the arrows puts N back.
+    if (_n_spin->value() == _segment.n()) return;
+    const QSignalBlocker blocker(_n_spin);
+    _n_spin->setValue(static_cast<int>(_segment.n()));
+}
+
+void TimeDomainPlotWindow::_drag_time_window(ViewBoxDrag& event, TimeShiftViewBox& view_box) {
+    _motion->drag(event, view_box, _view_boxes);
 }
 
 }  // namespace tavrel

@@ -50,8 +50,8 @@ void TimeDomainPlotWindow::_on_zoom_toggled(bool checked) {
     if (checked) {
         if (_zoom_restore) return;  // a zoomed view is in force: the button is its restore switch
         _zoom_armed = true;
-        _zoom_pause_sliding = _sliding->isChecked();
-        if (_zoom_pause_sliding) _sliding->setChecked(false);
+        _zoom_pause_sliding = _motion->sliding();
+        if (_zoom_pause_sliding) _motion->set_sliding(false);
         _set_zoom_cursors(true);
         _zoom_btn->setToolTip(ZOOM_ARMED_TOOL_TIP);
         statusBar()->showMessage("Zoom: drag left to right on the plot to select a time window");
@@ -63,14 +63,14 @@ void TimeDomainPlotWindow::_on_zoom_toggled(bool checked) {
     if (_zoom_restore)
         _restore_zoom_view();
     else if (_zoom_pause_sliding)
-        _sliding->setChecked(true);
+        _motion->set_sliding(true);
     _zoom_pause_sliding = false;
     _zoom_btn->setToolTip(ZOOM_TOOL_TIP);
     _apply_window();
 }
 
 void TimeDomainPlotWindow::_set_zoom_cursors(bool selecting) {
-    _set_view_box_cursors(selecting ? Qt::CrossCursor : Qt::OpenHandCursor);
+    for (TimeShiftViewBox* view_box : _view_boxes) view_box->set_cursor(selecting ? Qt::CrossCursor : Qt::OpenHandCursor);
 }
 
 void TimeDomainPlotWindow::_clear_zoom_regions() {
@@ -104,11 +104,11 @@ void TimeDomainPlotWindow::_drag_zoom_select(ViewBoxDrag& event, TimeShiftViewBo
 long long TimeDomainPlotWindow::_x_value_to_sample(double x) const {
     const long long n = _window_length();
     const XLimits limits = _x_limits(n);
-    const long long last = std::min(static_cast<long long>(_max_len) - 1, _start + n - 1);
-    if (limits.right == limits.left) return _start;
-    const double sample = static_cast<double>(_start) +
+    const long long last = std::min(static_cast<long long>(_max_len) - 1, _segment.start() + n - 1);
+    if (limits.right == limits.left) return _segment.start();
+    const double sample = static_cast<double>(_segment.start()) +
                           (x - limits.left) / (limits.right - limits.left) * static_cast<double>(n - 1);
-    return std::clamp(round_half_even(sample), _start, std::max(_start, last));
+    return std::clamp(round_half_even(sample), _segment.start(), std::max(_segment.start(), last));
 }
 
 void TimeDomainPlotWindow::_commit_zoom(double x0, double x1) {
@@ -123,39 +123,22 @@ void TimeDomainPlotWindow::_commit_zoom(double x0, double x1) {
     _zoom_armed = false;
     _set_zoom_cursors(false);
     _set_committed_n(std::max(MIN_WINDOW_LENGTH, end - start + 1), false);
-    _start = start;
+    _segment.move_to(start);
     _zoom_btn->setToolTip(ZOOM_RESTORE_TOOL_TIP);
     _apply_window();
 }
 
 ZoomSnapshot TimeDomainPlotWindow::_snapshot_view() const {
-    return ZoomSnapshot{_start,      _n_committed, _auto_y->isChecked(), _ymin->value(),
-                        _ymax->value(), _y_base_lo, _y_base_hi,         _zoom_pause_sliding};
+    return ZoomSnapshot{_segment.start(), _segment.n(), _y_range->state(), _zoom_pause_sliding};
 }
 
 void TimeDomainPlotWindow::_restore_zoom_view() {
     const ZoomSnapshot snapshot = *_zoom_restore;
     _zoom_restore.reset();
     _set_committed_n(std::max(MIN_WINDOW_LENGTH, snapshot.n), false);
-    _start = snapshot.start;
-    {
-        const QSignalBlocker blocker(_auto_y);
-        _auto_y->setChecked(snapshot.auto_y);
-    }
-    _set_manual_y_enabled(!snapshot.auto_y);
-    if (!snapshot.auto_y) {
-        for (auto [box, value] : {std::pair{_ymin, snapshot.ymin}, std::pair{_ymax, snapshot.ymax}}) {
-            const QSignalBlocker blocker(box);
-            box->setValue(value);
-        }
-        _y_base_lo = snapshot.y_base_lo;
-        _y_base_hi = snapshot.y_base_hi;
-    }
-    {
-        const QSignalBlocker blocker(_sliding);
-        _sliding->setChecked(snapshot.sliding);
-    }
-    _on_sliding_toggled(snapshot.sliding);
+    _segment.move_to(snapshot.start);
+    _y_range->restore(snapshot.y_range);
+    _motion->set_sliding(snapshot.sliding);
 }
 
 }  // namespace tavrel

@@ -1,16 +1,14 @@
 #pragma once
 // The view a zoom returns to: saved at the first successful zoom, restored when zoom is cleared.
 
+#include "plots/segment/y_range.h"
+
 namespace tavrel {
 
 struct ZoomSnapshot {
     long long start = 0;
     long long n = 2;
-    bool auto_y = true;
-    double ymin = -1.0;
-    double ymax = 1.0;
-    double y_base_lo = -1.0;
-    double y_base_hi = 1.0;
+    YRange::State y_range;
     bool sliding = false;
 };
 
