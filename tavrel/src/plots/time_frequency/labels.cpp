@@ -4,7 +4,7 @@
 namespace tavrel {
 
 std::vector<double> TimeFrequencyMagnitudeWindow::_freq_axis(std::size_t i) const {
-    return freq_axis_values(_freq_axis_mode, static_cast<std::size_t>(_n), _rates[i]);
+    return freq_axis_values(_freq_axis_mode, static_cast<std::size_t>(_segment.n()), _rates[i]);
 }
 
 std::vector<double> TimeFrequencyMagnitudeWindow::_lag_values(std::size_t count, std::optional<double> rate) const {

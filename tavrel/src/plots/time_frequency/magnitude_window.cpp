@@ -67,7 +67,8 @@ TimeFrequencyMagnitudeWindow::TimeFrequencyMagnitudeWindow(std::vector<PlotChann
     }
 
     const AppConfig config = _config();
-    _n = static_cast<long long>(dsp::nearest_fft_length(config.n));
+    _segment = SlidingSegment(_max_len, static_cast<long long>(dsp::nearest_fft_length(config.n)),
+                              static_cast<long long>(dsp::MIN_FFT_LENGTH), static_cast<long long>(dsp::MAX_FFT_LENGTH));
     _rebuild_engine();
     _discrete = config.discrete_waveform;
     _discrete_freq = config.discrete_dft;
@@ -78,9 +79,6 @@ TimeFrequencyMagnitudeWindow::TimeFrequencyMagnitudeWindow(std::vector<PlotChann
 
     _build_plot_area();
     _resize_to_configuration();
-    _timer = new QTimer(this);
-    _timer->setObjectName("slidingTimer");
-    connect(_timer, &QTimer::timeout, this, &TimeFrequencyMagnitudeWindow::_step_forward);
     _build_toolbar();
     setStatusBar(new_status_bar(this, config));
     _refresh_title();
@@ -216,7 +214,7 @@ void TimeFrequencyMagnitudeWindow::_refresh_title() {
 }
 
 void TimeFrequencyMagnitudeWindow::closeEvent(QCloseEvent* event) {
-    _timer->stop();
+    _motion->set_sliding(false);
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) raise_main_window(parentWidget());
 }

@@ -16,10 +16,11 @@
 #include "dsp/fft.h"
 #include "dsp/windows.h"
 #include "plots/common/channel_trace.h"
+#include "plots/common/segment_controls.h"
 #include "plots/samples/channel_samples.h"
 #include "plots/common/style.h"
 #include "plots/common/toolbar.h"
-#include "plots/segment/y_range.h"
+#include "plots/segment/sliding_segment.h"
 #include "plots/time_frequency/analysis.h"
 #include "plots/time_frequency/axes.h"
 #include "plots/time_frequency/mode.h"
@@ -28,11 +29,8 @@
 class QAction;
 class QActionGroup;
 class QCustomPlot;
-class QDoubleSpinBox;
 class QLabel;
 class QMenu;
-class QSpinBox;
-class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -81,9 +79,9 @@ public:
     std::string _view_title() const;
     std::string _dft_spectrum_name() const;
 
-    long long window_length() const noexcept { return _n; }
+    long long window_length() const noexcept { return _segment.n(); }
     std::size_t engine_length() const noexcept { return _engine->n(); }
-    long long start() const noexcept { return _start; }
+    long long start() const noexcept { return _segment.start(); }
     TimeFrequencyView view() const noexcept { return _view; }
     const std::string& window_kind() const noexcept { return _window_cache.kind(); }
     FreqAxisMode freq_axis_mode() const noexcept { return _freq_axis_mode; }
@@ -130,24 +128,13 @@ private:
     void _build_window_menu(QToolBar* bar);
     void _build_icon_buttons(QToolBar* bar);
 
-    // Window length, engine, stepping, sliding.
-    long long _hop_samples() const;
-    long long _max_start() const;
+    // Window length and its engine.
     void _rebuild_engine();
     void _set_window_length(long long n);
     void _refresh_n_controls();
-    void _on_sliding_toggled(bool checked);
-    void _update_timer_interval();
-    void _step_forward();
-    void _step_backward();
-    void _set_view_box_cursors(Qt::CursorShape shape);
 
-    // Vertical range of the time plots.
-    void _on_auto_range_toggled(bool checked);
-    void _set_manual_range_enabled(bool enabled);
-    void _seed_y_limits();
-    void _nudge_y_range(int direction);
-    void _on_value_box_changed();
+    // The manual vertical range, on the time plots only.
+    void _on_manual_range_changed();
     void _apply_manual_y_range();
 
     // Display toggles.
@@ -170,8 +157,8 @@ private:
     std::vector<ChannelSamples> _ys;
     std::vector<std::optional<double>> _rates;  // usable rate per channel
     std::size_t _max_len = 0;
-    long long _start = 0;
-    long long _n = static_cast<long long>(dsp::MIN_FFT_LENGTH);
+    SlidingSegment _segment{0, static_cast<long long>(dsp::MIN_FFT_LENGTH), static_cast<long long>(dsp::MIN_FFT_LENGTH),
+                            static_cast<long long>(dsp::MAX_FFT_LENGTH)};
     std::unique_ptr<dsp::FftLookupTable> _engine;
     TimeFrequencyView _view = TimeFrequencyView::magnitude;
     bool _use_autocovariance = false;
@@ -179,28 +166,18 @@ private:
     bool _discrete_freq = false;
     FreqAxisMode _freq_axis_mode = FreqAxisMode::hz;
     bool _show_time = false;
-    YLimits _y_base;
     dsp::DftWindowCache _window_cache;
     PlotStyle _style;
 
     std::vector<ChannelPlots> _rows;
     std::vector<std::size_t> _drawn_columns;  // per plot of _all_plots(), the columns last drawn for
-    QTimer* _timer = nullptr;
-    long long _drag_origin_start = 0;
     bool _toolbar_ready = false;
 
     QLabel* _n_label = nullptr;
     QToolButton* _btn_halve = nullptr;
     QToolButton* _btn_double = nullptr;
-    QToolButton* _auto_range = nullptr;
-    GainCluster _gain;
-    QDoubleSpinBox* _ymin = nullptr;
-    QDoubleSpinBox* _ymax = nullptr;
-    QToolButton* _sliding = nullptr;
-    QSpinBox* _speed = nullptr;
-    QSpinBox* _advance = nullptr;
-    QToolButton* _btn_prev = nullptr;
-    QToolButton* _btn_next = nullptr;
+    YRangeControls* _y_range = nullptr;
+    SegmentMotionControls* _motion = nullptr;
     QToolButton* _grid_btn = nullptr;
     QToolButton* _window_btn = nullptr;
     QMenu* _window_menu = nullptr;

@@ -36,27 +36,22 @@ void TimeFrequencyMagnitudeWindow::_set_phase_range(QCustomPlot* plot) {
     plot->yAxis2->setRange(-PHASE_LIMIT_DEGREES, PHASE_LIMIT_DEGREES);
 }
 
-long long TimeFrequencyMagnitudeWindow::_hop_samples() const { return hop_samples(_n, _advance->value()); }
-
-long long TimeFrequencyMagnitudeWindow::_max_start() const {
-    return std::max(0LL, static_cast<long long>(_max_len) - 1);
-}
 
 std::optional<double> TimeFrequencyMagnitudeWindow::_time_rate(std::size_t i) const {
     return _show_time ? _rates[i] : std::nullopt;
 }
 
 TimeFrequencyMagnitudeWindow::XLimits TimeFrequencyMagnitudeWindow::_x_limits(long long n) const {
-    const XLimits samples{static_cast<double>(_start), static_cast<double>(_start + n - 1)};
+    const XLimits samples{static_cast<double>(_segment.start()), static_cast<double>(_segment.start() + n - 1)};
     if (!_show_time) return samples;
     std::optional<XLimits> limits;
     double slowest_fs = 0.0;
     for (std::size_t i = 0; i < _channels.size(); ++i) {
         const long long len = static_cast<long long>(_ys[i].size());
-        if (!_rates[i] || _start >= len) continue;
-        const long long count = std::min(n, len - _start);
-        const double left = static_cast<double>(_start) / *_rates[i];
-        const double right = static_cast<double>(_start + count - 1) / *_rates[i];
+        if (!_rates[i] || _segment.start() >= len) continue;
+        const long long count = std::min(n, len - _segment.start());
+        const double left = static_cast<double>(_segment.start()) / *_rates[i];
+        const double right = static_cast<double>(_segment.start() + count - 1) / *_rates[i];
         slowest_fs = limits ? std::min(slowest_fs, *_rates[i]) : *_rates[i];
         limits = limits ? XLimits{std::min(limits->left, left), std::max(limits->right, right)} : XLimits{left, right};
     }
@@ -67,8 +62,7 @@ TimeFrequencyMagnitudeWindow::XLimits TimeFrequencyMagnitudeWindow::_x_limits(lo
 }
 
 void TimeFrequencyMagnitudeWindow::_apply_window() {
-    _start = std::clamp(_start, 0LL, _max_start());
-    const XLimits limits = _x_limits(_n);
+    const XLimits limits = _x_limits(_segment.n());
     const std::vector<QCustomPlot*> plots = _all_plots();
     for (std::size_t j = 0; j < plots.size(); ++j) _drawn_columns[j] = plot_pixel_columns(plots[j]);
     std::map<std::size_t, std::vector<double>> tapers;
@@ -81,9 +75,9 @@ void TimeFrequencyMagnitudeWindow::_apply_window() {
         set_index_ticks(row.time->xAxis, !_show_time);
         set_index_ticks(row.analysis->xAxis, _analysis_axis_counts(i));
         if (row.phase) set_index_ticks(row.phase->xAxis, _analysis_axis_counts(i));
-        if (_auto_range->isChecked()) fit_y_to_traces(row.time);
+        if (_y_range->automatic()) fit_y_to_traces(row.time);
     }
-    if (!_auto_range->isChecked()) _apply_manual_y_range();
+    if (!_y_range->automatic()) _apply_manual_y_range();
     _replot_all();
     _write_status_line();
 }
@@ -94,8 +88,8 @@ std::vector<SegmentAnalysis> TimeFrequencyMagnitudeWindow::_segment_jobs(
     // length's taper is copied once for the frame.
     std::vector<SegmentAnalysis> jobs(_ys.size());
     for (std::size_t i = 0; i < _ys.size(); ++i) {
-        if (_start >= static_cast<long long>(_ys[i].size())) continue;  // the channel has ended: no segment
-        jobs[i].segment = _ys[i].read(static_cast<std::size_t>(_start), static_cast<std::size_t>(_n));
+        if (_segment.start() >= static_cast<long long>(_ys[i].size())) continue;  // the channel has ended: no segment
+        jobs[i].segment = _ys[i].read(static_cast<std::size_t>(_segment.start()), static_cast<std::size_t>(_segment.n()));
         const std::size_t length = jobs[i].segment.size();
         auto taper = tapers.find(length);
         if (taper == tapers.end())
@@ -112,7 +106,7 @@ void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i, SegmentAnalysis&
             if (trace.curve) clear_channel_trace(trace);
         return;
     }
-    const auto begin = static_cast<std::size_t>(_start);
+    const auto begin = static_cast<std::size_t>(_segment.start());
     const std::size_t count = job.segment.size();
     const std::size_t columns = plot_pixel_columns(row.time);
     TracePoints points = _discrete ? stem_points(_ys[i], begin, count, columns)
@@ -122,7 +116,7 @@ void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i, SegmentAnalysis&
     draw_channel_trace(row.time_trace, std::move(points), _discrete, count, columns);
 
     const std::vector<double> axis = _view == TimeFrequencyView::autocorrelation
-                                         ? _lag_values(static_cast<std::size_t>(_n), _rates[i])
+                                         ? _lag_values(static_cast<std::size_t>(_segment.n()), _rates[i])
                                          : _freq_axis(i);
     _draw_analysis_trace(row.analysis_trace, row.analysis, std::move(job.result.values), axis);
     fit_y_to_traces(row.analysis);
@@ -144,12 +138,12 @@ void TimeFrequencyMagnitudeWindow::_draw_analysis_trace(const ChannelTrace& trac
 
 void TimeFrequencyMagnitudeWindow::_write_status_line() {
     TimeFrequencyStatus status;
-    status.start = _start;
-    status.n = _n;
+    status.start = _segment.start();
+    status.n = _segment.n();
     status.engine_length = _engine->n();
     status.max_len = _max_len;
-    status.hop = _hop_samples();
-    status.advance_percent = _advance->value();
+    status.hop = _motion->hop();
+    status.advance_percent = _motion->advance_percent();
     status.discrete = _discrete;
     status.discrete_freq = _discrete_freq;
     status.several_channels = _channels.size() > 1;
@@ -160,6 +154,15 @@ void TimeFrequencyMagnitudeWindow::_write_status_line() {
     status.window_label = std::string(dsp::window_label(_window_cache.kind()));
     status.rates = _rates;
     statusBar()->showMessage(QString::fromStdString(time_frequency_status_line(status)));
+}
+
+void TimeFrequencyMagnitudeWindow::_on_manual_range_changed() {
+    _apply_manual_y_range();
+    _replot_all();
+}
+
+void TimeFrequencyMagnitudeWindow::_apply_manual_y_range() {
+    for (const ChannelPlots& row : _rows) set_padded_y_range(row.time, _y_range->manual().lo, _y_range->manual().hi);
 }
 
 }  // namespace tavrel

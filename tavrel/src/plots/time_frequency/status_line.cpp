@@ -1,8 +1,7 @@
 #include "plots/time_frequency/status_line.h"
 
-#include <algorithm>
-
 #include "plots/common/rates.h"
+#include "plots/segment/sliding_segment.h"
 
 namespace tavrel {
 namespace {
@@ -17,12 +16,7 @@ std::string axis_field(const TimeFrequencyStatus& s) {
 }  // namespace
 
 std::string time_frequency_status_line(const TimeFrequencyStatus& s) {
-    const long long len = static_cast<long long>(s.max_len);
-    const long long last = std::max(s.start, std::min(s.start + s.n, len) - 1);
-    std::string line = "Samples " + std::to_string(s.start) + "\u2013" + std::to_string(last) + " of " +
-                       std::to_string(len);
-    line += SEP + ("N=" + std::to_string(s.n));
-    line += SEP + ("hop=" + std::to_string(s.hop) + " (" + std::to_string(s.advance_percent) + "% of N)");
+    std::string line = segment_status_text(s.start, s.n, s.max_len, s.hop, s.advance_percent);
     line += SEP + std::string(s.discrete ? "discrete" : "continuous");
     line += SEP + std::string(s.discrete_freq ? "DFT discrete" : "DFT continuous");
     line += SEP + std::string(s.several_channels ? "horizontal" : "vertical");

@@ -1,4 +1,5 @@
-// The toolbar of the time–frequency window, left to right, with its initial values.
+// The toolbar of the time–frequency window, left to right, with its initial values, and its
+// window length with the engine it sizes.
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -6,6 +7,7 @@
 #include <QToolButton>
 
 #include "config/app_config.h"
+#include "dsp/segment_analysis.h"
 #include "plots/common/tool_tips.h"
 #include "plots/time_frequency/magnitude_window.h"
 #include "plots/time_frequency/tool_tips.h"
@@ -28,57 +30,32 @@ void TimeFrequencyMagnitudeWindow::_build_toolbar() {
     addToolBar(bar);
 
     bar->addWidget(make_toolbar_label("Window length"));
-    _n_label = make_toolbar_label(QString::number(_n));
+    _n_label = make_toolbar_label(QString::number(_segment.n()));
     _n_label->setObjectName("plotWindowLengthLabel");
     _n_label->setMinimumWidth(N_LABEL_MIN_WIDTH);
     _n_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(_n_label);
     _btn_halve = make_toolbar_button("\u25C0", "Halve the FFT window length");
     _btn_double = make_toolbar_button("\u25B6", "Double the FFT window length");
-    connect(_btn_halve, &QToolButton::clicked, this, [this] { _set_window_length(_n / 2); });
-    connect(_btn_double, &QToolButton::clicked, this, [this] { _set_window_length(_n * 2); });
+    connect(_btn_halve, &QToolButton::clicked, this, [this] { _set_window_length(_segment.n() / 2); });
+    connect(_btn_double, &QToolButton::clicked, this, [this] { _set_window_length(_segment.n() * 2); });
     bar->addWidget(_btn_halve);
     bar->addWidget(_btn_double);
     _refresh_n_controls();
     bar->addSeparator();
 
-    _auto_range = make_toolbar_button("Auto range", "Automatic vertical dynamic range (time plots)", true);
-    _auto_range->setChecked(config.auto_range);
-    connect(_auto_range, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_auto_range_toggled);
-    bar->addWidget(_auto_range);
-    _gain = make_gain_cluster(config.gain_percent);
-    connect(_gain.plus, &QToolButton::clicked, this, [this] { _nudge_y_range(+1); });
-    connect(_gain.minus, &QToolButton::clicked, this, [this] { _nudge_y_range(-1); });
-    bar->addWidget(_gain.widget);
-    bar->addWidget(make_toolbar_label("value min"));
-    _ymin = make_value_box();
-    bar->addWidget(_ymin);
-    bar->addWidget(make_toolbar_label("value max"));
-    _ymax = make_value_box();
-    bar->addWidget(_ymax);
-    connect(_ymin, &QDoubleSpinBox::valueChanged, this, &TimeFrequencyMagnitudeWindow::_on_value_box_changed);
-    connect(_ymax, &QDoubleSpinBox::valueChanged, this, &TimeFrequencyMagnitudeWindow::_on_value_box_changed);
+    _y_range = new YRangeControls(config, "Automatic vertical dynamic range (time plots)",
+                                  [this] { return shown_range(_ys, _segment.start(), _segment.n()); }, this);
+    connect(_y_range, &YRangeControls::automatic_toggled, this, &TimeFrequencyMagnitudeWindow::_apply_window);
+    connect(_y_range, &YRangeControls::manual_changed, this, &TimeFrequencyMagnitudeWindow::_on_manual_range_changed);
+    _y_range->add_to(bar);
     bar->addSeparator();
 
-    _sliding = make_toolbar_button("Sliding", "Toggle sliding window (off = static)", true);
-    connect(_sliding, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_sliding_toggled);
-    bar->addWidget(_sliding);
-    bar->addWidget(make_toolbar_label("Speed"));
-    _speed = make_int_box(1, 200, config.slide_hops_per_s, " hops/s", "Sliding speed: window hops per second");
-    connect(_speed, &QSpinBox::valueChanged, this, &TimeFrequencyMagnitudeWindow::_update_timer_interval);
-    bar->addWidget(_speed);
-    bar->addSeparator();
-
-    bar->addWidget(make_toolbar_label("Advance"));
-    // Read at each step: a change shows in the status line from the next redraw on.
-    _advance = make_int_box(1, 100, config.advance_percent, " %", "Window advance as a percent of N (default 1% of window)");
-    bar->addWidget(_advance);
-    _btn_prev = make_toolbar_button("\u25C0", "Previous window");
-    _btn_next = make_toolbar_button("\u25B6", "Next window");
-    connect(_btn_prev, &QToolButton::clicked, this, &TimeFrequencyMagnitudeWindow::_step_backward);
-    connect(_btn_next, &QToolButton::clicked, this, &TimeFrequencyMagnitudeWindow::_step_forward);
-    bar->addWidget(_btn_prev);
-    bar->addWidget(_btn_next);
+    // The Advance is read at each step: a change shows in the status line from the next redraw on.
+    _motion = new SegmentMotionControls(_segment, config, "Window advance as a percent of N (default 1% of window)",
+                                        this);
+    connect(_motion, &SegmentMotionControls::moved, this, &TimeFrequencyMagnitudeWindow::_apply_window);
+    _motion->add_to(bar);
     bar->addSeparator();
 
     _grid_btn = make_toolbar_button("Grid", "Toggle plot grid", true);
@@ -91,8 +68,6 @@ void TimeFrequencyMagnitudeWindow::_build_toolbar() {
     bar->addWidget(spacer);
     _build_icon_buttons(bar);
 
-    _seed_y_limits();
-    _set_manual_range_enabled(!_auto_range->isChecked());
     _on_grid_toggled(_grid_btn->isChecked());
     _toolbar_ready = true;
 }
@@ -138,6 +113,31 @@ void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
     _save_cluster_slot = tail.save_cluster_slot;
     _exit_btn = tail.exit;
     connect(_exit_btn, &QToolButton::clicked, this, &QWidget::close);
+}
+
+void TimeFrequencyMagnitudeWindow::_rebuild_engine() {
+    const auto length = dsp::analysis_engine_length(analysis_mode(_view, _use_autocovariance),
+                                                    static_cast<std::size_t>(_segment.n()));
+    _engine = std::make_unique<dsp::FftLookupTable>(static_cast<std::int64_t>(length));
+}
+
+void TimeFrequencyMagnitudeWindow::_set_window_length(long long n) {
+    if (!_segment.set_n(n)) return;
+    _rebuild_engine();
+    _refresh_n_controls();
+    _apply_window();
+}
+
+void TimeFrequencyMagnitudeWindow::_refresh_n_controls() {
+    _n_label->setText(QString::number(_segment.n()));
+    _btn_halve->setEnabled(_segment.can_halve());
+    _btn_double->setEnabled(_segment.can_double());
+}
+
+void TimeFrequencyMagnitudeWindow::_drag_time_window(ViewBoxDrag& event, TimeShiftViewBox& view_box) {
+    std::vector<TimeShiftViewBox*> boxes;
+    for (const ChannelPlots& row : _rows) boxes.push_back(row.view_box);
+    _motion->drag(event, view_box, boxes);
 }
 
 }  // namespace tavrel
