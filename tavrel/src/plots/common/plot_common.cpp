@@ -10,10 +10,10 @@ QToolBar {
     background: #223044;
     border: none;
     border-bottom: 2px solid #1aa3c4;
-    spacing: 6px;
+    spacing: 3px;
     padding: 6px 8px;
 }
-QToolBar QLabel { color: #e7eef5; font-size: 10pt; padding-left: 6px; }
+QToolBar QLabel { color: #e7eef5; font-size: 10pt; padding-left: 4px; }
 QToolBar QSpinBox, QToolBar QDoubleSpinBox {
     min-height: 26px;
     min-width: 72px;
@@ -25,7 +25,7 @@ QToolButton {
     color: #f2f6fa;
     border: 1px solid #4d6a84;
     border-radius: 4px;
-    padding: 4px 10px;
+    padding: 4px 6px;
     font-size: 10pt;
     font-weight: 600;
 }

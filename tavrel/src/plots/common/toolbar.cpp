@@ -34,8 +34,15 @@ class FittedBox : public Box {
 public:
     FittedBox() {
         if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
-            QObject::connect(this, &Box::textChanged, this, [this] { this->setMinimumWidth(fitted_width()); });
+            QObject::connect(this, &Box::textChanged, this, [this] {
+                this->setMinimumWidth(fitted_width());
+                this->updateGeometry();
+            });
     }
+
+    // The toolbar lays its widgets out at their size hints: a value box's own hint measures its
+    // ±1e18 range, far wider than any value it shows.
+    QSize sizeHint() const override { return {fitted_width(), Box::sizeHint().height()}; }
 
 protected:
     bool event(QEvent* event) override {
