@@ -1,78 +1,17 @@
 #include "plots/common/plot_common.h"
 
 #include "config/app_config.h"
+#include "plots/common/style_sheet.h"
 
 namespace tavrel {
 
-const char* const _PLOT_WINDOW_QSS = R"(
-QMainWindow { background: #1a2330; }
-QToolBar {
-    background: #223044;
-    border: none;
-    border-bottom: 2px solid #1aa3c4;
-    spacing: 3px;
-    padding: 6px 8px;
-}
-QToolBar QLabel { color: #e7eef5; font-size: 10pt; padding-left: 4px; }
-QToolBar QSpinBox, QToolBar QDoubleSpinBox {
-    min-height: 26px;
-    min-width: 72px;
-    font-size: 10pt;
-    padding: 2px 6px;
-}
-QToolButton {
-    background: #31485f;
-    color: #f2f6fa;
-    border: 1px solid #4d6a84;
-    border-radius: 4px;
-    padding: 4px 6px;
-    font-size: 10pt;
-    font-weight: 600;
-}
-QToolButton:hover { background: #3d5a75; border-color: #7eb6c9; }
-QToolButton:checked { background: #1aa3c4; color: #062328; border-color: #48c7e0; }
-QToolButton:disabled { color: #7a8a99; background: #2a3b4d; border-color: #3d5166; }
-QToolButton#plotGainPlusButton, QToolButton#plotGainMinusButton {
-    min-width: 24px;
-    max-width: 28px;
-    min-height: 13px;
-    max-height: 15px;
-    padding: 0px 2px;
-    font-size: 9pt;
-    font-weight: 700;
-}
-QCheckBox { color: #e7eef5; font-size: 10pt; spacing: 6px; }
-QCheckBox::indicator {
-    width: 18px;
-    height: 18px;
-    border: 2px solid #7eb6c9;
-    border-radius: 3px;
-    background: #15202c;
-}
-QCheckBox::indicator:checked { background: #1aa3c4; border-color: #48c7e0; }
-QToolButton#plotExitButton, QToolButton#plotModeButton, QToolButton#plotNameButton,
-QToolButton#plotLayoutButton, QToolButton#plotTimeAxisButton, QToolButton#plotZoomButton,
-QToolButton#plotSaveButton {
-    background: transparent;
-    border: 1px solid transparent;
-    padding: 2px;
-    min-width: 52px;
-    min-height: 52px;
-}
-QToolButton#plotExitButton:hover, QToolButton#plotModeButton:hover, QToolButton#plotNameButton:hover,
-QToolButton#plotLayoutButton:hover, QToolButton#plotTimeAxisButton:hover,
-QToolButton#plotZoomButton:hover, QToolButton#plotSaveButton:hover {
-    background: #2c4158;
-    border: 1px solid #4d6a84;
-}
-QToolButton#plotModeButton:checked, QToolButton#plotNameButton:checked,
-QToolButton#plotLayoutButton:checked, QToolButton#plotTimeAxisButton:checked,
-QToolButton#plotZoomButton:checked {
-    background: #1aa3c4;
-    border: 1px solid #48c7e0;
-}
-QWidget#plotSaveCluster { background: #ffffff; border: 1px solid #c5d0da; border-radius: 8px; }
-)";
+const std::string _PLOT_WINDOW_QSS = std::string(plot_sheet::CHROME) + std::string(plot_sheet::CHECK_BOXES) +
+                                     plot_sheet::icon_buttons({"plotExitButton", "plotModeButton", "plotNameButton",
+                                                               "plotLayoutButton", "plotTimeAxisButton",
+                                                               "plotZoomButton", "plotSaveButton"},
+                                                              {"plotModeButton", "plotNameButton", "plotLayoutButton",
+                                                               "plotTimeAxisButton", "plotZoomButton"}) +
+                                     std::string(plot_sheet::SAVE_CLUSTER);
 
 std::string trace_color(const AppConfig& config, std::size_t k) {
     if (config.trace_colors.empty()) return std::string(_TRACE_COLORS[k % _TRACE_COLORS.size()]);

@@ -26,8 +26,9 @@ inline constexpr int PANE_MIN_SIZE_PX = 24;
 /// Trace colours used when the configured list is empty: the configuration's defaults.
 inline constexpr const auto& _TRACE_COLORS = DEFAULT_TRACE_COLORS;
 
-/// The dark chrome of every plot window.
-extern const char* const _PLOT_WINDOW_QSS;
+/// The style sheet of the time-domain window: the chrome every plot window shares, the check
+/// boxes and its icon buttons.
+extern const std::string _PLOT_WINDOW_QSS;
 
 /// Colour of trace k: the configured list, or _TRACE_COLORS when it is empty, repeating.
 std::string trace_color(const AppConfig& config, std::size_t k);

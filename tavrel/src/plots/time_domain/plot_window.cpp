@@ -42,7 +42,7 @@ void add_zoom_layer(QCustomPlot* plot) { plot->addLayer("zoom", plot->layer("leg
 TimeDomainPlotWindow::TimeDomainPlotWindow(std::vector<PlotChannel> channels, QWidget* parent)
     : QMainWindow(parent, Qt::Window), _channels(require_channels(std::move(channels))) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setStyleSheet(_PLOT_WINDOW_QSS);
+    setStyleSheet(QString::fromStdString(_PLOT_WINDOW_QSS));
     _ys.reserve(_channels.size());
     for (const PlotChannel& channel : _channels) {
         _ys.emplace_back(channel.array);

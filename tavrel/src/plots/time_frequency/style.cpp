@@ -1,34 +1,11 @@
 #include "plots/time_frequency/style.h"
 
-#include "plots/common/plot_common.h"
+#include <string>
+
+#include "plots/common/style_sheet.h"
 
 namespace tavrel {
 namespace {
-
-// The shared sheet names the time-domain icon buttons; this window states its own.
-constexpr const char* ICON_BUTTON_RULES = R"(
-QToolButton#plotExitButton, QToolButton#plotModeButton, QToolButton#plotNameButton,
-QToolButton#plotTimeAxisButton, QToolButton#plotDftButton, QToolButton#plotFreqAxisButton,
-QToolButton#plotAcovButton, QToolButton#plotSaveButton {
-    background: transparent;
-    border: 1px solid transparent;
-    padding: 2px;
-    min-width: 52px;
-    min-height: 52px;
-}
-QToolButton#plotExitButton:hover, QToolButton#plotModeButton:hover, QToolButton#plotNameButton:hover,
-QToolButton#plotTimeAxisButton:hover, QToolButton#plotDftButton:hover, QToolButton#plotFreqAxisButton:hover,
-QToolButton#plotAcovButton:hover, QToolButton#plotSaveButton:hover {
-    background: #2c4158;
-    border: 1px solid #4d6a84;
-}
-QToolButton#plotModeButton:checked, QToolButton#plotNameButton:checked,
-QToolButton#plotTimeAxisButton:checked, QToolButton#plotDftButton:checked,
-QToolButton#plotAcovButton:checked {
-    background: #1aa3c4;
-    border: 1px solid #48c7e0;
-}
-)";
 
 constexpr const char* MENU_AND_SPLITTER_RULES = R"(
 QMenu { background: #223044; color: #e7eef5; border: 1px solid #4d6a84; padding: 4px; }
@@ -40,20 +17,17 @@ QMenu::separator { height: 1px; background: #4d6a84; margin: 4px 8px; }
 QSplitter::handle { background: #1aa3c4; }
 )";
 
-// The shared rules before the check boxes (window, toolbar, labels, boxes, buttons) and the
-// save cluster's rule after the icon buttons.
-QString shared_chrome() {
-    const QString shared = QString::fromUtf8(_PLOT_WINDOW_QSS);
-    const qsizetype check_boxes = shared.indexOf("QCheckBox");
-    const qsizetype save_cluster = shared.indexOf("QWidget#plotSaveCluster");
-    if (check_boxes < 0 || save_cluster < check_boxes) return shared;
-    return shared.left(check_boxes) + shared.mid(save_cluster);
-}
-
 }  // namespace
 
 QString time_frequency_style_sheet() {
-    return shared_chrome() + ICON_BUTTON_RULES + MENU_AND_SPLITTER_RULES;
+    const std::string sheet =
+        std::string(plot_sheet::CHROME) +
+        plot_sheet::icon_buttons({"plotExitButton", "plotModeButton", "plotNameButton", "plotTimeAxisButton",
+                                  "plotDftButton", "plotFreqAxisButton", "plotAcovButton", "plotSaveButton"},
+                                 {"plotModeButton", "plotNameButton", "plotTimeAxisButton", "plotDftButton",
+                                  "plotAcovButton"}) +
+        std::string(plot_sheet::SAVE_CLUSTER) + MENU_AND_SPLITTER_RULES;
+    return QString::fromStdString(sheet);
 }
 
 }  // namespace tavrel

@@ -5,8 +5,8 @@
 
 namespace tavrel {
 
-/// The plot-window chrome without the check-box rules and with this window's icon buttons,
-/// its window-kind menu and its splitter handles.
+/// The plot-window chrome with this window's icon buttons, the save cluster, its window-kind
+/// menu and its splitter handles; it has no check boxes.
 QString time_frequency_style_sheet();
 
 }  // namespace tavrel
