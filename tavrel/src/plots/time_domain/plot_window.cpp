@@ -7,7 +7,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,13 +16,13 @@
 #include <qcustomplot.h>
 
 #include "config/host_config.h"
-#include "plots/common/plot_common.h"
 #include "plots/common/axes.h"
 #include "plots/common/channel_trace.h"
+#include "plots/common/plot_common.h"
 #include "plots/common/rates.h"
+#include "plots/common/screen_fit.h"
 #include "plots/common/style.h"
 #include "plots/common/window.h"
-#include "plots/common/screen_fit.h"
 #include "plots/segment/limits.h"
 
 namespace tavrel {

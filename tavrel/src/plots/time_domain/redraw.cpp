@@ -1,5 +1,4 @@
 // The redraw of the current window and its status line.
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -10,7 +9,6 @@
 #include "plots/common/axes.h"
 #include "plots/common/channel_trace.h"
 #include "plots/samples/columns.h"
-#include "plots/segment/limits.h"
 #include "plots/time_domain/plot_window.h"
 #include "plots/time_domain/status_line.h"
 

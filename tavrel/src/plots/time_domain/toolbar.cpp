@@ -1,17 +1,19 @@
-// The toolbar of the time-domain window, left to right, with its initial values, and its own
-// window-length controls.
-#include <QDoubleSpinBox>
+// The toolbar of the time-domain window, left to right, with its initial values: its own
+// window-length controls and the toggles of the display (grid, names, layout, waveform, x axis).
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <qcustomplot.h>
+
 #include "config/app_config.h"
+#include "plots/common/style.h"
+#include "plots/common/tool_tips.h"
 #include "plots/common/toolbar.h"
 #include "plots/segment/limits.h"
 #include "plots/time_domain/plot_window.h"
-#include "plots/common/tool_tips.h"
 #include "plots/time_domain/tool_tips.h"
 #include "shell/icons.h"
 
@@ -138,6 +140,49 @@ void TimeDomainPlotWindow::_on_n_editing_finished() {
 
 void TimeDomainPlotWindow::_drag_time_window(ViewBoxDrag& event, TimeShiftViewBox& view_box) {
     _motion->drag(event, view_box, _view_boxes);
+}
+
+void TimeDomainPlotWindow::_on_grid_toggled(bool checked) {
+    const double alpha = _config().grid_alpha;
+    for (QCustomPlot* plot : _plots) {
+        set_plot_grid(plot, _style, checked, alpha);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void TimeDomainPlotWindow::_on_signal_name_toggled(bool checked) {
+    for (QCPLegend* legend : _legends) legend->setVisible(checked);
+    _name_btn->setToolTip(signal_name_tool_tip(checked));
+    for (QCustomPlot* plot : _plots) plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TimeDomainPlotWindow::_on_plot_layout_toggled(bool checked) {
+    _overlay = checked;
+    _layout_btn->setToolTip(layout_tool_tip(checked));
+    _build_plot_area();
+    _apply_window();
+}
+
+void TimeDomainPlotWindow::_on_signal_mode_toggled(bool checked) {
+    _discrete = checked;
+    _mode_btn->setToolTip(waveform_tool_tip(checked));
+    _apply_window();
+}
+
+void TimeDomainPlotWindow::_on_time_axis_toggled(bool checked) {
+    _show_time = checked && _all_channels_have_fs();
+    if (_time_btn->isChecked() != _show_time) {
+        const QSignalBlocker blocker(_time_btn);
+        _time_btn->setChecked(_show_time);
+    }
+    _time_btn->setToolTip(time_axis_tool_tip(_all_channels_have_fs(), _show_time));
+    _update_x_labels();
+    _apply_window();
+}
+
+void TimeDomainPlotWindow::_update_x_labels() {
+    const QString label = _show_time ? "Time (s)" : "Sample";
+    for (std::size_t i = 0; i < _plots.size(); ++i) _plots[i]->xAxis->setLabel(i + 1 == _plots.size() ? label : "");
 }
 
 }  // namespace tavrel

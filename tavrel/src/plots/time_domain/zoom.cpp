@@ -1,8 +1,5 @@
 // Zoom of the time-domain window: arm, drag out a span, and restore the view from before.
-#include <QDoubleSpinBox>
-#include <QSpinBox>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -10,10 +7,10 @@
 #include <qcustomplot.h>
 
 #include "plots/common/plot_common.h"
+#include "plots/common/tool_tips.h"
 #include "plots/samples/rounding.h"
 #include "plots/segment/limits.h"
 #include "plots/time_domain/plot_window.h"
-#include "plots/common/tool_tips.h"
 #include "plots/time_domain/tool_tips.h"
 
 namespace tavrel {

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -13,12 +12,12 @@
 #include <qcustomplot.h>
 
 #include "config/host_config.h"
-#include "plots/common/plot_common.h"
 #include "plots/common/axes.h"
+#include "plots/common/plot_common.h"
 #include "plots/common/rates.h"
+#include "plots/common/screen_fit.h"
 #include "plots/common/style.h"
 #include "plots/common/window.h"
-#include "plots/common/screen_fit.h"
 #include "plots/time_frequency/style.h"
 
 namespace tavrel {

@@ -1,6 +1,5 @@
-// The redraw of the time–frequency window: segments, tapers, analyses, axes and ranges.
-#include <QDoubleSpinBox>
-#include <QSpinBox>
+// The redraw of the time–frequency window: segments, tapers, analyses, axes and ranges, and the
+// axis and naming rules for its current state.
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -11,7 +10,6 @@
 
 #include "plots/common/axes.h"
 #include "plots/samples/columns.h"
-#include "plots/segment/limits.h"
 #include "plots/time_frequency/analysis.h"
 #include "plots/time_frequency/magnitude_window.h"
 #include "plots/time_frequency/status_line.h"
@@ -163,6 +161,41 @@ void TimeFrequencyMagnitudeWindow::_on_manual_range_changed() {
 
 void TimeFrequencyMagnitudeWindow::_apply_manual_y_range() {
     for (const ChannelPlots& row : _rows) set_padded_y_range(row.time, _y_range->manual().lo, _y_range->manual().hi);
+}
+
+std::vector<double> TimeFrequencyMagnitudeWindow::_freq_axis(std::size_t i) const {
+    return freq_axis_values(_freq_axis_mode, static_cast<std::size_t>(_segment.n()), _rates[i]);
+}
+
+std::vector<double> TimeFrequencyMagnitudeWindow::_lag_values(std::size_t count, std::optional<double> rate) const {
+    return lag_values(count, _show_time ? rate : std::nullopt);
+}
+
+std::string TimeFrequencyMagnitudeWindow::_freq_axis_label(std::size_t i) const {
+    return freq_axis_label(_freq_axis_mode, _rates[i].has_value());
+}
+
+std::string TimeFrequencyMagnitudeWindow::_lag_axis_label() const { return lag_axis_label(_show_time); }
+
+std::string TimeFrequencyMagnitudeWindow::_secondary_axis_label(std::size_t i) const {
+    return _view == TimeFrequencyView::autocorrelation ? _lag_axis_label() : _freq_axis_label(i);
+}
+
+bool TimeFrequencyMagnitudeWindow::_analysis_axis_counts(std::size_t i) const {
+    if (_view == TimeFrequencyView::autocorrelation) return !(_show_time && _rates[i]);
+    return _freq_axis_mode == FreqAxisMode::index || (_freq_axis_mode == FreqAxisMode::hz && !_rates[i]);
+}
+
+std::string TimeFrequencyMagnitudeWindow::_x_axis_label() const { return time_axis_label(_show_time); }
+
+std::string TimeFrequencyMagnitudeWindow::_spectrum_left_label() const {
+    return spectrum_left_label(_view, _use_autocovariance);
+}
+
+std::string TimeFrequencyMagnitudeWindow::_view_title() const { return view_title(_view, _use_autocovariance); }
+
+std::string TimeFrequencyMagnitudeWindow::_dft_spectrum_name() const {
+    return dft_spectrum_name(_view, _use_autocovariance);
 }
 
 }  // namespace tavrel
