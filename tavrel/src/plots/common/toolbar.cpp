@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStyle>
@@ -80,6 +81,22 @@ private:
 };
 
 }  // namespace
+
+QToolBar* add_plot_toolbar(QMainWindow* window) {
+    auto* bar = new QToolBar("Plot controls", window);
+    bar->setObjectName("plotToolbar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
+    window->addToolBar(bar);
+    return bar;
+}
+
+void add_toolbar_spacer(QToolBar* bar) {
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+}
 
 QLabel* make_toolbar_label(const QString& text) {
     auto* label = new QLabel(text);

@@ -5,12 +5,18 @@
 
 class QDoubleSpinBox;
 class QLabel;
+class QMainWindow;
 class QSpinBox;
 class QToolBar;
 class QToolButton;
 class QWidget;
 
 namespace tavrel {
+
+/// The window's fixed "Plot controls" toolbar, added to it.
+QToolBar* add_plot_toolbar(QMainWindow* window);
+/// A stretch that pushes what follows to the toolbar's right end.
+void add_toolbar_spacer(QToolBar* bar);
 
 /// A label that keeps its text width and never stretches.
 QLabel* make_toolbar_label(const QString& text);

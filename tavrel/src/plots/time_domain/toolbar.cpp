@@ -15,18 +15,12 @@
 #include "plots/segment/limits.h"
 #include "plots/time_domain/plot_window.h"
 #include "plots/time_domain/tool_tips.h"
-#include "shell/icons.h"
 
 namespace tavrel {
 
 void TimeDomainPlotWindow::_build_toolbar() {
     const AppConfig config = _config();
-    auto* bar = new QToolBar("Plot controls", this);
-    bar->setObjectName("plotToolbar");
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
-    addToolBar(bar);
+    QToolBar* bar = add_plot_toolbar(this);
 
     _build_window_length_controls(bar);
     bar->addSeparator();
@@ -47,9 +41,7 @@ void TimeDomainPlotWindow::_build_toolbar() {
     _grid_btn->setChecked(config.grid);
     connect(_grid_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_grid_toggled);
     bar->addWidget(_grid_btn);
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
+    add_toolbar_spacer(bar);
     _build_icon_buttons(bar);
 
     _on_grid_toggled(_grid_btn->isChecked());

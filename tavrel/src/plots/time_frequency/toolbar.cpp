@@ -13,7 +13,6 @@
 #include "plots/common/toolbar.h"
 #include "plots/time_frequency/magnitude_window.h"
 #include "plots/time_frequency/tool_tips.h"
-#include "shell/icons.h"
 
 namespace tavrel {
 namespace {
@@ -30,12 +29,7 @@ QString label_of(std::string_view kind) { return to_qstring(dsp::window_label(ki
 
 void TimeFrequencyMagnitudeWindow::_build_toolbar() {
     const AppConfig config = _config();
-    auto* bar = new QToolBar("Plot controls", this);
-    bar->setObjectName("plotToolbar");
-    bar->setMovable(false);
-    bar->setFloatable(false);
-    bar->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
-    addToolBar(bar);
+    QToolBar* bar = add_plot_toolbar(this);
 
     bar->addWidget(make_toolbar_label("Window length"));
     _n_label = make_toolbar_label(QString::number(_segment.n()));
@@ -71,9 +65,7 @@ void TimeFrequencyMagnitudeWindow::_build_toolbar() {
     connect(_grid_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_grid_toggled);
     bar->addWidget(_grid_btn);
     _build_window_menu(bar);
-    auto* spacer = new QWidget;
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bar->addWidget(spacer);
+    add_toolbar_spacer(bar);
     _build_icon_buttons(bar);
 
     _on_grid_toggled(_grid_btn->isChecked());
