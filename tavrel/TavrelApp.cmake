@@ -7,8 +7,10 @@ file(GLOB_RECURSE TAVREL_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/app/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/app/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/shell/*.h
   ${CMAKE_CURRENT_SOURCE_DIR}/src/config/host_config.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/common/* ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/select/*
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/time_domain/* ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/time_frequency/*)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.h)
+
+# The Qt-free plot code is its own library (tavrel/CMakeLists.txt).
+list(FILTER TAVREL_APP_SOURCES EXCLUDE REGEX "/src/plots/(samples|segment)/")
 add_library(tavrel_app STATIC ${TAVREL_APP_SOURCES})
 target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(tavrel_app
