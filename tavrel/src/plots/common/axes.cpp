@@ -5,8 +5,8 @@
 
 #include <qcustomplot.h>
 
-#include "plots/samples/channel_samples.h"
 #include "plots/common/trace.h"
+#include "plots/samples/channel_samples.h"
 #include "plots/segment/y_range.h"
 
 namespace tavrel {

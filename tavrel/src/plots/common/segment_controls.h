@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "plots/common/toolbar.h"
 #include "plots/samples/channel_samples.h"
 #include "plots/segment/sliding_segment.h"
 #include "plots/segment/y_range.h"
-#include "plots/common/toolbar.h"
 
 class QDoubleSpinBox;
 class QSpinBox;

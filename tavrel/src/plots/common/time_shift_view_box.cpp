@@ -1,11 +1,11 @@
 #include "plots/common/time_shift_view_box.h"
 
-#include "plots/common/plot_common.h"
-#include "plots/samples/rounding.h"
-
 #include <QMouseEvent>
 
 #include <qcustomplot.h>
+
+#include "plots/common/plot_common.h"
+#include "plots/samples/rounding.h"
 
 namespace tavrel {
 

@@ -13,11 +13,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/icons.h"
-
 #include <array>
 #include <type_traits>
 #include <utility>
+
+#include "shell/icons.h"
 
 namespace tavrel {
 namespace {

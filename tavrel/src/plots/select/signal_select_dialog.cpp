@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 #include "plots/select/visible_check_box.h"

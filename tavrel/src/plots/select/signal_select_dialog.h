@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+
 #include <utility>
 #include <vector>
 

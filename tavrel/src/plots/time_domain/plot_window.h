@@ -12,12 +12,12 @@
 #include "buffer/plot_channels.h"
 #include "plots/common/channel_trace.h"
 #include "plots/common/segment_controls.h"
-#include "plots/samples/channel_samples.h"
 #include "plots/common/style.h"
+#include "plots/common/time_shift_view_box.h"
+#include "plots/samples/channel_samples.h"
 #include "plots/segment/limits.h"
 #include "plots/segment/sliding_segment.h"
 #include "plots/time_domain/zoom_snapshot.h"
-#include "plots/common/time_shift_view_box.h"
 
 class QCPItemRect;
 class QCPLegend;

@@ -17,14 +17,14 @@
 #include "dsp/windows.h"
 #include "plots/common/channel_trace.h"
 #include "plots/common/segment_controls.h"
-#include "plots/samples/channel_samples.h"
 #include "plots/common/style.h"
+#include "plots/common/time_shift_view_box.h"
 #include "plots/common/toolbar.h"
+#include "plots/samples/channel_samples.h"
 #include "plots/segment/sliding_segment.h"
 #include "plots/time_frequency/analysis.h"
 #include "plots/time_frequency/axes.h"
 #include "plots/time_frequency/mode.h"
-#include "plots/common/time_shift_view_box.h"
 
 class QAction;
 class QActionGroup;
