@@ -9,10 +9,13 @@ file(GLOB_RECURSE TAVREL_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/config/host_config.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/config/color_chips.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/config/*_dialog.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/config/*_dialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.h)
+
+# The Qt-free plot code is its own library (tavrel/CMakeLists.txt).
+list(FILTER TAVREL_APP_SOURCES EXCLUDE REGEX "/src/plots/(samples|segment)/")
 add_library(tavrel_app STATIC ${TAVREL_APP_SOURCES})
 target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(tavrel_app
-  PUBLIC tavrel_buffer tavrel_config dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick
+  PUBLIC tavrel_buffer tavrel_config tavrel_plot_model dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick
          Qt6::QuickWidgets Qt6::Qml
   PRIVATE tavrel_warnings QCustomPlotQt6::QCustomPlotQt6)
 

@@ -20,7 +20,7 @@
 
 #include <qcustomplot.h>
 
-#include "plots/time_domain_plot_window.h"
+#include "plots/time_domain/plot_window.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <qcustomplot.h>
 
 #include "app/main_window.h"
-#include "plots/time_frequency_magnitude_window.h"
+#include "plots/time_frequency/magnitude_window.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "app/main_window.h"
 #include "kaldex/store.h"
-#include "plots/plot_signal_select_dialog.h"
-#include "plots/visible_check_box.h"
+#include "plots/select/signal_select_dialog.h"
+#include "plots/select/visible_check_box.h"
 #include "scripted_ui.h"
 
 namespace tavrel {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "gui_time_domain_support.h"
-#include "plots/plot_common.h"
-#include "plots/time_domain_status_line.h"
+#include "plots/common/plot_common.h"
+#include "plots/time_domain/status_line.h"
 
 namespace tavrel::testing {
 namespace {

@@ -25,8 +25,8 @@
 
 #include "buffer/plot_channels.h"
 #include "gui_plot_window_support.h"
-#include "plots/plot_common_trace.h"
-#include "plots/time_domain_plot_window.h"
+#include "plots/common/trace.h"
+#include "plots/time_domain/plot_window.h"
 
 namespace tavrel::testing {
 

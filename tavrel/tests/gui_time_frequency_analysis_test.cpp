@@ -6,7 +6,7 @@
 #include "dsp/fft.h"
 #include "dsp/windows.h"
 #include "gui_time_frequency_support.h"
-#include "plots/time_frequency_analysis.h"
+#include "plots/time_frequency/analysis.h"
 
 namespace tavrel::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "gui_time_frequency_support.h"
-#include "plots/time_frequency_style.h"
+#include "plots/time_frequency/style.h"
 
 namespace tavrel::testing {
 namespace {

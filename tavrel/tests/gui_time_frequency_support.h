@@ -27,8 +27,8 @@
 
 #include "app/main_window.h"
 #include "gui_time_domain_support.h"
-#include "plots/plot_common_trace.h"
-#include "plots/time_frequency_magnitude_window.h"
+#include "plots/common/trace.h"
+#include "plots/time_frequency/magnitude_window.h"
 
 namespace tavrel::testing {
 

@@ -5,7 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/plot_window_factory.h"
-#include "plots/plot_signal_select_dialog.h"
+#include "plots/select/signal_select_dialog.h"
 
 namespace tavrel {
 

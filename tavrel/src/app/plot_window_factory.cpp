@@ -1,7 +1,7 @@
 #include "app/plot_window_factory.h"
 
-#include "plots/time_domain_plot_window.h"
-#include "plots/time_frequency_magnitude_window.h"
+#include "plots/time_domain/plot_window.h"
+#include "plots/time_frequency/magnitude_window.h"
 
 namespace tavrel {
 
