@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTextDocument>
@@ -156,6 +157,22 @@ TEST(HtmlDocuments, ShippedHelpAndAboutDocumentsLoad) {
     const AboutDialog about(nullptr);
     EXPECT_EQ(about.windowTitle(), "Tavrel");
     EXPECT_TRUE(about.browser()->toPlainText().contains("Version 1.00"));
+}
+
+TEST(HtmlDocuments, EveryImageOfTheShippedDocumentsIsFound) {
+    const ResourceFolders folders = ResourceFolders::found();
+    for (const char* name : {"tavrel_help.html", "tavrel_about.html"}) {
+        SCOPED_TRACE(name);
+        QFile file(folders.help() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        const QRegularExpression image(R"re(<img src="([^"]+)")re");
+        for (auto it = image.globalMatch(html); it.hasNext();) {
+            const QString src = it.next().captured(1);
+            EXPECT_TRUE(QFileInfo::exists(folders.help() + "/" + src) || QFileInfo::exists(folders.icons() + "/" + src))
+                << src.toStdString();
+        }
+    }
 }
 
 TEST(IdentityWindow, SixLinesEndingInTheLocalDateAndTime) {

@@ -108,7 +108,7 @@ LIBRARIES = [
     ("Qt 6", "LGPL-3.0"), ("QCustomPlot", "GPL-3.0"), ("HDF5", "BSD-3-Clause (HDF5 licence)"),
     ("matio", "BSD-2-Clause"), ("FFTW 3", "GPL-2.0-or-later"), ("zlib", "zlib licence"),
     ("Snappy", "BSD-3-Clause"), ("Zstandard", "BSD-3-Clause"), ("LZ4", "BSD-2-Clause"), ("Brotli", "MIT"),
-    ("nlohmann/json", "MIT"), ("Eigen", "MPL-2.0"), ("fast_float", "MIT / Apache-2.0"),
+    ("nlohmann/json", "MIT"), ("fast_float", "MIT / Apache-2.0"),
 ]
 
 
