@@ -127,7 +127,13 @@ TEST(HtmlDocuments, VersionIsFilledInEveryPlace) {
     EXPECT_EQ(dialog.size(), QSize(900, 680));
     EXPECT_EQ(dialog.minimumSize(), QSize(640, 420));
     EXPECT_FALSE(dialog.isModal());
+    EXPECT_EQ(dialog.windowType(), Qt::Window);
     EXPECT_EQ(dialog.browser()->document()->baseUrl(), QUrl::fromLocalFile(dir.path() + "/"));
+}
+
+TEST(HtmlDocuments, MissingDocumentIsSaidInTheWindow) {
+    const HtmlDocumentDialog dialog(nullptr, "Doc", "/nonexistent/doc.html", QIcon());
+    EXPECT_EQ(dialog.browser()->toPlainText(), "The document /nonexistent/doc.html could not be read.");
 }
 
 TEST(HtmlDocuments, ImagesAreFoundBesideTheDocumentThenInTheIconsFolder) {
@@ -225,6 +231,7 @@ TEST_F(AboutFolders, AuthorPhotoIsScaledToItsHeight) {
     const AuthorDialog with(nullptr, folders);
     EXPECT_EQ(with.findChild<QLabel*>("authorPhoto")->pixmap().size(), QSize(180, 360));
     EXPECT_EQ(with.size(), QSize(880, 460));
+    EXPECT_EQ(with.windowType(), Qt::Window);
 }
 
 TEST_F(AboutFolders, AcknowledgmentsWindowFitsItsPicture) {

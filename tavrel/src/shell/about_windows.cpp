@@ -1,6 +1,5 @@
 #include "shell/about_windows.h"
 
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +10,7 @@
 
 #include "plots/screen_fit.h"
 #include "shell/icons.h"
+#include "shell/top_level_window.h"
 
 namespace tavrel {
 
@@ -19,20 +19,6 @@ namespace {
 QPixmap about_picture(const ResourceFolders& folders, const QString& name) {
     const QString path = find_about_file(folders, name);
     return path.isEmpty() ? QPixmap() : QPixmap(path);
-}
-
-QDialogButtonBox* close_box(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::close);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
-    return buttons;
-}
-
-void make_top_level(QDialog* dialog, const QString& title) {
-    dialog->setWindowTitle(title);
-    dialog->setWindowIcon(app_icon());
-    dialog->setWindowFlag(Qt::Window);
-    dialog->setModal(false);
 }
 
 }  // namespace
@@ -49,7 +35,7 @@ QSize acknowledgments_window_size(const QSize& picture_size) {
 }
 
 AuthorDialog::AuthorDialog(QWidget* parent, const ResourceFolders& folders) : QDialog(parent) {
-    make_top_level(this, "The author");
+    make_top_level_window(this, "The author", app_icon());
     resize_on_screen(this, QSize(880, 460));
     setMinimumSize(640, 360);
 
@@ -82,7 +68,7 @@ AuthorDialog::AuthorDialog(QWidget* parent, const ResourceFolders& folders) : QD
 }
 
 AcknowledgmentsDialog::AcknowledgmentsDialog(QWidget* parent, const ResourceFolders& folders) : QDialog(parent) {
-    make_top_level(this, "Acknowledgments");
+    make_top_level_window(this, "Acknowledgments", app_icon());
     setMinimumSize(480, 360);
 
     auto* label = new QLabel(this);

@@ -1,6 +1,5 @@
 #include "shell/html_document_dialog.h"
 
-#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -11,6 +10,7 @@
 #include "shell/help_browser.h"
 #include "shell/icons.h"
 #include "shell/resource_folders.h"
+#include "shell/top_level_window.h"
 
 namespace tavrel {
 
@@ -31,10 +31,7 @@ QString fill_version(QString html) { return html.replace("{{VERSION}}", VERSION_
 HtmlDocumentDialog::HtmlDocumentDialog(QWidget* parent, const QString& title, const QString& html_path,
                                        const QIcon& icon)
     : QDialog(parent) {
-    setWindowTitle(title);
-    setWindowIcon(icon);
-    setWindowFlag(Qt::Window);
-    setModal(false);
+    make_top_level_window(this, title, icon);
     resize_on_screen(this, QSize(900, 680));
     setMinimumSize(640, 420);
 
@@ -47,13 +44,9 @@ HtmlDocumentDialog::HtmlDocumentDialog(QWidget* parent, const QString& title, co
     _browser->document()->setBaseUrl(QUrl::fromLocalFile(folder + "/"));
     _browser->setHtml(fill_version(read_html(html_path)));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_browser);
-    layout->addWidget(buttons);
+    layout->addWidget(close_box(this));
 }
 
 HelpDialog::HelpDialog(QWidget* parent)

@@ -6,9 +6,8 @@
 
 #include "config/folders.h"
 
-#ifndef TAVREL_INSTALLED_RESOURCES
-#define TAVREL_INSTALLED_RESOURCES "../share/tavrel/resources"
-#endif
+// TAVREL_INSTALLED_RESOURCES: the installed resources folder relative to the installed
+// executable's folder, from the build's install layout.
 
 namespace tavrel {
 
