@@ -21,15 +21,20 @@ target_link_libraries(tavrel_app
 
 add_executable(tavrel ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(tavrel PRIVATE tavrel_app tavrel_warnings)
+include(TavrelResources)
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
 
 if(TAVREL_BUILD_TESTS)
   file(GLOB TAVREL_GUI_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/gui_*.cpp)
   add_executable(tavrel_gui_tests ${TAVREL_GUI_TEST_SOURCES})
   target_link_libraries(tavrel_gui_tests PRIVATE tavrel_app tavrel_warnings Qt6::Test GTest::gtest GTest::gmock)
   target_include_directories(tavrel_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/kaldex/tests)
+  add_dependencies(tavrel_gui_tests tavrel_resources)
   target_compile_definitions(tavrel_gui_tests PRIVATE TAVREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(tavrel_gui_tests DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  add_test(NAME tavrel.installed_tree
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/scripts/installed_tree.sh ${CMAKE_BINARY_DIR})
 endif()
 
 if(TAVREL_BUILD_BENCHMARKS)

@@ -50,6 +50,7 @@ MainWindow::MainWindow() : _ui(std::make_unique<UserInteraction>()) {
     _create_menus();
     _create_toolbar();
     _connect_configuration_commands();
+    _connect_info_commands();
     _rebuild_view_menu();
 
     auto* central = new QWidget(this);

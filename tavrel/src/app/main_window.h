@@ -23,6 +23,11 @@ class QToolButton;
 namespace tavrel {
 
 class SystemConfigurationDialog;
+class HelpDialog;
+class AboutDialog;
+class AppIdentityDialog;
+class AuthorDialog;
+class AcknowledgmentsDialog;
 
 inline constexpr int MINIMUM_WIDTH = 600;
 inline constexpr const char* VERSION_TEXT = "1.00";
@@ -83,6 +88,12 @@ public slots:
     void show_system_configuration();
     bool read_configuration();
     bool save_configuration();
+    // Help and about windows (info_commands.cpp): created on first use, then shown again.
+    void show_help();
+    void show_about();
+    void show_app_identity();
+    void show_author();
+    void show_acknowledgments();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,6 +116,7 @@ private:
     void _plot_selected(const QString& mode, const QString& title);
     void _connect_configuration_commands();
     void _refresh_system_configuration();
+    void _connect_info_commands();
 
     AppConfig _config;
     std::vector<LoadedSignal> _loaded;
@@ -120,6 +132,11 @@ private:
     QToolButton* _summarize_button = nullptr;
     QMenu* _summarize_popup = nullptr;
     QPointer<SystemConfigurationDialog> _config_dialog;
+    QPointer<HelpDialog> _help_dialog;
+    QPointer<AboutDialog> _about_dialog;
+    QPointer<AppIdentityDialog> _identity_dialog;
+    QPointer<AuthorDialog> _author_dialog;
+    QPointer<AcknowledgmentsDialog> _acknowledgments_dialog;
 };
 
 }  // namespace tavrel

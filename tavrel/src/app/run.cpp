@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "shell/icons.h"
+#include "shell/resource_folders.h"
 
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
@@ -38,6 +39,7 @@ int run(int argc, char** argv) {
         owned = std::make_unique<QApplication>(argc, argv);
     }
     name_application();
+    warn_if_resources_missing();
     configure_qt_quick_for_widgets();
     QApplication::setWindowIcon(app_icon());
 
