@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "plots/screen_fit.h"
+#include "shell/screen_fit.h"
 #include "shell/icons.h"
 #include "shell/top_level_window.h"
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_window.h"
-#include "plots/screen_fit.h"
+#include "shell/screen_fit.h"
 #include "shell/help_browser.h"
 #include "shell/icons.h"
 #include "shell/resource_folders.h"

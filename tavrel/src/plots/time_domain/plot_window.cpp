@@ -20,7 +20,7 @@
 #include "plots/common/channel_trace.h"
 #include "plots/common/plot_common.h"
 #include "plots/common/rates.h"
-#include "plots/common/screen_fit.h"
+#include "shell/screen_fit.h"
 #include "plots/common/style.h"
 #include "plots/common/window.h"
 #include "plots/segment/limits.h"

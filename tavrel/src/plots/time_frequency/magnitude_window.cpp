@@ -15,7 +15,7 @@
 #include "plots/common/axes.h"
 #include "plots/common/plot_common.h"
 #include "plots/common/rates.h"
-#include "plots/common/screen_fit.h"
+#include "shell/screen_fit.h"
 #include "plots/common/style.h"
 #include "plots/common/window.h"
 #include "plots/time_frequency/style.h"

@@ -1,4 +1,4 @@
-#include "plots/common/screen_fit.h"
+#include "shell/screen_fit.h"
 
 #include <QEvent>
 #include <QGuiApplication>
