@@ -10,6 +10,9 @@ file(GLOB_RECURSE TAVREL_APP_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/src/config/*_dialog.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/config/*_dialog.h
   ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/plots/*.h)
 add_library(tavrel_app STATIC ${TAVREL_APP_SOURCES})
+# The theme's style-sheet template, compiled in.
+qt_add_resources(tavrel_app "tavrel_theme" PREFIX "/theme" BASE ${CMAKE_CURRENT_SOURCE_DIR}/resources/theme
+                 FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/theme/app.qss)
 target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(tavrel_app
   PUBLIC tavrel_buffer tavrel_config dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick

@@ -21,6 +21,7 @@
 
 #include "app/config_commands.h"
 #include "app/main_window.h"
+#include "app_look_guard.h"
 #include "config/config_file.h"
 #include "config/folders.h"
 #include "config/parameter_configuration_dialog.h"
@@ -273,11 +274,11 @@ protected:
         window.set_user_interaction(std::move(scripted));
         window.config().configuration_dir = dir.path().string();
     }
-    void TearDown() override { set_current_colors({}); }
     SystemConfigurationDialog* view() { return window.findChild<SystemConfigurationDialog*>(); }
     QString shown(const QString& row) { return form_texts(view()->scroll_area()->widget())[row]; }
     QString folder() { return QString::fromStdString(fs::canonical(dir.path()).string()); }
 
+    testing::AppLookGuard look;  // the commands apply the theme
     TempDir dir;
     MainWindow window;
     ScriptedUi* ui = nullptr;

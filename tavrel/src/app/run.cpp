@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "shell/icons.h"
+#include "shell/theme.h"
 
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
@@ -38,6 +39,7 @@ int run(int argc, char** argv) {
         owned = std::make_unique<QApplication>(argc, argv);
     }
     name_application();
+    apply_theme(*qApp);
     configure_qt_quick_for_widgets();
     QApplication::setWindowIcon(app_icon());
 
