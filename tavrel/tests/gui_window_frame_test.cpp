@@ -199,6 +199,19 @@ TEST_F(FrameTest, ResizeCursorFollowsThePointer) {
     EXPECT_EQ(window.cursor().shape(), Qt::SizeHorCursor);
 }
 
+// The side bands are covered by the toolbar's padding, which passes its presses and hover
+// moves on to the window.
+TEST_F(FrameTest, EdgesWorkThroughTheToolbar) {
+    QToolBar* toolbar = window.toolbar();
+    const int y = toolbar->height() / 2;
+    const QPoint left = toolbar->mapFrom(&window, QPoint(3, toolbar->mapTo(&window, QPoint(0, y)).y()));
+    send_mouse(toolbar, QEvent::MouseMove, left, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window.cursor().shape(), Qt::SizeHorCursor);
+    const QRect start = window.geometry();
+    drag(toolbar, left, QPoint(40, 0));
+    EXPECT_EQ(window.geometry(), QRect(start.x() + 40, start.y(), start.width() - 40, start.height()));
+}
+
 TEST_F(FrameTest, HeightIsLockedToHeaderAndToolbar) {
     const int expected = window.menuWidget()->sizeHint().height() + std::max(window.toolbar()->sizeHint().height(), 48);
     EXPECT_EQ(window.height(), expected);

@@ -179,6 +179,9 @@ void MainWindow::_create_toolbar() {
     _toolbar->setIconSize(QSize(32, 32));
     _toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     _toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The edge bands lie in the toolbar's side padding: its hover moves reach the window's
+    // resize cursor only when it tracks them (its presses reach the window anyway).
+    _toolbar->setMouseTracking(true);
     addToolBar(Qt::TopToolBarArea, _toolbar);
 
     _toolbar->addAction(act_open);
