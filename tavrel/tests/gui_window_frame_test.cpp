@@ -56,6 +56,9 @@ TEST(WindowFrameRules, HeightLockAndWindowSystems) {
     EXPECT_EQ(locked_height(60, 30), 108);
     EXPECT_EQ(locked_height(60, 52), 112);
     EXPECT_EQ(locked_height(0, 48), 48);
+    EXPECT_EQ(shown_width(650, 1920), COMPACT_WIDTH);
+    EXPECT_EQ(shown_width(900, 1920), 900);
+    EXPECT_EQ(shown_width(620, 700), 700);  // a screen narrower than the compact width
     for (const char* name : {"xcb", "offscreen", "windows", "cocoa"}) EXPECT_TRUE(client_places_windows(QString(name)));
     for (const char* name : {"wayland", "wayland-egl"}) EXPECT_FALSE(client_places_windows(QString(name)));
 }

@@ -2,15 +2,15 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "shell/icons.h"
 #include "shell/title_bar.h"
@@ -215,7 +215,7 @@ void MainWindow::_lock_to_toolbar_height() {
     const int header = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     const int height = locked_height(header, _toolbar->sizeHint().height());
     setFixedHeight(height);
-    resize(std::max(width(), COMPACT_WIDTH), height);
+    resize(shown_width(width(), screen()->availableGeometry().width()), height);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -12,7 +12,7 @@ class QApplication;
 
 namespace tavrel {
 
-/// The font the theme asks for, in points. Where that family is missing (it is on Linux), Qt
+/// The font the theme asks for, in points. Where that family is missing (as on Debian), Qt
 /// takes THEME_FALLBACK_FAMILY at the same size, so every machine renders alike.
 inline constexpr const char* THEME_FONT_FAMILY = "Segoe UI";
 inline constexpr const char* THEME_FALLBACK_FAMILY = "DejaVu Sans";

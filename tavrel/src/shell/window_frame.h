@@ -28,6 +28,10 @@ QRect resized_geometry(ResizeEdge edge, const QRect& start, int dx, int minimum_
 /// The fixed height of a window with this header and toolbar (size-hint heights).
 int locked_height(int header_height, int toolbar_height);
 
+/// The width a window width wide takes when shown: at least COMPACT_WIDTH, unless the screen's
+/// available width is smaller (no window opens larger than its screen).
+int shown_width(int width, int available_width);
+
 /// Whether a window on this platform may place itself. Wayland keeps that to the compositor,
 /// so there moves and resizes are handed to the window system instead.
 bool client_places_windows(QStringView platform_name);
