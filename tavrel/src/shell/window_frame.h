@@ -50,8 +50,6 @@ public:
     bool move(const QMouseEvent& event);
     void release();
 
-    ResizeEdge edge() const { return _resize_edge; }
-
 private:
     QWidget& _window;
     ResizeEdge _resize_edge = ResizeEdge::None;
