@@ -324,6 +324,7 @@ TEST_F(ConfigCommandsTest, TheSystemConfigurationViewRefreshesOnParametersNotOnC
     window.configure_system_colors();
     EXPECT_EQ(window.config().system_colors.at("accent"), "#ff0000");
     EXPECT_EQ(current_colors().at("accent"), "#ff0000");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor("#ff0000"));  // the theme took them
     EXPECT_EQ(window.statusBar()->currentMessage(), "System colors updated. Save the configuration to keep them.");
     EXPECT_FALSE(accent_shown());
 
