@@ -13,6 +13,9 @@ file(GLOB_RECURSE TAVREL_APP_SOURCES CONFIGURE_DEPENDS
 # The Qt-free plot code is its own library (tavrel/CMakeLists.txt).
 list(FILTER TAVREL_APP_SOURCES EXCLUDE REGEX "/src/plots/(samples|segment)/")
 add_library(tavrel_app STATIC ${TAVREL_APP_SOURCES})
+# The theme's style-sheet template, compiled in.
+qt_add_resources(tavrel_app "tavrel_theme" PREFIX "/theme" BASE ${CMAKE_CURRENT_SOURCE_DIR}/resources/theme
+                 FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/theme/app.qss)
 target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(tavrel_app
   PUBLIC tavrel_buffer tavrel_config tavrel_plot_model dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick

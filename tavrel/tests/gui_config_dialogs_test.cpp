@@ -21,6 +21,7 @@
 
 #include "app/config_commands.h"
 #include "app/main_window.h"
+#include "app_look_guard.h"
 #include "config/config_file.h"
 #include "config/folders.h"
 #include "config/parameter_configuration_dialog.h"
@@ -273,11 +274,11 @@ protected:
         window.set_user_interaction(std::move(scripted));
         window.config().configuration_dir = dir.path().string();
     }
-    void TearDown() override { set_current_colors({}); }
     SystemConfigurationDialog* view() { return window.findChild<SystemConfigurationDialog*>(); }
     QString shown(const QString& row) { return form_texts(view()->scroll_area()->widget())[row]; }
     QString folder() { return QString::fromStdString(fs::canonical(dir.path()).string()); }
 
+    testing::AppLookGuard look;  // the commands apply the theme
     TempDir dir;
     MainWindow window;
     ScriptedUi* ui = nullptr;
@@ -323,6 +324,7 @@ TEST_F(ConfigCommandsTest, TheSystemConfigurationViewRefreshesOnParametersNotOnC
     window.configure_system_colors();
     EXPECT_EQ(window.config().system_colors.at("accent"), "#ff0000");
     EXPECT_EQ(current_colors().at("accent"), "#ff0000");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), QColor("#ff0000"));  // the theme took them
     EXPECT_EQ(window.statusBar()->currentMessage(), "System colors updated. Save the configuration to keep them.");
     EXPECT_FALSE(accent_shown());
 

@@ -3,6 +3,7 @@
 #include "app/config_commands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPushButton>
 #include <QStatusBar>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "config/system_colors_dialog.h"
 #include "config/system_configuration_dialog.h"
 #include "config/theme_colors.h"
+#include "shell/theme.h"
 
 namespace tavrel {
 
@@ -22,10 +24,6 @@ namespace {
 
 constexpr int STATUS_MS = 5000;
 constexpr const char* CONFIG_FILE_FILTER = "JSON files (*.json);;All files (*.*)";
-
-/// The theme takes colors: every open window repaints with them. Until the palette and style
-/// sheet are built, this is the current map that the views read.
-void apply_theme_colors(const ColorMap& colors) { set_current_colors(colors); }
 
 /// Records path as the last configuration file.
 void remember_config_path(AppConfig& config, const QString& path) {
@@ -67,7 +65,7 @@ void MainWindow::configure_system_colors() {
     SystemColorsDialog dialog(this, _config.system_colors);
     if (_ui->run_dialog(dialog) != QDialog::Accepted) return;
     _config.system_colors = dialog.colors();
-    apply_theme_colors(_config.system_colors);
+    apply_theme(*qApp, _config.system_colors);
     // An open System configuration view keeps the old colours until it is shown again.
     statusBar()->showMessage("System colors updated. Save the configuration to keep them.", STATUS_MS);
 }
@@ -111,7 +109,7 @@ bool MainWindow::read_configuration() {
     apply_folder_parameters(loaded);
     remember_config_path(loaded, path);
     _config = std::move(loaded);  // the file buffer stays as it is
-    apply_theme_colors(_config.system_colors);
+    apply_theme(*qApp, _config.system_colors);
     if (_config_dialog && _config_dialog->isVisible()) _refresh_system_configuration();
     statusBar()->showMessage("Loaded configuration from " + path, STATUS_MS);
     return true;

@@ -4,13 +4,16 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shell/icons.h"
+#include "shell/title_bar.h"
 
 namespace tavrel {
 
@@ -42,9 +45,11 @@ QAction* make_action(QObject* parent, const QString& label, const QString& statu
 
 }  // namespace
 
-MainWindow::MainWindow() : _ui(std::make_unique<UserInteraction>()) {
+MainWindow::MainWindow() : QMainWindow(nullptr, Qt::Window | Qt::FramelessWindowHint),
+                           _ui(std::make_unique<UserInteraction>()) {
     setWindowTitle("Tavrel");
     setMinimumWidth(MINIMUM_WIDTH);
+    setMouseTracking(true);  // the resize cursor follows the pointer with no button held
 
     _create_actions();
     _create_menus();
@@ -62,7 +67,7 @@ MainWindow::MainWindow() : _ui(std::make_unique<UserInteraction>()) {
     statusBar()->setSizeGripEnabled(false);
     statusBar()->hide();
     _update_plot_menu();
-    _lock_height();
+    _lock_to_toolbar_height();
 }
 
 MainWindow::~MainWindow() = default;
@@ -131,6 +136,8 @@ void MainWindow::_create_menus() {
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    _title_bar = new TitleBar(this);
+    layout->addWidget(_title_bar);
     auto* bar = new QMenuBar(header);
     bar->setNativeMenuBar(false);  // the menu bar always stays inside the window
     layout->addWidget(bar);
@@ -173,6 +180,9 @@ void MainWindow::_create_toolbar() {
     _toolbar->setIconSize(QSize(32, 32));
     _toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     _toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The edge bands lie in the toolbar's side padding: its hover moves reach the window's
+    // resize cursor only when it tracks them (its presses reach the window anyway).
+    _toolbar->setMouseTracking(true);
     addToolBar(Qt::TopToolBarArea, _toolbar);
 
     _toolbar->addAction(act_open);
@@ -201,15 +211,32 @@ QPushButton* MainWindow::_toolbar_button(const QString& text, bool (MainWindow::
     return button;
 }
 
-void MainWindow::_lock_height() {
+void MainWindow::_lock_to_toolbar_height() {
     // The window is a command strip: exactly as tall as its header and toolbar.
-    const int height = menuWidget()->sizeHint().height() + _toolbar->sizeHint().height();
+    const int header = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const int height = locked_height(header, _toolbar->sizeHint().height());
     setFixedHeight(height);
+    resize(shown_width(width(), screen()->availableGeometry().width()), height);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    _lock_height();
+    _lock_to_toolbar_height();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    if (_edge_resizer.press(*event)) return event->accept();
+    QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (_edge_resizer.move(*event)) return event->accept();
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    _edge_resizer.release();
+    QMainWindow::mouseReleaseEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

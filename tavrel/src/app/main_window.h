@@ -13,6 +13,7 @@
 #include "buffer/plot_channels.h"
 #include "buffer/signal_file.h"
 #include "config/app_config.h"
+#include "shell/window_frame.h"
 
 class QAction;
 class QMenu;
@@ -28,6 +29,7 @@ class AboutDialog;
 class AppIdentityDialog;
 class AuthorDialog;
 class AcknowledgmentsDialog;
+class TitleBar;
 
 inline constexpr int MINIMUM_WIDTH = 600;
 inline constexpr const char* VERSION_TEXT = "1.00";
@@ -68,6 +70,7 @@ public:
     QMenu* view_menu() const { return _view_menu; }
     QMenu* plot_menu() const { return _plot_menu; }
     QToolBar* toolbar() const { return _toolbar; }
+    TitleBar* title_bar() const { return _title_bar; }
     QToolButton* summarize_button() const { return _summarize_button; }
     QMenu* summarize_popup() const { return _summarize_popup; }
     const std::vector<PlotChannel>& plot_selection() const { return _plot_selection; }
@@ -98,6 +101,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Edge resizing: the window has no platform frame.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void _create_actions();
@@ -105,7 +112,7 @@ private:
     void _create_toolbar();
     QPushButton* _toolbar_button(const QString& text, bool (MainWindow::*slot)(),
                                  const QString& object_name = "toolbarButton");
-    void _lock_height();
+    void _lock_to_toolbar_height();
 
     void _replace_or_append(LoadedSignal loaded);
     void _refresh_title();
@@ -129,6 +136,8 @@ private:
     QMenu* _view_menu = nullptr;
     QMenu* _plot_menu = nullptr;
     QToolBar* _toolbar = nullptr;
+    TitleBar* _title_bar = nullptr;
+    EdgeResizer _edge_resizer{*this};
     QToolButton* _summarize_button = nullptr;
     QMenu* _summarize_popup = nullptr;
     QPointer<SystemConfigurationDialog> _config_dialog;

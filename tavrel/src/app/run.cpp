@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "shell/icons.h"
 #include "shell/resource_folders.h"
+#include "shell/theme.h"
 
 #ifdef Q_OS_WIN
 #include <shobjidl.h>
@@ -39,6 +40,7 @@ int run(int argc, char** argv) {
         owned = std::make_unique<QApplication>(argc, argv);
     }
     name_application();
+    apply_theme(*qApp);
     warn_if_resources_missing();
     configure_qt_quick_for_widgets();
     QApplication::setWindowIcon(app_icon());
