@@ -63,7 +63,9 @@ MainWindow::MainWindow() : _ui(std::make_unique<UserInteraction>()) {
     _lock_height();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    delete _open_job;  // asks a read still running to stop before the pool waits for its worker
+}
 
 void MainWindow::set_user_interaction(std::unique_ptr<UserInteraction> ui) { _ui = std::move(ui); }
 
@@ -211,6 +213,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_open_job) _open_job->cancel();
     const QList<QPointer<QWidget>> windows = _plot_windows;
     _plot_windows.clear();
     for (const QPointer<QWidget>& window : windows) {
