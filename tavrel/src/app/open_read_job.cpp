@@ -65,8 +65,8 @@ void OpenReadJob::_start_worker(QThreadPool& pool, SignalReader reader, std::opt
     // The worker owns what it uses; an abandoned one finishes its current file and ends. The pool
     // grows when abandoned workers hold all its threads, so that this one starts at once.
     pool.setMaxThreadCount(std::max(pool.maxThreadCount(), pool.activeThreadCount() + 1));
-    pool.start([promise, shared = _shared, reader = std::move(reader), files = std::move(files),
-                                 fs_hz, dtype = std::move(dtype), stop = _stop.get_token()] {
+    pool.start([promise, shared = _shared, reader = std::move(reader), files = std::move(files), fs_hz,
+                dtype = std::move(dtype), stop = _stop.get_token()] {
         promise->start();
         for (std::size_t i = 0; i < files.size() && !stop.stop_requested(); ++i) {
             promise->addResult(static_cast<int>(i));

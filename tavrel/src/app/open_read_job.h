@@ -3,9 +3,9 @@
 // progress dialog with Cancel once reading takes noticeably long, and the outcomes handed back
 // to the GUI thread in that order.
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
-#include <QFutureWatcher>
 #include <QStringList>
 #include <filesystem>
 #include <functional>
@@ -45,7 +45,7 @@ class OpenReadJob : public QObject {
     Q_OBJECT
 public:
     /// Starts reading paths at once on a thread of pool; window is the progress dialog's parent.
-    /// The pool must outlive the job (its end waits for the worker).
+    /// The pool must outlive the job; destroying the pool waits for the worker.
     OpenReadJob(QWidget* window, QThreadPool& pool, SignalReader reader, QStringList paths, std::optional<double> fs,
                 std::string dtype);
     /// Requests stop and leaves a worker still reading to end by itself; nothing it does after
