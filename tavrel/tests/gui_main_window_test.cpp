@@ -19,6 +19,7 @@
 #include "app/raw_signal_params_dialog.h"
 #include "config/host_config.h"
 #include "kaldex/store.h"
+#include "gui_open_support.h"
 #include "scripted_ui.h"
 
 namespace tavrel {
@@ -54,6 +55,7 @@ protected:
     void open(const QStringList& files) {
         ui->next_files = files;
         window.open_files();
+        testing::finish_open(window);
     }
     QStringList view_entries() {
         QStringList texts;

@@ -9,6 +9,7 @@
 
 #include "app/main_window.h"
 #include "kaldex/store.h"
+#include "gui_open_support.h"
 #include "plots/select/signal_select_dialog.h"
 #include "plots/select/visible_check_box.h"
 #include "scripted_ui.h"
@@ -136,6 +137,7 @@ protected:
         std::ofstream(dir / relative, std::ios::binary) << std::string(static_cast<std::size_t>(samples) * 2, '\1');
         ui->next_files = {QString::fromStdString((dir / relative).string())};
         window.open_files();
+        testing::finish_open(window);
     }
     std::filesystem::path dir;
     MainWindow window;

@@ -2,18 +2,17 @@
 // the title, labels and menus that follow the buffer.
 
 #include <QAction>
-#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolButton>
-#include <exception>
 #include <filesystem>
 
 #include "app/main_window.h"
 #include "app/parameter_summary_dialog.h"
 #include "app/raw_signal_params_dialog.h"
+#include "buffer/register_signal.h"
 #include "config/folders.h"
 
 namespace tavrel {
@@ -23,25 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 QString to_qstring(const fs::path& p) { return QString::fromStdString(p.string()); }
-fs::path to_path(const QString& s) { return fs::path(s.toStdString()); }
-
-/// Shows the wait cursor on a widget for as long as it lives.
-class WaitCursor {
-public:
-    explicit WaitCursor(QWidget* widget) : widget_(widget) { widget_->setCursor(Qt::WaitCursor); }
-    ~WaitCursor() { widget_->unsetCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    QWidget* widget_;
-};
 
 /// One line of the failure list: "{file name}: {message}", each run of line breaks or other
 /// control characters (a file name may hold one) shown as one blank, so that every failed file
 /// takes exactly one line.
-QString failure_line(const QString& path, const std::exception& error) {
-    const QString text = QFileInfo(path).fileName() + ": " + QString::fromStdString(error.what());
+QString failure_line(const QString& path, const std::string& error) {
+    const QString text = QFileInfo(path).fileName() + ": " + QString::fromStdString(error);
     QString line;
     bool in_break = false;
     for (const QChar c : text) {
@@ -57,6 +43,7 @@ QString failure_line(const QString& path, const std::exception& error) {
 }  // namespace
 
 void MainWindow::open_files() {
+    if (_open_job) return;  // one Open at a time
     const QString start = QString::fromStdString(resolved_folder(_config.signals_dir));
     const QStringList chosen =
         _ui->open_file_names(this, "Open Signal File", start, QString::fromUtf8(OPEN_FILE_FILTER.data(),
@@ -77,15 +64,26 @@ void MainWindow::open_files() {
     }
     _config.last_open_dir = QFileInfo(chosen.front()).absolutePath().toStdString();
 
+    // The files are read on a worker; the buffer changes only when all of them have been read.
+    _open_job = new OpenReadJob(this, _read_pool, _read_signal, chosen, fs_hz, _config.last_raw_dtype);
+    connect(_open_job, &OpenReadJob::completed, this, &MainWindow::_accept_open);
+    connect(_open_job, &OpenReadJob::cancelled, this, &MainWindow::_end_open);
+    act_open->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+}
+
+void MainWindow::_accept_open() {
+    const QStringList paths = _open_job->paths();
+    std::vector<FileReadOutcome> outcomes = _open_job->take_outcomes();
+    _end_open();
+
     QStringList errors;
-    {
-        WaitCursor wait(this);
-        for (const QString& path : chosen) {
-            try {
-                _replace_or_append(read_signal_file(to_path(path), fs_hz, _config.last_raw_dtype));
-            } catch (const std::exception& e) {
-                errors << failure_line(path, e);
-            }
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].loaded) {
+            register_signal(*outcomes[i].loaded);
+            _replace_or_append(std::move(*outcomes[i].loaded));
+        } else {
+            errors << failure_line(paths.at(static_cast<qsizetype>(i)), outcomes[i].error);
         }
     }
     _config.recent_files.clear();
@@ -94,6 +92,14 @@ void MainWindow::open_files() {
 
     if (!errors.isEmpty())
         _ui->message(this, QMessageBox::Critical, "Open Signal File", "Could not read:\n\n" + errors.join("\n"));
+}
+
+void MainWindow::_end_open() {
+    // The job may be inside one of its own signals: it goes once they have returned.
+    _open_job->deleteLater();
+    _open_job = nullptr;
+    act_open->setEnabled(true);
+    unsetCursor();
 }
 
 void MainWindow::_replace_or_append(LoadedSignal loaded) {

@@ -70,7 +70,9 @@ MainWindow::MainWindow() : QMainWindow(nullptr, Qt::Window | Qt::FramelessWindow
     _lock_to_toolbar_height();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    delete _open_job;  // asks a read still running to stop before the pool waits for its worker
+}
 
 void MainWindow::set_user_interaction(std::unique_ptr<UserInteraction> ui) { _ui = std::move(ui); }
 
@@ -240,6 +242,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_open_job) _open_job->cancel();
     const QList<QPointer<QWidget>> windows = _plot_windows;
     _plot_windows.clear();
     for (const QPointer<QWidget>& window : windows) {

@@ -6,9 +6,11 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <memory>
 #include <vector>
 
+#include "app/open_read_job.h"
 #include "app/user_interaction.h"
 #include "buffer/plot_channels.h"
 #include "buffer/signal_file.h"
@@ -46,6 +48,10 @@ public:
 
     /// Replaces the file choosers, dialogs and message boxes (tests answer them).
     void set_user_interaction(std::unique_ptr<UserInteraction> ui);
+    /// Replaces the reader of Open (tests make it slow).
+    void set_signal_reader(SignalReader reader) { _read_signal = std::move(reader); }
+    /// True while the files of an Open are read.
+    bool reading() const { return _open_job != nullptr; }
 
     // Actions, in the order of the action table.
     QAction* act_open = nullptr;
@@ -114,6 +120,8 @@ private:
                                  const QString& object_name = "toolbarButton");
     void _lock_to_toolbar_height();
 
+    void _accept_open();
+    void _end_open();
     void _replace_or_append(LoadedSignal loaded);
     void _refresh_title();
     void _refresh_buffer_views();
@@ -131,6 +139,9 @@ private:
     QString _plot_mode;
     QList<QPointer<QWidget>> _plot_windows;
     std::unique_ptr<UserInteraction> _ui;
+    SignalReader _read_signal = read_signal_unregistered;
+    QThreadPool _read_pool;  // Open's workers; the window waits for them when it goes
+    QPointer<OpenReadJob> _open_job;
 
     QMenu* _file_menu = nullptr;
     QMenu* _view_menu = nullptr;
