@@ -47,7 +47,13 @@ std::vector<std::string> select_paths(const std::vector<std::string>& datasets, 
     return selected;
 }
 
-/// Leaf names where unique among the record's quantities, full paths otherwise.
+Value load_quantity(hid_t file, const std::string& path, h5::ReadBudget& budget) {
+    const h5::Dataset dataset = h5::open_dataset(file, "/" + path);
+    return h5::read_dataset_value(dataset.get(), path, &budget);
+}
+
+}  // namespace
+
 StoreEntry store_entry(const Hdf5Contents& record) {
     const auto leaves = record.leaf_names();
     StoreEntry entry;
@@ -57,13 +63,6 @@ StoreEntry store_entry(const Hdf5Contents& record) {
     }
     return entry;
 }
-
-Value load_quantity(hid_t file, const std::string& path, h5::ReadBudget& budget) {
-    const h5::Dataset dataset = h5::open_dataset(file, "/" + path);
-    return h5::read_dataset_value(dataset.get(), path, &budget);
-}
-
-}  // namespace
 
 Hdf5Contents read_hdf5_quantities(const std::filesystem::path& path, const ColumnList& names, bool register_vectors,
                                   const std::optional<std::string>& store_key, bool load_data) try {

@@ -22,7 +22,8 @@ void check_mat_path(const std::filesystem::path& path) {
     if (ext != ".mat") fail(ErrorKind::InvalidValue, "Expected a .mat file, got: " + path_text(path));
 }
 
-/// Arrays as they are and numbers as zero-dimensional arrays; nothing else is a vector.
+}  // namespace
+
 StoreEntry store_entry(const MatFile& file) {
     StoreEntry entry;
     for (const auto& [name, value] : file.variables) {
@@ -42,8 +43,6 @@ StoreEntry store_entry(const MatFile& file) {
     }
     return entry;
 }
-
-}  // namespace
 
 MatFile read_mat_file(const std::filesystem::path& path, bool register_vectors,
                       const std::optional<std::string>& store_key) try {
