@@ -112,10 +112,10 @@ QToolButton* make_toolbar_button(const QString& text, const QString& tip, bool c
     return button;
 }
 
-QToolButton* make_icon_button(const char* object_name, const QString& placeholder_text, const QString& tip,
-                              bool checkable) {
-    QToolButton* button = make_toolbar_button(placeholder_text, tip, checkable);
+QToolButton* make_icon_button(const char* object_name, const QIcon& icon, const QString& tip, bool checkable) {
+    QToolButton* button = make_toolbar_button(QString(), tip, checkable);
     button->setObjectName(object_name);
+    button->setIcon(icon);
     button->setIconSize(QSize(TOOLBAR_ICON_SIZE, TOOLBAR_ICON_SIZE));
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -177,8 +177,7 @@ ToolbarTail add_toolbar_tail(QToolBar* bar) {
     tail.save_cluster_slot = new QWidget;
     tail.save_cluster_slot->setObjectName("plotSaveCluster");
     bar->addWidget(tail.save_cluster_slot)->setVisible(false);
-    tail.exit = make_icon_button("plotExitButton", "", "Close plot and return to Tavrel", false);
-    tail.exit->setIcon(exit_icon());
+    tail.exit = make_icon_button("plotExitButton", exit_icon(), "Close plot and return to Tavrel", false);
     bar->addWidget(tail.exit);
     return tail;
 }

@@ -15,6 +15,7 @@
 #include "plots/segment/limits.h"
 #include "plots/time_domain/plot_window.h"
 #include "plots/time_domain/tool_tips.h"
+#include "shell/icons.h"
 
 namespace tavrel {
 
@@ -69,26 +70,26 @@ void TimeDomainPlotWindow::_build_window_length_controls(QToolBar* bar) {
 
 void TimeDomainPlotWindow::_build_icon_buttons(QToolBar* bar) {
     const bool several = _channels.size() > 1;
-    _name_btn = make_icon_button("plotNameButton", "Names", "Hide signal name", true);
+    _name_btn = make_icon_button("plotNameButton", signal_name_toggle_icon(), "Hide signal name", true);
     _name_btn->setChecked(true);
     connect(_name_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_signal_name_toggled);
 
-    _layout_btn = make_icon_button("plotLayoutButton", "Layout", layout_tool_tip(_overlay && several), true);
+    _layout_btn = make_icon_button("plotLayoutButton", plot_window_mode_toggle_icon(), layout_tool_tip(_overlay && several), true);
     _layout_btn->setEnabled(several);
     _layout_btn->setChecked(_overlay && several);
     connect(_layout_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_plot_layout_toggled);
 
-    _mode_btn = make_icon_button("plotModeButton", "Stems", "Toggle continuous / discrete waveform", true);
+    _mode_btn = make_icon_button("plotModeButton", signal_mode_toggle_icon(), "Toggle continuous / discrete waveform", true);
     _mode_btn->setChecked(_discrete);
     connect(_mode_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_signal_mode_toggled);
 
-    _time_btn = make_icon_button("plotTimeAxisButton", "Time", time_axis_tool_tip(_all_channels_have_fs(), _show_time),
+    _time_btn = make_icon_button("plotTimeAxisButton", time_sample_toggle_icon(), time_axis_tool_tip(_all_channels_have_fs(), _show_time),
                                  true);
     _time_btn->setChecked(_show_time);
     _time_btn->setEnabled(_all_channels_have_fs());
     connect(_time_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_time_axis_toggled);
 
-    _zoom_btn = make_icon_button("plotZoomButton", "Zoom", ZOOM_TOOL_TIP, true);
+    _zoom_btn = make_icon_button("plotZoomButton", zoom_toggle_icon(), ZOOM_TOOL_TIP, true);
     connect(_zoom_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_zoom_toggled);
 
     for (QToolButton* button : {_name_btn, _layout_btn, _mode_btn, _time_btn, _zoom_btn}) bar->addWidget(button);

@@ -13,6 +13,7 @@
 #include "plots/common/toolbar.h"
 #include "plots/time_frequency/magnitude_window.h"
 #include "plots/time_frequency/tool_tips.h"
+#include "shell/icons.h"
 
 namespace tavrel {
 namespace {
@@ -74,36 +75,36 @@ void TimeFrequencyMagnitudeWindow::_build_toolbar() {
 
 void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
     const bool lags = _view == TimeFrequencyView::autocorrelation;
-    _name_btn = make_icon_button("plotNameButton", "Names", signal_name_tool_tip(true), true);
+    _name_btn = make_icon_button("plotNameButton", signal_name_toggle_icon(), signal_name_tool_tip(true), true);
     _name_btn->setChecked(true);
     connect(_name_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_signal_name_toggled);
     bar->addWidget(_name_btn);
 
     if (lags) {
-        _acov_btn = make_icon_button("plotAcovButton", "Acov", autocovariance_tool_tip(false), true);
+        _acov_btn = make_icon_button("plotAcovButton", autocorrelation_autocovariance_toggle_icon(), autocovariance_tool_tip(false), true);
         connect(_acov_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_autocovariance_toggled);
         bar->addWidget(_acov_btn);
     }
 
-    _mode_btn = make_icon_button("plotModeButton", "Stems", WAVEFORM_INITIAL_TOOL_TIP, true);
+    _mode_btn = make_icon_button("plotModeButton", signal_mode_toggle_icon(), WAVEFORM_INITIAL_TOOL_TIP, true);
     _mode_btn->setChecked(_discrete);
     connect(_mode_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_signal_mode_toggled);
     bar->addWidget(_mode_btn);
 
-    _dft_btn = make_icon_button("plotDftButton", "DFT", dft_display_tool_tip(_discrete_freq, _dft_spectrum_name()),
+    _dft_btn = make_icon_button("plotDftButton", dft_display_toggle_icon(), dft_display_tool_tip(_discrete_freq, _dft_spectrum_name()),
                                 true);
     _dft_btn->setChecked(_discrete_freq);
     connect(_dft_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_dft_display_toggled);
     bar->addWidget(_dft_btn);
 
     if (!lags) {
-        _freq_axis_btn = make_icon_button("plotFreqAxisButton", "Axis", freq_axis_tool_tip(_freq_axis_mode), false);
+        _freq_axis_btn = make_icon_button("plotFreqAxisButton", dft_frequency_axis_selector_icon(), freq_axis_tool_tip(_freq_axis_mode), false);
         connect(_freq_axis_btn, &QToolButton::clicked, this, &TimeFrequencyMagnitudeWindow::_on_freq_axis_clicked);
         bar->addWidget(_freq_axis_btn);
     }
 
     const bool every_rate = _all_channels_have_fs();
-    _time_btn = make_icon_button("plotTimeAxisButton", "Time", time_axis_tool_tip(every_rate, _show_time), true);
+    _time_btn = make_icon_button("plotTimeAxisButton", time_sample_toggle_icon(), time_axis_tool_tip(every_rate, _show_time), true);
     _time_btn->setChecked(_show_time);
     _time_btn->setEnabled(every_rate);
     connect(_time_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_time_axis_toggled);
