@@ -102,14 +102,7 @@ RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs,
     record.meta.insert_or_assign("T", Value(static_cast<double>(n) / fs));
     record.meta.insert_or_assign("byteorder", Value("little"));
 
-    if (register_vectors) {
-        StoreEntry entry;
-        entry.insert_or_assign("signal", Value(record.signal));
-        entry.insert_or_assign("fs", Value(Array::scalar(DType::Float64, fs)));
-        entry.insert_or_assign("dt", Value(Array::scalar(DType::Float64, record.dt())));
-        entry.insert_or_assign("T", Value(Array::scalar(DType::Float64, record.T())));
-        register_entry(store_key_for(path, store_key), std::move(entry));
-    }
+    if (register_vectors) register_entry(store_key_for(path, store_key), store_entry(record));
     return record;
 } catch (...) {
     detail::rethrow_read_failure(path);

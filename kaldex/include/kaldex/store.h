@@ -30,6 +30,13 @@ std::string store_key_for(const std::filesystem::path& path, const std::optional
 void register_table(const std::filesystem::path& path, const std::optional<std::string>& store_key,
                     const VectorMap& variables);
 
+/// The entry each reader registers for its record: an HDF5 file's quantities by leaf name where
+/// unique (full path otherwise); a MAT file's arrays, with numbers as zero-dimensional arrays;
+/// a raw signal with fs, dt and T.
+StoreEntry store_entry(const Hdf5Contents& record);
+StoreEntry store_entry(const MatFile& file);
+StoreEntry store_entry(const RawSignalFile& record);
+
 /// Where get_data_vector looks: a table record, a store key, or (monostate) the only entry.
 using VectorSource = std::variant<std::monostate, const ParquetDataFile*, std::string>;
 

@@ -47,17 +47,6 @@ std::vector<std::string> select_paths(const std::vector<std::string>& datasets, 
     return selected;
 }
 
-/// Leaf names where unique among the record's quantities, full paths otherwise.
-StoreEntry store_entry(const Hdf5Contents& record) {
-    const auto leaves = record.leaf_names();
-    StoreEntry entry;
-    for (const auto& [path, value] : record.quantities) {
-        const std::string leaf = leaf_of(path);
-        entry.insert_or_assign(leaves.contains(leaf) ? leaf : path, value);
-    }
-    return entry;
-}
-
 Value load_quantity(hid_t file, const std::string& path, h5::ReadBudget& budget) {
     const h5::Dataset dataset = h5::open_dataset(file, "/" + path);
     return h5::read_dataset_value(dataset.get(), path, &budget);
