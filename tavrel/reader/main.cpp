@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include "buffer/isolated_read.h"
+#include "sample_arena.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     // _exit: nothing of the libraries' own teardown runs over what a damaged file left behind.
-    _exit(tavrel::serve_isolated_read(3, argv[1]));
+    _exit(tavrel::serve_isolated_read(3, argv[1], &tavrel::reader::sample_arena()));
 }

@@ -350,14 +350,22 @@ TEST_F(SlowRead, TheReaderInheritsNoStrayDescriptor) {
     EXPECT_EQ(std::count(open_files.begin(), open_files.end(), slow_file().string()), 1);
 }
 
+/// The answer images mapped in this process right now, as the kernel sees them.
+std::size_t mapped_images() {
+    std::ifstream maps("/proc/self/maps");
+    std::size_t n = 0;
+    for (std::string line; std::getline(maps, line);) n += line.find("memfd:tavrel-answer") != std::string::npos;
+    return n;
+}
+
 TEST(IsolatedRead, SharedSamplesAreFreedWithTheirRecords) {
     const fs::path path = FIXTURES / "hdf5" / "table.h5";
-    const std::size_t mapped = mapped_image_count();
+    ASSERT_EQ(mapped_images(), 0u);
     for (int i = 0; i < 100; ++i) {
         const LoadedSignal loaded = read_signal_file(path, std::nullopt, "int16", false);
-        EXPECT_EQ(mapped_image_count(), mapped + 1);
+        EXPECT_EQ(mapped_images(), 1u);
     }
-    EXPECT_EQ(mapped_image_count(), mapped);
+    EXPECT_EQ(mapped_images(), 0u);
 
     // An array that outlives its record keeps the samples it points at.
     kaldex::Array kept;
@@ -365,14 +373,10 @@ TEST(IsolatedRead, SharedSamplesAreFreedWithTheirRecords) {
         const LoadedSignal loaded = read_signal_file(path, std::nullopt, "int16", false);
         kept = std::get<kaldex::ParquetDataFile>(loaded.data).get("a/b");
     }
-    EXPECT_EQ(mapped_image_count(), mapped + 1);
+    EXPECT_EQ(mapped_images(), 1u);
     EXPECT_EQ(kept.to_float64(), (std::vector<double>{1.0, 2.0, 3.0}));
     kept = kaldex::Array();
-    EXPECT_EQ(mapped_image_count(), mapped);
-
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) EXPECT_EQ(line.find("tavrel-answer"), std::string::npos) << line;
+    EXPECT_EQ(mapped_images(), 0u);
 }
 
 }  // namespace

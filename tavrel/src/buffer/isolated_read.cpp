@@ -70,8 +70,10 @@ public:
     explicit ReaderProcess(pid_t pid) noexcept : pid_(pid) {}
     ReaderProcess(const ReaderProcess&) = delete;
     ReaderProcess& operator=(const ReaderProcess&) = delete;
+    /// Ends the reader now; its exit (unmapping what it read) goes on while the answer is taken.
+    void end() noexcept { kill(pid_, SIGKILL); }
     ~ReaderProcess() {
-        kill(pid_, SIGKILL);
+        end();
         int status = 0;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
@@ -162,7 +164,7 @@ Fd receive_answer(int socket, AnswerHeader& header, const std::stop_token& stop)
 SignalRecord take_answer(const fs::path& path, Fd image_fd, const AnswerHeader& header) {
     std::variant<SignalRecord, wire::ReadFailure> answer;
     try {
-        const auto image = SharedImage::map_sealed(image_fd.get());
+        const auto image = SharedImage::map(image_fd.get());
         answer = wire::decode_answer(image, header.blob_offset, header.blob_size);
     } catch (const std::exception&) {
         reader_failed(path);
@@ -185,18 +187,57 @@ void write_all(int fd, const void* data, std::size_t bytes, std::uint64_t offset
     }
 }
 
-/// The answer in a sealed memory file: samples first, then the encoded blob.
-Fd answer_image(const wire::EncodedAnswer& answer) {
-    Fd image(memfd_create("tavrel-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (image.get() < 0) system_failure("Cannot create the answer image");
-    for (const auto& s : answer.segments) write_all(image.get(), s.data, s.bytes, s.offset);
-    write_all(image.get(), answer.blob.data(), answer.blob.size(), answer.blob_offset());
-    if (fcntl(image.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-        system_failure("Cannot seal the answer image");
-    return image;
+/// An answer image of its own, for a reader without one: everything is copied in.
+class PlainImage final : public AnswerImage {
+public:
+    PlainImage() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC)) {
+        if (fd_.get() < 0) system_failure("Cannot create the answer image");
+    }
+    int fd() const override { return fd_.get(); }
+    std::uint64_t reserve(std::size_t bytes) override {
+        const std::uint64_t offset = end_;
+        end_ = (offset + bytes + wire::SAMPLE_ALIGNMENT - 1) / wire::SAMPLE_ALIGNMENT * wire::SAMPLE_ALIGNMENT;
+        return offset;
+    }
+    std::optional<std::uint64_t> offset_of(const void*, std::size_t) const override { return std::nullopt; }
+
+private:
+    Fd fd_;
+    std::uint64_t end_ = 0;
+};
+
+/// Samples already in the image stay where they are; any others are copied to its end.
+class ImagePlacer final : public wire::SamplePlacer {
+public:
+    explicit ImagePlacer(AnswerImage& image) : image_(image) {}
+    std::uint64_t place(const void* data, std::size_t bytes) override {
+        if (const auto offset = image_.offset_of(data, bytes)) return *offset;
+        const std::uint64_t offset = image_.reserve(bytes);
+        write_all(image_.fd(), data, bytes, offset);
+        return offset;
+    }
+
+private:
+    AnswerImage& image_;
+};
+
+bool send_answer(int answer_fd, const AnswerHeader& header, int image_fd) {
+    iovec iov{const_cast<AnswerHeader*>(&header), sizeof header};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &image_fd, sizeof image_fd);
+    return sendmsg(answer_fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof header);
 }
 
-wire::EncodedAnswer encoded_failure(const std::exception& e) {
+std::string encoded_failure(const std::exception& e) {
     if (const auto* k = dynamic_cast<const kaldex::Error*>(&e)) return wire::encode_failure({true, k->kind(), k->what()});
     return wire::encode_failure({false, kaldex::ErrorKind::Format, e.what()});
 }
@@ -226,45 +267,37 @@ SignalRecord read_isolated(const fs::path& path, std::stop_token stop) {
     Fd theirs(fcntl(ends[1], F_DUPFD_CLOEXEC, ANSWER_FD + 1));
     close(ends[1]);
     if (theirs.get() < 0) system_failure("Cannot talk to the file reader");
-    const ReaderProcess reader(start_reader(program, path, theirs.get()));
-    theirs.reset();  // the reader's end is open only in the reader, so its exit ends the wait
     AnswerHeader header;
-    Fd image = receive_answer(ours.get(), header, stop);
+    Fd image;
+    ReaderProcess reader(start_reader(program, path, theirs.get()));
+    theirs.reset();  // the reader's end is open only in the reader, so its exit ends the wait
+    image = receive_answer(ours.get(), header, stop);
+    // The reader has answered and writes nothing more; killed now, it exits (unmapping all it
+    // read) while the answer is mapped, and is reaped when this returns.
+    reader.end();
     if (image.get() < 0) reader_failed(path);
     return take_answer(path, std::move(image), header);
 }
 
-int serve_isolated_read(int answer_fd, const fs::path& path) {
+int serve_isolated_read(int answer_fd, const fs::path& path, AnswerImage* image) try {
+    std::optional<PlainImage> own;
+    if (!image) image = &own.emplace();
+    ImagePlacer placer(*image);
     SignalRecord record;
-    wire::EncodedAnswer answer;
+    std::string blob;
     try {
         record = read_hdf5_family_here(path);
-        answer = wire::encode_record(record);
+        blob = wire::encode_record(record, placer);
     } catch (const std::exception& e) {
-        answer = encoded_failure(e);
+        blob = encoded_failure(e);
     }
-    try {
-        const Fd image = answer_image(answer);
-        AnswerHeader header;
-        header.blob_offset = answer.blob_offset();
-        header.blob_size = answer.blob.size();
-        iovec iov{&header, sizeof header};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr msg{};
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        cmsghdr* c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        const int fd = image.get();
-        std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
-        return sendmsg(answer_fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof header) ? 0 : 1;
-    } catch (const std::exception&) {
-        return 1;
-    }
+    AnswerHeader header;
+    header.blob_offset = image->reserve(blob.size());
+    header.blob_size = blob.size();
+    write_all(image->fd(), blob.data(), blob.size(), header.blob_offset);
+    return send_answer(answer_fd, header, image->fd()) ? 0 : 1;
+} catch (const std::exception&) {
+    return 1;
 }
 
 }  // namespace tavrel

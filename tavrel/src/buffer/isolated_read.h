@@ -6,7 +6,10 @@
 // The reader program, tavrel-reader, is looked for beside the running executable, then at its
 // place in the build tree.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <stop_token>
 
@@ -29,8 +32,20 @@ std::filesystem::path reader_program();
 /// ReadCancelled (after killing the reader) as soon as stop is requested.
 SignalRecord read_isolated(const std::filesystem::path& path, std::stop_token stop = {});
 
-/// The reader process's side: reads path in this process and answers on answer_fd. Returns the
-/// process's exit status.
-int serve_isolated_read(int answer_fd, const std::filesystem::path& path);
+/// The memory file that a reader's answer is laid out in. The reader program keeps its large
+/// allocations there too, so samples decoded there go into the answer where they lie, uncopied.
+class AnswerImage {
+public:
+    virtual ~AnswerImage() = default;
+    virtual int fd() const = 0;
+    /// Room for bytes at the end of the file, on a SAMPLE_ALIGNMENT boundary; its offset.
+    virtual std::uint64_t reserve(std::size_t bytes) = 0;
+    /// The offset of bytes at data when they lie inside the file's own allocations.
+    virtual std::optional<std::uint64_t> offset_of(const void* data, std::size_t bytes) const = 0;
+};
+
+/// The reader process's side: reads path in this process and answers on answer_fd, in image
+/// (or in a memory file of its own when there is none). Returns the process's exit status.
+int serve_isolated_read(int answer_fd, const std::filesystem::path& path, AnswerImage* image = nullptr);
 
 }  // namespace tavrel

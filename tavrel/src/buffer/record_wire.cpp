@@ -20,8 +20,6 @@ using kaldex::Value;
 using kaldex::ValueKind;
 using kaldex::ValueMap;
 
-// Samples start on cache-line boundaries, which suits every element type.
-constexpr std::uint64_t ALIGNMENT = 64;
 // Deeper nesting than any reader produces is a sign of a garbled answer.
 constexpr int MAX_DEPTH = 512;
 
@@ -30,19 +28,18 @@ enum class GenericForm : std::uint8_t { Values, Texts };
 // Beside the value kinds: a node met before, and an array outside a value.
 enum class NodeTag : std::uint8_t { Reference = 0xF0, Array = 0xF1 };
 
-std::uint64_t aligned(std::uint64_t n) { return (n + ALIGNMENT - 1) / ALIGNMENT * ALIGNMENT; }
-
 class Encoder {
 public:
+    explicit Encoder(SamplePlacer* placer = nullptr) : placer_(placer) {}
     template <class T>
     void put(T v) {
         static_assert(std::is_trivially_copyable_v<T>);
-        out_.blob.append(reinterpret_cast<const char*>(&v), sizeof v);
+        blob_.append(reinterpret_cast<const char*>(&v), sizeof v);
     }
     void put_size(std::size_t n) { put<std::uint64_t>(n); }
     void put_text(std::string_view s) {
         put_size(s.size());
-        out_.blob.append(s);
+        blob_.append(s);
     }
     void put_path(const std::filesystem::path& p) { put_text(p.native()); }
     void put_texts(const std::vector<std::string>& texts) {
@@ -87,7 +84,7 @@ public:
         remember(array_key(a));
     }
 
-    EncodedAnswer finish() && { return std::move(out_); }
+    std::string finish() && { return std::move(blob_); }
 
 private:
     void put_array_body(const Array& a) {
@@ -151,14 +148,14 @@ private:
     std::uint64_t place(const char* data, std::size_t bytes) {
         if (bytes == 0) return 0;
         if (auto it = placed_.find(data); it != placed_.end() && it->second.first >= bytes) return it->second.second;
-        const std::uint64_t offset = out_.samples_size;
-        out_.segments.push_back({data, bytes, offset});
-        out_.samples_size = aligned(offset + bytes);
+        if (!placer_) throw std::logic_error("a failure carries no samples");
+        const std::uint64_t offset = placer_->place(data, bytes);
         placed_[data] = {bytes, offset};
         return offset;
     }
 
-    EncodedAnswer out_;
+    SamplePlacer* placer_;
+    std::string blob_;
     std::unordered_map<const char*, std::pair<std::size_t, std::uint64_t>> placed_;
     std::map<NodeKey, std::uint64_t> nodes_;
 };
@@ -270,7 +267,7 @@ private:
         const auto offset = get<std::uint64_t>();
         const auto bytes = get<std::uint64_t>();
         const std::size_t item = kaldex::item_size(dtype);
-        if (offset % ALIGNMENT != 0 || offset > bytes_.size() || bytes > bytes_.size() - offset || bytes % item != 0 ||
+        if (offset % SAMPLE_ALIGNMENT != 0 || offset > bytes_.size() || bytes > bytes_.size() - offset || bytes % item != 0 ||
             !shape_holds(shape, bytes / item))
             garbled();
         auto store = std::make_shared<MappedStore>(image_, bytes_.data() + offset, bytes / item);
@@ -382,17 +379,15 @@ SignalRecord decode_record(Decoder& d) {
 
 }  // namespace
 
-std::uint64_t EncodedAnswer::blob_offset() const noexcept { return samples_size; }
-
-EncodedAnswer encode_record(const SignalRecord& record) {
-    Encoder e;
+std::string encode_record(const SignalRecord& record, SamplePlacer& placer) {
+    Encoder e(&placer);
     e.put(AnswerTag::Record);
     e.put<std::uint8_t>(static_cast<std::uint8_t>(record.index()));
     std::visit([&e](const auto& r) { encode(e, r); }, record);
     return std::move(e).finish();
 }
 
-EncodedAnswer encode_failure(const ReadFailure& failure) {
+std::string encode_failure(const ReadFailure& failure) {
     Encoder e;
     e.put(AnswerTag::Failure);
     e.put<std::uint8_t>(failure.has_kind);

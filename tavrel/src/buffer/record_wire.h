@@ -16,21 +16,15 @@
 
 namespace tavrel::wire {
 
-/// Samples to be copied into the image at offset.
-struct Segment {
-    const void* data;
-    std::size_t bytes;
-    std::uint64_t offset;
+/// Decides where in the image each run of samples goes, and returns its offset there.
+class SamplePlacer {
+public:
+    virtual ~SamplePlacer() = default;
+    virtual std::uint64_t place(const void* data, std::size_t bytes) = 0;
 };
 
-/// An answer laid out for the image: samples first, then the encoded blob at blob_offset().
-/// Segments point into the encoded record, which must outlive the image's writing.
-struct EncodedAnswer {
-    std::vector<Segment> segments;
-    std::uint64_t samples_size = 0;
-    std::string blob;
-    std::uint64_t blob_offset() const noexcept;
-};
+/// Where a placer must put fixed-width samples: offsets on this boundary suit every element type.
+inline constexpr std::uint64_t SAMPLE_ALIGNMENT = 64;
 
 /// A failure as the reader caught it: kaldex errors keep their kind.
 struct ReadFailure {
@@ -39,8 +33,10 @@ struct ReadFailure {
     std::string message;
 };
 
-EncodedAnswer encode_record(const SignalRecord& record);
-EncodedAnswer encode_failure(const ReadFailure& failure);
+/// The encoded blob of a record; the placer is asked where each array's samples go (once per
+/// run of samples, however many arrays share it).
+std::string encode_record(const SignalRecord& record, SamplePlacer& placer);
+std::string encode_failure(const ReadFailure& failure);
 
 /// Decodes the blob inside image (fixed-width arrays point into image); throws
 /// std::runtime_error when the bytes are not a well-formed answer.

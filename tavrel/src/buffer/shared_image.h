@@ -1,5 +1,5 @@
 #pragma once
-// A read-only mapping of a sealed memory file that a reader process filled, and the sample store
+// A read-only mapping of a memory file that a reader process filled and left, and the sample store
 // that lets arrays point straight into it: every array keeps the mapping alive, and the last
 // one to go unmaps it.
 
@@ -14,9 +14,9 @@ namespace tavrel {
 /// One mapped image, unmapped on destruction.
 class SharedImage {
 public:
-    /// Maps the whole of fd read-only; fails unless the file is sealed against writes and size
-    /// changes (so nothing can alter or shrink it under the arrays).
-    static std::shared_ptr<const SharedImage> map_sealed(int fd);
+    /// Maps the whole of fd read-only. Only for a file that nothing else can change any more
+    /// (its writer has ended), so it can neither be altered nor shrunk under the arrays.
+    static std::shared_ptr<const SharedImage> map(int fd);
     ~SharedImage();
     SharedImage(const SharedImage&) = delete;
     SharedImage& operator=(const SharedImage&) = delete;
@@ -42,8 +42,5 @@ private:
     const void* data_;
     std::size_t count_;
 };
-
-/// How many images are mapped right now in this process (for the leak tests).
-std::size_t mapped_image_count() noexcept;
 
 }  // namespace tavrel
