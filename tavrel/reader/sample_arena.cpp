@@ -25,7 +25,7 @@ std::uint64_t page_rounded(std::uint64_t n) {
 
 class Arena final : public AnswerImage {
 public:
-    Arena() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC)) {}
+    Arena() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
 
     int fd() const override { return fd_; }
 

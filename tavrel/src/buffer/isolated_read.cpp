@@ -190,7 +190,7 @@ void write_all(int fd, const void* data, std::size_t bytes, std::uint64_t offset
 /// An answer image of its own, for a reader without one: everything is copied in.
 class PlainImage final : public AnswerImage {
 public:
-    PlainImage() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC)) {
+    PlainImage() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
         if (fd_.get() < 0) system_failure("Cannot create the answer image");
     }
     int fd() const override { return fd_.get(); }

@@ -1,5 +1,6 @@
 #include "buffer/shared_image.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,9 @@
 namespace tavrel {
 
 std::shared_ptr<const SharedImage> SharedImage::map(int fd) {
+    // Sealed against shrinking first, so that no page of the mapping can vanish under an array.
+    if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0 || !(fcntl(fd, F_GET_SEALS) & F_SEAL_SHRINK))
+        throw std::runtime_error("reader image cannot be sealed");
     struct stat st {};
     if (fstat(fd, &st) != 0 || st.st_size < 0) throw std::runtime_error("reader image has no size");
     const auto size = static_cast<std::size_t>(st.st_size);

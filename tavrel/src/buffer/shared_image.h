@@ -1,5 +1,5 @@
 #pragma once
-// A read-only mapping of a memory file that a reader process filled and left, and the sample store
+// A read-only mapping of a memory file that a reader process filled, and the sample store
 // that lets arrays point straight into it: every array keeps the mapping alive, and the last
 // one to go unmaps it.
 
@@ -14,8 +14,8 @@ namespace tavrel {
 /// One mapped image, unmapped on destruction.
 class SharedImage {
 public:
-    /// Maps the whole of fd read-only. Only for a file that nothing else can change any more
-    /// (its writer has ended), so it can neither be altered nor shrunk under the arrays.
+    /// Seals the memory file fd against shrinking and maps the whole of it read-only; its
+    /// writer must have finished with it.
     static std::shared_ptr<const SharedImage> map(int fd);
     ~SharedImage();
     SharedImage(const SharedImage&) = delete;
