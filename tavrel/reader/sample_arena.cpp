@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -107,7 +108,10 @@ void* allocate(std::size_t bytes) {
 }
 
 void release(void* p) noexcept {
-    if (p && !arena().release(p)) std::free(p);
+    if (!p) return;
+    // Arena allocations start on a page; anything else is the heap's, without taking the lock.
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (reinterpret_cast<std::uintptr_t>(p) % page != 0 || !arena().release(p)) std::free(p);
 }
 
 }  // namespace
