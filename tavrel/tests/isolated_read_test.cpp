@@ -243,6 +243,13 @@ TEST(IsolatedRead, FilesThatCrashTheLibraryFailAloneBesideGoodOnes) {
     }
 }
 
+TEST(IsolatedRead, AReadStoppedBeforeItEndsGivesNothingInAnyFormat) {
+    std::stop_source stop;
+    stop.request_stop();
+    for (const fs::path& path : {FIXTURES / "hdf5" / "table.h5", FIXTURES / "csv" / "pandas_table.csv"})
+        EXPECT_THROW(read_signal_file(path, std::nullopt, "int16", false, {}, stop.get_token()), ReadCancelled) << path;
+}
+
 /// A deflated table that takes the reader a while to decode.
 class SlowRead : public ::testing::Test {
 protected:

@@ -88,6 +88,8 @@ LoadedSignal read_signal_file(const fs::path& path, std::optional<double> fs_hz,
     } else {
         fail(ErrorKind::Unsupported, unsupported_message(ext));
     }
+    // Readers in this process run to their end; a read stopped meanwhile still gives nothing.
+    if (stop.stop_requested()) throw ReadCancelled();
     loaded.summary = summarize_loaded(loaded.data);
     return loaded;
 }
