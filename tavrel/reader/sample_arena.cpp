@@ -18,6 +18,8 @@ namespace {
 
 // Below this an allocation is no sample buffer worth sharing, and a page of its own would waste.
 constexpr std::size_t LARGE = std::size_t{1} << 20;
+// The file is sparse: rounding an offset up to a huge page costs no memory.
+constexpr std::uint64_t HUGE_PAGE = std::uint64_t{2} << 20;
 
 std::uint64_t page_rounded(std::uint64_t n) {
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
@@ -55,6 +57,7 @@ public:
         const std::uint64_t offset = take(bytes);
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(offset));
         if (p == MAP_FAILED) return nullptr;
+        madvise(p, bytes, MADV_HUGEPAGE);  // taken where shared memory may use huge pages
         regions_.emplace(static_cast<const char*>(p), Region{offset, bytes});
         return p;
     }
@@ -77,9 +80,10 @@ private:
         std::size_t bytes;
     };
 
-    /// Room at the end of the file, page-aligned (so also sample-aligned); mutex_ held.
+    /// Room at the end of the file, page-aligned (so also sample-aligned), on a huge-page
+    /// boundary when it can hold a huge page; mutex_ held.
     std::uint64_t take(std::size_t bytes) {
-        const std::uint64_t offset = end_;
+        const std::uint64_t offset = bytes >= HUGE_PAGE ? (end_ + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE : end_;
         end_ = page_rounded(offset + bytes);
         if (ftruncate(fd_, static_cast<off_t>(end_)) != 0) throw std::bad_alloc();
         return offset;

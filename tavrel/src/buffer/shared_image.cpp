@@ -21,6 +21,7 @@ std::shared_ptr<const SharedImage> SharedImage::map(int fd) {
         // take no memory as long as nothing reads them.
         void* p = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
         if (p == MAP_FAILED) throw std::runtime_error("reader image cannot be mapped");
+        madvise(p, size, MADV_HUGEPAGE);  // taken where shared memory may use huge pages
         base = static_cast<const std::byte*>(p);
     }
     return std::shared_ptr<const SharedImage>(new SharedImage(base, size));
