@@ -64,13 +64,16 @@ public:
 
     /// Releases an allocation of the arena (its pages leave the file too); false for any other.
     bool release(void* p) {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const auto it = regions_.find(static_cast<const char*>(p));
         if (it == regions_.end()) return false;
-        munmap(p, it->second.bytes);
-        fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(it->second.offset),
-                  static_cast<off_t>(page_rounded(it->second.bytes)));
-        regions_.erase(it);
+        // The map's node is freed after the lock is let go: freeing it comes back here.
+        const auto node = regions_.extract(it);
+        lock.unlock();
+        const Region& region = node.mapped();
+        munmap(p, region.bytes);
+        fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(region.offset),
+                  static_cast<off_t>(page_rounded(region.bytes)));
         return true;
     }
 
