@@ -335,6 +335,27 @@ TEST_F(SlowRead, AReaderKilledMidReadFailsThatFileOnly) {
     EXPECT_TRUE(read_through_reader(FIXTURES / "hdf5" / "table.h5").loaded);
 }
 
+/// The mapping of this process that holds address p, as /proc/self/maps names it.
+std::string mapping_of(const void* p) {
+    std::ifstream maps("/proc/self/maps");
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t lo = 0, hi = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &lo, &hi) == 2 && lo <= a && a < hi) return line;
+    }
+    return "";
+}
+
+TEST_F(SlowRead, LargeArraysArriveWholeInTheSharedMemoryTheReaderDecodedThemInto) {
+    const LoadedSignal there = read_signal_file(slow_file(), std::nullopt, "int16", false);
+    const SignalRecord here = read_hdf5_family_here(slow_file());
+    expect_same_record(there.data, here);
+    for (const auto& [name, vector] : std::get<kaldex::ParquetDataFile>(there.data).variables) {
+        EXPECT_EQ(vector.size(), 12'000'000u);
+        EXPECT_NE(mapping_of(vector.values<double>().data()).find("memfd:tavrel-answer"), std::string::npos) << name;
+    }
+}
+
 TEST_F(SlowRead, TheReaderInheritsNoStrayDescriptor) {
     const fs::path marker = *dir_ / "marker";
     std::ofstream(marker) << "x";
