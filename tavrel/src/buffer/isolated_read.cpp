@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The reader answers on this descriptor; 0-2 are /dev/null and stderr, nothing else is open.
+// The reader answers on this descriptor; 0-2 are /dev/null, nothing else is open.
 constexpr int ANSWER_FD = 3;
 constexpr std::uint32_t ANSWER_MAGIC = 0x54565244;
 // How often a waiting read looks at its stop token.
@@ -107,7 +107,10 @@ private:
 pid_t start_reader(const fs::path& program, const fs::path& path, int child_end) {
     SpawnActions actions;
     posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    // Standard output and error too: whatever a library says while it fails on a damaged file
+    // (or a sanitizer about it) is not the program's to print; the failure is the one message.
     posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(actions.get(), child_end, ANSWER_FD);
     posix_spawn_file_actions_addclosefrom_np(actions.get(), ANSWER_FD + 1);
     SpawnAttributes attr;
