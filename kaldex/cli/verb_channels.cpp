@@ -6,6 +6,7 @@
 
 #include "buffer/plot_channels.h"
 #include "kaldex/format.h"
+#include "progress.h"
 #include "signal_options.h"
 #include "verbs.h"
 
@@ -56,11 +57,16 @@ int run_channels(const std::vector<std::string>& args, std::ostream& out, std::o
     if (parsed.positional.empty()) throw UsageError("channels needs at least one FILE");
     const ReadingChoices choices = reading_choices(parsed);
     int status = 0;
-    for (const auto& path : parsed.positional) {
+    ProgressLine progress(parsed.positional.size(), err);
+    for (std::size_t i = 0; i < parsed.positional.size(); ++i) {
+        const std::string& path = parsed.positional[i];
+        progress.show(i, path);
         try {
             const tavrel::LoadedSignal loaded = open_signal(path, choices);
+            progress.clear();
             for (const auto& ch : tavrel::list_plot_channels(loaded)) print_channel(ch, out);
         } catch (const std::exception& e) {
+            progress.clear();
             err << "kaldex: " << path << ": " << e.what() << '\n';
             status = 1;
         }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <ostream>
 
+#include "progress.h"
 #include "signal_options.h"
 #include "verbs.h"
 
@@ -21,13 +22,18 @@ int run_summary(const std::vector<std::string>& args, std::ostream& out, std::os
     const ReadingChoices choices = reading_choices(parsed);
     int status = 0;
     bool first = true;
-    for (const auto& path : parsed.positional) {
+    ProgressLine progress(parsed.positional.size(), err);
+    for (std::size_t i = 0; i < parsed.positional.size(); ++i) {
+        const std::string& path = parsed.positional[i];
+        progress.show(i, path);
         try {
             const tavrel::LoadedSignal loaded = open_signal(path, choices);
+            progress.clear();
             if (!first) out << '\n';
             first = false;
             out << loaded.summary;
         } catch (const std::exception& e) {
+            progress.clear();
             err << "kaldex: " << path << ": " << e.what() << '\n';
             status = 1;
         }

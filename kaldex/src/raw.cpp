@@ -67,15 +67,6 @@ DType resolve_raw_dtype(const RawSampleType& dtype) {
     return d;
 }
 
-StoreEntry store_entry(const RawSignalFile& record) {
-    StoreEntry entry;
-    entry.insert_or_assign("signal", Value(record.signal));
-    entry.insert_or_assign("fs", Value(Array::scalar(DType::Float64, record.fs)));
-    entry.insert_or_assign("dt", Value(Array::scalar(DType::Float64, record.dt())));
-    entry.insert_or_assign("T", Value(Array::scalar(DType::Float64, record.T())));
-    return entry;
-}
-
 RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs, const RawSampleType& dtype,
                                    bool register_vectors, const std::optional<std::string>& store_key) try {
     check_path(path);

@@ -1,5 +1,6 @@
 #include "kaldex/store.h"
 
+#include "hdf5/quantity_paths.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/paths.h"
@@ -25,6 +26,45 @@ void register_table(const std::filesystem::path& path, const std::optional<std::
     StoreEntry entry;
     for (const auto& [name, vector] : variables) entry.insert_or_assign(name, Value(vector));
     register_entry(store_key_for(path, store_key), std::move(entry));
+}
+
+StoreEntry store_entry(const Hdf5Contents& record) {
+    const auto leaves = record.leaf_names();
+    StoreEntry entry;
+    for (const auto& [path, value] : record.quantities) {
+        const std::string leaf = h5::leaf_of(path);
+        entry.insert_or_assign(leaves.contains(leaf) ? leaf : path, value);
+    }
+    return entry;
+}
+
+StoreEntry store_entry(const MatFile& file) {
+    StoreEntry entry;
+    for (const auto& [name, value] : file.variables) {
+        if (value.is_array()) {
+            entry.insert_or_assign(name, value);
+        } else if (value.kind() == ValueKind::Real) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Float64, value.as_real())));
+        } else if (value.kind() == ValueKind::Int) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Int64, value.as_int())));
+        } else if (value.kind() == ValueKind::UInt) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::UInt64, value.as_uint())));
+        } else if (value.kind() == ValueKind::Bool) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Bool, std::uint8_t{value.as_bool()})));
+        } else if (value.kind() == ValueKind::Complex) {
+            entry.insert_or_assign(name, Value(Array::scalar(DType::Complex128, value.as_complex())));
+        }
+    }
+    return entry;
+}
+
+StoreEntry store_entry(const RawSignalFile& record) {
+    StoreEntry entry;
+    entry.insert_or_assign("signal", Value(record.signal));
+    entry.insert_or_assign("fs", Value(Array::scalar(DType::Float64, record.fs)));
+    entry.insert_or_assign("dt", Value(Array::scalar(DType::Float64, record.dt())));
+    entry.insert_or_assign("T", Value(Array::scalar(DType::Float64, record.T())));
+    return entry;
 }
 
 Value get_data_vector(const std::string& name, const VectorSource& source) {

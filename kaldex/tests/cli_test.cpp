@@ -68,6 +68,42 @@ TEST_F(KaldexTool, ChannelsPrintsOneLinePerChannel) {
     EXPECT_EQ(r.out, "rec.sig\tsignal\t4\tint16\t10.0\t-1.0\t5.0\t2.0\n");
 }
 
+TEST_F(KaldexTool, FilesThatCrashTheHdf5LibraryFailAloneAndTheToolLives) {
+    const std::string good = testing::fixture_path("hdf5", "table.h5").string();
+    std::string args = "channels " + good;
+    std::string expected_err;
+    for (const char* bad : {"tree_global_heap.h5", "signals_v73_damaged.mat"}) {
+        const std::string path = testing::fixture_path("crash", bad).string();
+        args += " " + path;
+        expected_err += "kaldex: " + path + ": " + path +
+                        ": the HDF5 library failed while reading this file (it may be damaged)\n";
+    }
+    const CliResult r = run_cli(dir, args + " " + sig + " --fs 10");
+    EXPECT_EQ(r.status, 1);  // an exit of its own, not a crash
+    EXPECT_EQ(r.err, expected_err);
+    EXPECT_EQ(r.out.find("table.h5\ta/b\t3\tfloat64"), 0u) << r.out;
+    EXPECT_NE(r.out.find("rec.sig\tsignal"), std::string::npos) << r.out;
+}
+
+TEST_F(KaldexTool, ReadingSeveralFilesShowsProgressOnATerminalOnly) {
+    const std::string good = testing::fixture_path("hdf5", "table.h5").string();
+    const std::string files = good + " " + sig + " --fs 10";
+    // script(1) gives the tool a terminal for its standard error; standard output goes to a file.
+    const std::string command = "script -qec \"" + std::string(KALDEX_CLI_PATH) + " channels " + files + " >" +
+                                (dir / "out.txt").string() + "\" /dev/null";
+    std::string terminal;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) terminal.append(buf, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_NE(terminal.find("[1/2] " + good), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("[2/2] " + sig), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.substr(terminal.size() - 4), "\r\033[K");  // the line is cleared at the end
+
+    EXPECT_EQ(run_cli(dir, "channels " + files).err, "");  // nothing when standard error is a file
+}
+
 TEST_F(KaldexTool, FailuresAndUsageErrors) {
     const CliResult missing_rate = run_cli(dir, "summary " + sig);
     EXPECT_EQ(missing_rate.status, 1);

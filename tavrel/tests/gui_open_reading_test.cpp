@@ -55,10 +55,15 @@ public:
         return [self = shared_from_this(), honour_stop](const fs::path& path, std::optional<double> fs_hz,
                                                          const std::string& dtype, std::stop_token stop) {
             self->pass(path, stop, honour_stop);
-            LoadedSignal loaded = read_signal_unregistered(path, fs_hz, dtype, std::move(stop));
-            std::lock_guard lock(self->_mutex);
-            ++self->_finished;
-            return loaded;
+            // Counted however the read ends: a stopped read throws rather than return.
+            struct Finished {
+                Gate& gate;
+                ~Finished() {
+                    std::lock_guard lock(gate._mutex);
+                    ++gate._finished;
+                }
+            } finished{*self};
+            return read_signal_unregistered(path, fs_hz, dtype, std::move(stop));
         };
     }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "buffer/register_signal.h"
+#include "buffer/signal_file.h"
 #include "kaldex/store.h"
 
 namespace tavrel {

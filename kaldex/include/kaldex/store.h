@@ -30,9 +30,9 @@ std::string store_key_for(const std::filesystem::path& path, const std::optional
 void register_table(const std::filesystem::path& path, const std::optional<std::string>& store_key,
                     const VectorMap& variables);
 
-/// The entry a reader registers for its record: an HDF5 tree's quantities under their leaf names
-/// where unique (full paths otherwise); a MAT file's arrays, and its numbers as zero-dimensional
-/// arrays; a raw signal with its fs, dt and T. For callers that read unregistered and register later.
+/// The entry each reader registers for its record: an HDF5 file's quantities by leaf name where
+/// unique (full path otherwise); a MAT file's arrays, with numbers as zero-dimensional arrays;
+/// a raw signal with fs, dt and T.
 StoreEntry store_entry(const Hdf5Contents& record);
 StoreEntry store_entry(const MatFile& file);
 StoreEntry store_entry(const RawSignalFile& record);

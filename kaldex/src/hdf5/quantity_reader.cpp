@@ -54,16 +54,6 @@ Value load_quantity(hid_t file, const std::string& path, h5::ReadBudget& budget)
 
 }  // namespace
 
-StoreEntry store_entry(const Hdf5Contents& record) {
-    const auto leaves = record.leaf_names();
-    StoreEntry entry;
-    for (const auto& [path, value] : record.quantities) {
-        const std::string leaf = leaf_of(path);
-        entry.insert_or_assign(leaves.contains(leaf) ? leaf : path, value);
-    }
-    return entry;
-}
-
 Hdf5Contents read_hdf5_quantities(const std::filesystem::path& path, const ColumnList& names, bool register_vectors,
                                   const std::optional<std::string>& store_key, bool load_data) try {
     const h5::QuietErrors quiet;

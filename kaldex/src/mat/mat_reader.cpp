@@ -24,26 +24,6 @@ void check_mat_path(const std::filesystem::path& path) {
 
 }  // namespace
 
-StoreEntry store_entry(const MatFile& file) {
-    StoreEntry entry;
-    for (const auto& [name, value] : file.variables) {
-        if (value.is_array()) {
-            entry.insert_or_assign(name, value);
-        } else if (value.kind() == ValueKind::Real) {
-            entry.insert_or_assign(name, Value(Array::scalar(DType::Float64, value.as_real())));
-        } else if (value.kind() == ValueKind::Int) {
-            entry.insert_or_assign(name, Value(Array::scalar(DType::Int64, value.as_int())));
-        } else if (value.kind() == ValueKind::UInt) {
-            entry.insert_or_assign(name, Value(Array::scalar(DType::UInt64, value.as_uint())));
-        } else if (value.kind() == ValueKind::Bool) {
-            entry.insert_or_assign(name, Value(Array::scalar(DType::Bool, std::uint8_t{value.as_bool()})));
-        } else if (value.kind() == ValueKind::Complex) {
-            entry.insert_or_assign(name, Value(Array::scalar(DType::Complex128, value.as_complex())));
-        }
-    }
-    return entry;
-}
-
 MatFile read_mat_file(const std::filesystem::path& path, bool register_vectors,
                       const std::optional<std::string>& store_key) try {
     check_mat_path(path);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "buffer/isolated_read.h"
 #include "kaldex/errors.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/mat.h"
@@ -40,15 +41,15 @@ std::string signal_store_key(const fs::path& path) { return resolved_signal_path
 
 namespace {
 
-SignalRecord read_hdf5_route(const fs::path& path, const std::string& key, bool register_vectors) {
+SignalRecord read_hdf5_route(const fs::path& path) {
     // Files in the table layout open as tables; any other tree (or a failed table read) opens
-    // as quantities, whose entry replaces an empty one the table reader may have registered.
+    // as quantities.
     try {
-        kaldex::ParquetDataFile table = kaldex::read_hdf5_file(path, std::nullopt, key, register_vectors);
+        kaldex::ParquetDataFile table = kaldex::read_hdf5_file(path, std::nullopt, std::nullopt, false);
         if (!table.variable_names.empty()) return table;
     } catch (const std::exception&) {
     }
-    return kaldex::read_hdf5_quantities(path, std::nullopt, register_vectors, key);
+    return kaldex::read_hdf5_quantities(path, std::nullopt, false);
 }
 
 std::string unsupported_message(const std::string& ext) {
@@ -62,22 +63,20 @@ std::string unsupported_message(const std::string& ext) {
 }  // namespace
 
 LoadedSignal read_signal_file(const fs::path& path, std::optional<double> fs_hz, const std::string& dtype,
-                              bool register_vectors, const CsvReadOptions& csv, std::stop_token /*stop*/) {
+                              bool register_vectors, const CsvReadOptions& csv, std::stop_token stop) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) fail(ErrorKind::NotFound, "Signal file not found: " + kaldex::path_text(path));
     const std::string ext = signal_extension(path);
     const std::string key = signal_store_key(path);
 
     LoadedSignal loaded{path, "", kaldex::RawSignalFile{}, ""};
-    if (ext == ".h5" || ext == ".hdf5") {
-        loaded.format = "hdf5";
-        loaded.data = read_hdf5_route(path, key, register_vectors);
+    if (ext == ".h5" || ext == ".hdf5" || ext == ".mat") {
+        loaded.format = ext == ".mat" ? "mat" : "hdf5";
+        loaded.data = read_isolated(path, stop);
+        if (register_vectors) register_signal(loaded);
     } else if (ext == ".parquet") {
         loaded.format = "parquet";
         loaded.data = kaldex::read_parquet_file(path, std::nullopt, key, register_vectors);
-    } else if (ext == ".mat") {
-        loaded.format = "mat";
-        loaded.data = kaldex::read_mat_file(path, register_vectors, key);
     } else if (ext == ".csv") {
         loaded.format = "csv";
         loaded.data = kaldex::read_csv_file(path, csv.has_header, csv.delimiter, std::nullopt, csv.encoding, key,
@@ -89,8 +88,27 @@ LoadedSignal read_signal_file(const fs::path& path, std::optional<double> fs_hz,
     } else {
         fail(ErrorKind::Unsupported, unsupported_message(ext));
     }
+    // Readers in this process run to their end; a read stopped meanwhile still gives nothing.
+    if (stop.stop_requested()) throw ReadCancelled();
     loaded.summary = summarize_loaded(loaded.data);
     return loaded;
+}
+
+void register_signal(const LoadedSignal& loaded) {
+    const std::string key = signal_store_key(loaded.path);
+    std::visit(
+        [&key](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, kaldex::ParquetDataFile> || std::is_same_v<R, kaldex::CsvDataFile>)
+                kaldex::register_table(r.path, key, r.variables);
+            else kaldex::register_entry(key, kaldex::store_entry(r));
+        },
+        loaded.data);
+}
+
+SignalRecord read_hdf5_family_here(const fs::path& path) {
+    if (signal_extension(path) == ".mat") return kaldex::read_mat_file(path, false);
+    return read_hdf5_route(path);
 }
 
 std::string summarize_loaded(const SignalRecord& record) {

@@ -51,11 +51,23 @@ std::filesystem::path resolved_signal_path(const std::filesystem::path& path);
 /// The store key of a file: its resolved path in native form.
 std::string signal_store_key(const std::filesystem::path& path);
 
-/// Opens one file. fs and dtype matter only for raw .sig files. A read that can be ended early
-/// ends when stop is requested; what it returns or throws then is to be discarded.
+/// Opens one file. fs and dtype matter only for raw .sig files. HDF5 and MAT files are read in a
+/// reader process (see isolated_read.h). A read that can be ended early ends when stop is
+/// requested; what it returns or throws then is to be discarded. With register_vectors false
+/// the call touches no shared state and may run on any thread; register_signal registers the
+/// result later.
 LoadedSignal read_signal_file(const std::filesystem::path& path, std::optional<double> fs = std::nullopt,
                               const std::string& dtype = "int16", bool register_vectors = true,
                               const CsvReadOptions& csv = {}, std::stop_token stop = {});
+
+/// Registers the vectors of a file read with register_vectors false, exactly as the read would
+/// have: under signal_store_key(loaded.path), replacing that file's earlier entry. Touches the
+/// vector store, so it belongs on the thread that owns the store.
+void register_signal(const LoadedSignal& loaded);
+
+/// The record of an HDF5 (.h5, .hdf5) or MAT file read in this process, registering nothing:
+/// what the reader process runs.
+SignalRecord read_hdf5_family_here(const std::filesystem::path& path);
 
 /// The header text of a record, ending in exactly one line break.
 std::string summarize_loaded(const SignalRecord& record);
