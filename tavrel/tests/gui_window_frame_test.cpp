@@ -246,7 +246,8 @@ TEST_F(FrameTest, EveryToolbarActionShowsAtTheCompactWidth) {
     for (QAction* action : toolbar->actions()) {
         QWidget* item = toolbar->widgetForAction(action);
         ASSERT_NE(item, nullptr);
-        const QString name = item->inherits("QPushButton") ? qobject_cast<QPushButton*>(item)->text() : action->text();
+        const auto* button = qobject_cast<QPushButton*>(item);
+        const QString name = button ? button->text() : action->text();
         EXPECT_TRUE(item->isVisible()) << name.toStdString();
         EXPECT_TRUE(toolbar->contentsRect().contains(item->geometry())) << name.toStdString();
     }
