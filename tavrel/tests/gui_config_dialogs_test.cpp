@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +30,7 @@
 #include "config/system_colors_dialog.h"
 #include "config/system_configuration_dialog.h"
 #include "config/theme_colors.h"
+#include "shell/theme.h"
 #include "output_test_support.h"
 #include "scripted_ui.h"
 #include "test_support.h"
@@ -140,7 +143,28 @@ TEST(ParameterConfigurationDialog, EditorsHaveTheirRangesStepsDecimalsAndSuffixe
     EXPECT_EQ(e.last_raw_dtype->itemText(1), "float32  (floating-point)");
     EXPECT_EQ(e.signals_dir->placeholderText().toStdString(), application_directory());
     EXPECT_EQ(e.trace[9]->text(), "10");
-    EXPECT_EQ(e.trace[9]->size(), QSize(36, 24));
+}
+
+// The theme's push-button minimum height and padding must not reach the trace buttons, also
+// after new colours are applied (which repolishes every widget).
+TEST(ParameterConfigurationDialog, TraceButtonsKeepTheirSizeAndShowTheirNumbersUnderTheTheme) {
+    testing::AppLookGuard look;
+    ParameterConfigurationDialog dialog(nullptr, AppConfig{});
+    dialog.show();
+    const auto expect_fitting = [&dialog](const char* when) {
+        for (QPushButton* button : dialog.editors().trace) {
+            SCOPED_TRACE(std::string(when) + " " + button->text().toStdString());
+            EXPECT_EQ(button->size(), QSize(36, 24));
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            EXPECT_GE(contents.width(), button->fontMetrics().horizontalAdvance(button->text()));
+        }
+    };
+    expect_fitting("at start");
+    apply_theme(*qApp, ColorMap{{"button", "#804020"}});
+    expect_fitting("after new colours");
 }
 
 TEST(ParameterConfigurationDialog, LoadingClampsAndFallsBackToTheFirstItem) {

@@ -1,9 +1,11 @@
-// GUI tests run offscreen inside one application object.
+// GUI tests run offscreen inside one application object, in the look the program starts with.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include "shell/theme.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
         }
     }
     QApplication app(argc, argv);
+    // As at start-up: the tests measure what users see.
+    tavrel::apply_theme(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QImage>
+#include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <algorithm>
 
 #include "app_look_guard.h"
 #include "shell/theme.h"
@@ -176,6 +180,31 @@ TEST_F(ThemeTest, AnOpenWindowTakesANewMapAtOnce) {
     EXPECT_EQ(dialog.grab().toImage().pixelColor(inside), QColor("#223044"));
     apply_theme(*qApp, colors({{"chrome", "#804020"}}));
     EXPECT_EQ(dialog.grab().toImage().pixelColor(inside), QColor("#804020"));
+}
+
+// The themed spin boxes' padding leaves their step buttons room for the arrows: each button
+// shows a glyph in the light text colour.
+TEST_F(ThemeTest, SpinBoxesShowTheirStepArrows) {
+    apply_theme(*qApp);
+    QSpinBox ints;
+    QDoubleSpinBox reals;
+    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(&ints), static_cast<QAbstractSpinBox*>(&reals)}) {
+        SCOPED_TRACE(box->metaObject()->className());
+        box->resize(160, box->sizeHint().height());
+        box->show();
+        QStyleOptionSpinBox option;
+        option.initFrom(box);
+        option.subControls = QStyle::SC_All;
+        option.frame = true;
+        const QImage image = box->grab().toImage();
+        for (QStyle::SubControl button : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect rect = box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box);
+            int lightest = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x) lightest = std::max(lightest, qGray(image.pixel(x, y)));
+            EXPECT_GT(lightest, 160) << "button " << button;
+        }
+    }
 }
 
 }  // namespace

@@ -237,6 +237,22 @@ TEST_F(FrameTest, ShowingBringsTheWidthUpToTheCompactWidth) {
     }
 }
 
+// Nothing of the toolbar may fall into its overflow menu at the compact width, where a shown
+// window starts.
+TEST_F(FrameTest, EveryToolbarActionShowsAtTheCompactWidth) {
+    window.resize(COMPACT_WIDTH, window.height());
+    QApplication::processEvents();
+    QToolBar* toolbar = window.toolbar();
+    for (QAction* action : toolbar->actions()) {
+        QWidget* item = toolbar->widgetForAction(action);
+        ASSERT_NE(item, nullptr);
+        const auto* button = qobject_cast<QPushButton*>(item);
+        const QString name = button ? button->text() : action->text();
+        EXPECT_TRUE(item->isVisible()) << name.toStdString();
+        EXPECT_TRUE(toolbar->contentsRect().contains(item->geometry())) << name.toStdString();
+    }
+}
+
 TEST(MainWindowLook, DefaultThemeColoursTitleBarToolbarLineAndMenuBar) {
     testing::AppLookGuard look;
     apply_theme(*qApp);

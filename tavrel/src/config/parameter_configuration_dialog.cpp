@@ -76,6 +76,16 @@ QString data_or(const QComboBox* combo, const char* fallback) {
 
 std::string trimmed(const QLineEdit* edit) { return trim_blanks(edit->text().toStdString()); }
 
+constexpr QSize TRACE_BUTTON_SIZE(36, 24);
+
+// A style sheet's minimum height outranks a fixed size, so the theme's push-button minimum
+// height and padding would grow the trace buttons and squeeze their numbers: their own sheet
+// pins the height inside the swatch's 1 px border and drops the padding.
+QString trace_button_style(const QString& color) {
+    return swatch_style(color, 700) +
+           QString(" QPushButton { padding: 0px; min-height: %1px; max-height: %1px; }").arg(TRACE_BUTTON_SIZE.height() - 2);
+}
+
 }  // namespace
 
 FolderChooser default_folder_chooser() {
@@ -177,7 +187,7 @@ QWidget* ParameterConfigurationDialog::_trace_color_grid() {
     grid->setSpacing(4);
     for (int i = 0; i < TRACE_COLOR_BUTTONS; ++i) {
         auto* button = new QPushButton(QString::number(i + 1), grid_widget);
-        button->setFixedSize(36, 24);
+        button->setFixedSize(TRACE_BUTTON_SIZE);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, [this, i] { _choose_trace_color(i); });
         grid->addWidget(button, i / 8, i % 8);
@@ -274,7 +284,7 @@ void ParameterConfigurationDialog::_load(const AppConfig& c) {
 }
 
 void ParameterConfigurationDialog::_paint_trace_button(int index) {
-    _e.trace[static_cast<std::size_t>(index)]->setStyleSheet(swatch_style(_trace_colors[index], 700));
+    _e.trace[static_cast<std::size_t>(index)]->setStyleSheet(trace_button_style(_trace_colors[index]));
 }
 
 void ParameterConfigurationDialog::_choose_trace_color(int index) {

@@ -94,9 +94,9 @@ QStatusBar* new_status_bar(QWidget* window, const AppConfig& config) {
     auto* bar = new QStatusBar(window);
     const std::string* configured = config.system_colors.find("text");
     const QColor text = configured ? QColor(QString::fromStdString(*configured)) : QColor();
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::WindowText, text.isValid() ? text : DEFAULT_TEXT_COLOR);
-    bar->setPalette(palette);
+    // A sheet of the bar's own, since the application sheet's status-bar colour, dimmer than the
+    // text role, would win over a palette.
+    bar->setStyleSheet(QString("QStatusBar { color: %1; }").arg((text.isValid() ? text : DEFAULT_TEXT_COLOR).name()));
     return bar;
 }
 

@@ -32,8 +32,8 @@ void set_plot_grid(QCustomPlot* plot, const PlotStyle& style, bool visible, doub
 /// hundreds of markers cost one image copy each.
 QCPScatterStyle marker_style(const QColor& fill, double size);
 /// The window's status bar, its text in the configured theme text colour (the "text" role, or its
-/// default) so that the status line reads on the dark chrome. A status-bar rule of an
-/// application style sheet still takes precedence over it.
+/// default) so that the status line reads on the dark chrome, under the application style
+/// sheet's dimmer status-bar rule as well.
 QStatusBar* new_status_bar(QWidget* window, const AppConfig& config);
 /// Puts the legend 8 px right of and below the data area's top-left corner.
 void place_legend(QCustomPlot* plot);
