@@ -6,6 +6,7 @@
 
 #include "buffer/signal_file.h"
 #include "conversion_options.h"
+#include "hdf5_targets.h"
 #include "signal_options.h"
 #include "verbs.h"
 
@@ -76,12 +77,13 @@ bool convert_source(const fs::path& source, const Conversion& c) {
 
 int run_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::set<std::string> values = reading_options();
-    values.insert({"extension", "jobs"});
+    values.insert({"extension", "jobs", HDF5_LEVEL_OPTION});
     const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options(values), conversion_flags({"skip-invalid"}));
     if (parsed.flag("help")) {
         out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP;
         return 0;
     }
+    if (parsed.value("to") == "h5") return run_convert_hdf5(parsed, out, err);
     if (!mat_target(parsed, "convert", err)) return 2;
     if (parsed.positional.empty()) throw UsageError("convert needs at least one SOURCE");
     Conversion c{reading_choices(parsed), mat_writing(parsed), FolderRun{}, parsed.value("output")};

@@ -1,0 +1,314 @@
+// The HDF5 files of a folder merged into one HDF5 file: one stacked table, or a group per file.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <set>
+#include <system_error>
+
+#include "common/matching_files.h"
+#include "convert/hdf5_destination.h"
+#include "convert/mat_outputs.h"
+#include "hdf5/handles.h"
+#include "hdf5/table_writer.h"
+#include "hdf5/write_data.h"
+#include "kaldex/convert_hdf5.h"
+#include "kaldex/errors.h"
+#include "kaldex/format.h"
+#include "kaldex/hdf5.h"
+#include "kaldex/paths.h"
+
+namespace kaldex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string checked_layout(const std::string& layout) {
+    std::string text = layout;
+    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text != "table" && text != "nested")
+        fail(ErrorKind::InvalidValue, "layout must be 'table' or 'nested', got '" + layout + "'");
+    return text;
+}
+
+std::string folder_name(const fs::path& folder) {
+    const fs::path normal = fs::absolute(folder).lexically_normal();
+    return (normal.has_filename() ? normal : normal.parent_path()).filename().string();
+}
+
+fs::path merge_output(const fs::path& destination, const fs::path& source_directory, const std::string& suffix) {
+    std::string ext = destination.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".h5" || ext == ".hdf5") return destination;
+    return destination / ("all_files_" + folder_name(source_directory) + "_" + suffix + ".h5");
+}
+
+// ---- the stacked table ----------------------------------------------------------------------
+
+Array text_column(const std::string& text, std::size_t rows) {
+    return Array::from_values(std::vector<Value>(rows, Value(text)));
+}
+
+/// The name a source column takes when the source already has one of that name.
+std::string free_name(const ParquetDataFile& table, const std::string& name) {
+    return table.variables.contains(name) ? "_merge_" + name : name;
+}
+
+ParquetDataFile source_table(const fs::path& path, const Hdf5Merging& merging) {
+    ParquetDataFile read = read_hdf5_file(path, merging.columns, std::nullopt, false);
+    if (read.variable_names.empty()) fail(ErrorKind::InvalidValue, "No variables to write from " + path_text(path));
+    std::set<std::size_t> lengths;
+    for (const auto& name : read.variable_names) lengths.insert(read.variables.at(name).size());
+    if (lengths.size() > 1) {
+        std::string text = "{";
+        for (const auto& name : read.variable_names)
+            text += (text.size() > 1 ? ", '" : "'") + name + "': " + std::to_string(read.variables.at(name).size());
+        fail(ErrorKind::InvalidValue, "Variables have unequal lengths in " + path_text(path) + ": " + text +
+                                          "}. Parquet requires equal-length columns.");
+    }
+    if (!merging.add_source_columns) return read;
+    ParquetDataFile table;
+    table.path = read.path;
+    const std::size_t rows = read.n_samples();
+    const std::string name_column = free_name(read, "source_name"), path_column = free_name(read, "source_path");
+    table.variables.insert_or_assign(name_column, text_column(path.filename().string(), rows));
+    table.variables.insert_or_assign(path_column, text_column(path_text(path), rows));
+    table.variable_names = {name_column, path_column};
+    for (const auto& name : read.variable_names) {
+        table.variables.insert_or_assign(name, read.variables.at(name));
+        table.variable_names.push_back(name);
+    }
+    return table;
+}
+
+/// One combined column: the sources' pieces in order, a source without the column giving
+/// missing entries. One shared fixed type without gaps stays; numbers with gaps or of mixed
+/// types become 64-bit reals (not-a-number in the gaps); anything else generic values.
+Array stack_column(const std::string& name, const std::vector<ParquetDataFile>& tables) {
+    std::optional<DType> shared;
+    bool gaps = false, same = true, numeric = true;
+    for (const auto& table : tables) {
+        const Array* piece = table.variables.find(name);
+        if (!piece) { gaps = gaps || table.n_samples() > 0; continue; }
+        if (shared && *shared != piece->dtype()) same = false;
+        shared = shared.value_or(piece->dtype());
+        numeric = numeric && !is_generic(piece->dtype()) && piece->dtype() != DType::DateTime &&
+                  piece->dtype() != DType::TimeDelta;
+    }
+    if (same && !gaps && shared && !is_generic(*shared)) {
+        std::vector<char> bytes;
+        const std::size_t size = item_size(*shared);
+        for (const auto& table : tables) {
+            const Array& piece = table.variables.at(name);
+            if (piece.empty()) continue;
+            const char* start = static_cast<const char*>(piece.store()->data()) + piece.offset() * size;
+            bytes.insert(bytes.end(), start, start + piece.size() * size);
+        }
+        return visit_fixed_dtype(*shared, [&](auto tag) {
+            using T = storage_t<decltype(tag)::value>;
+            std::vector<T> values(bytes.size() / size);
+            std::memcpy(values.data(), bytes.data(), bytes.size());
+            return Array::from_vector(decltype(tag)::value, std::move(values));
+        });
+    }
+    if (numeric) {
+        std::vector<double> values;
+        for (const auto& table : tables) {
+            const Array* piece = table.variables.find(name);
+            if (!piece) values.insert(values.end(), table.n_samples(), std::nan(""));
+            else for (double v : piece->to_float64()) values.push_back(v);
+        }
+        return Array::from_doubles(std::move(values));
+    }
+    std::vector<Value> values;
+    for (const auto& table : tables) {
+        const Array* piece = table.variables.find(name);
+        for (std::size_t k = 0; k < table.n_samples(); ++k) values.push_back(piece ? piece->at(k) : Value());
+    }
+    return Array::from_values(std::move(values));
+}
+
+ParquetDataFile stacked_table(const std::vector<ParquetDataFile>& tables, const fs::path& output) {
+    ParquetDataFile stacked;
+    stacked.path = output;
+    for (const auto& table : tables)
+        for (const auto& name : table.variable_names)
+            if (std::find(stacked.variable_names.begin(), stacked.variable_names.end(), name) ==
+                stacked.variable_names.end())
+                stacked.variable_names.push_back(name);
+    for (const auto& name : stacked.variable_names) stacked.variables.insert_or_assign(name, stack_column(name, tables));
+    return stacked;
+}
+
+void write_merge_facts(hid_t root, std::size_t n_files, const std::optional<fs::path>& source_directory) {
+    h5::write_attribute(root, "n_files", static_cast<std::int64_t>(n_files));
+    if (source_directory) h5::write_attribute(root, "source_directory", path_text(*source_directory));
+}
+
+fs::path write_table_merge(const std::vector<fs::path>& paths, const fs::path& output,
+                           const std::optional<fs::path>& source_directory, const Hdf5Merging& merging,
+                           const Hdf5Writing& writing) {
+    std::vector<ParquetDataFile> tables;
+    std::vector<std::string> names;
+    for (const auto& path : paths) {
+        convert::require_file(path, "HDF5 file not found: ");
+        tables.push_back(source_table(path, merging));
+        names.push_back(path.filename().string());
+    }
+    const ParquetDataFile stacked = stacked_table(tables, output);
+    tables.clear();
+    // The stacked table and the merge's facts in one temporary file, renamed once complete.
+    OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
+    convert::write_hdf5_file(out, [&](hid_t file, hid_t root) {
+        convert::write_source_attributes(root, "Multiple HDF5 (.h5) tables combined into one HDF5 file", "hdf5", output);
+        h5::write_attribute(root, "n_samples", static_cast<std::int64_t>(stacked.n_samples()));
+        h5::write_attribute(root, "n_variables", static_cast<std::int64_t>(stacked.n_variables()));
+        write_merge_facts(root, paths.size(), source_directory);
+        h5::write_table(file, stacked.variables, stacked.variable_names, writing.compression);
+        h5::write_texts(file, "file_names", names, Hdf5Compression::none());
+    });
+    return out.target();
+}
+
+// ---- the nested layout ----------------------------------------------------------------------
+
+/// Group names: the safe stem, the k-th repeat of it "_k".
+class GroupNames {
+public:
+    std::string take(const fs::path& path) {
+        const std::string safe = _safe_h5_name(file_stem(path));
+        const std::size_t k = ++uses_[safe];
+        return k == 1 ? safe : safe + "_" + std::to_string(k);
+    }
+
+private:
+    std::map<std::string, std::size_t> uses_;
+};
+
+herr_t copy_attribute(hid_t source, const char* name, const H5A_info_t*, void* target) {
+    const h5::QuietErrors quiet;
+    const hid_t attribute = H5Aopen(source, name, H5P_DEFAULT);
+    if (attribute < 0) return 0;
+    const hid_t type = H5Aget_type(attribute), space = H5Aget_space(attribute);
+    const hsize_t bytes = H5Aget_storage_size(attribute);
+    std::vector<char> buffer(std::max<hsize_t>(bytes, H5Tget_size(type) * std::max<hssize_t>(H5Sget_simple_extent_npoints(space), 1)));
+    if (H5Aread(attribute, type, buffer.data()) >= 0) {
+        const hid_t copy = H5Acreate2(*static_cast<hid_t*>(target), name, type, space, H5P_DEFAULT, H5P_DEFAULT);
+        if (copy >= 0) {
+            H5Awrite(copy, type, buffer.data());
+            H5Aclose(copy);
+        }
+        H5Dvlen_reclaim(type, space, H5P_DEFAULT, buffer.data());
+    }
+    H5Sclose(space);
+    H5Tclose(type);
+    H5Aclose(attribute);
+    return 0;  // attributes that cannot be copied are skipped
+}
+
+herr_t copy_member(hid_t source, const char* name, const H5L_info_t*, void* target) {
+    auto& [group, copied] = *static_cast<std::pair<hid_t, std::size_t>*>(target);
+    h5::check(H5Ocopy(source, name, group, name, H5P_DEFAULT, H5P_DEFAULT), std::string("Unable to copy '") + name + "'");
+    ++copied;
+    return 0;
+}
+
+void nest_file(hid_t files, const std::string& group_name, const fs::path& path) {
+    convert::require_file(path, "HDF5 file not found: ");
+    const h5::File source(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), "Unable to open " + path_text(path));
+    const h5::Group root(H5Gopen2(source.get(), "/", H5P_DEFAULT), "Unable to open the root group");
+    const h5::Group group = h5::create_ordered_group(files, group_name);
+    hid_t target = group.get();
+    hsize_t index = 0;
+    H5Aiterate2(root.get(), H5_INDEX_NAME, H5_ITER_INC, &index, copy_attribute, &target);
+    std::pair<hid_t, std::size_t> members{group.get(), 0};
+    h5::check(H5Literate(root.get(), H5_INDEX_NAME, H5_ITER_INC, nullptr, copy_member, &members),
+              "Unable to copy " + path_text(path));
+    h5::write_attribute(group.get(), "source_path", path_text(path));
+    h5::write_attribute(group.get(), "source_name", path.filename().string());
+    h5::write_attribute(group.get(), "n_top_items", static_cast<std::int64_t>(members.second));
+}
+
+fs::path write_nested_merge(const std::vector<fs::path>& paths, const fs::path& output,
+                            const std::optional<fs::path>& source_directory, const Hdf5Writing& writing) {
+    OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
+    convert::write_hdf5_file(out, [&](hid_t file, hid_t root) {
+        h5::write_attribute(root, "description", "Multiple HDF5 (.h5) files nested into one HDF5 file");
+        h5::write_attribute(root, "source_format", "hdf5");
+        h5::write_attribute(root, "layout", "nested");
+        write_merge_facts(root, paths.size(), source_directory);
+        const h5::Group files = h5::create_ordered_group(file, "files");
+        GroupNames group_names;
+        std::vector<std::string> names;
+        for (const auto& path : paths) {
+            names.push_back(group_names.take(path));
+            nest_file(files.get(), names.back(), path);
+        }
+        h5::write_texts(file, "file_names", names, Hdf5Compression::none());
+    });
+    return out.target();
+}
+
+std::vector<fs::path> hdf5_sources(const fs::path& folder, const std::string& pattern, bool recursive,
+                                   const fs::path& output) {
+    std::set<fs::path> listed;
+    for (auto& file : detail::matching_files(folder, pattern, recursive)) listed.insert(std::move(file));
+    if (pattern == "*.h5")
+        for (auto& file : detail::matching_files(folder, "*.hdf5", recursive)) listed.insert(std::move(file));
+    std::vector<fs::path> found(listed.begin(), listed.end());
+    std::error_code ec;
+    const fs::path own = fs::weakly_canonical(output, ec);
+    std::erase_if(found, [&](const fs::path& p) { std::error_code e; return fs::weakly_canonical(p, e) == own; });
+    return found;
+}
+
+}  // namespace
+
+fs::path write_hdf5_files_to_hdf5(const std::vector<fs::path>& paths, const fs::path& output,
+                                  const std::optional<fs::path>& source_directory, const Hdf5Merging& merging,
+                                  const Hdf5Writing& writing) {
+    const std::string layout = checked_layout(merging.layout);
+    for (const auto& path : paths) check_path(path);
+    if (paths.empty()) fail(ErrorKind::InvalidValue, "No HDF5 files to write (empty list).");
+    if (layout == "table") return write_table_merge(paths, output, source_directory, merging, writing);
+    return write_nested_merge(paths, output, source_directory, writing);
+}
+
+fs::path merge_hdf5_directory_to_hdf5(const fs::path& source_directory, const fs::path& destination,
+                                      const std::string& pattern, bool recursive, const Hdf5Merging& merging,
+                                      const Hdf5Writing& writing, bool verbose, std::ostream& out) {
+    convert::require_folder(source_directory, "source_directory");
+    const std::string layout = checked_layout(merging.layout);
+    const fs::path output = merge_output(destination, source_directory, "hdf5");
+    const std::vector<fs::path> paths = hdf5_sources(source_directory, pattern, recursive, output);
+    if (paths.empty())
+        fail(ErrorKind::NotFound, "No HDF5 files matching '" + pattern + "' under " + path_text(source_directory));
+    const std::size_t n = paths.size();
+    if (verbose) {
+        out << "Source HDF5 directory   : " << path_text(source_directory) << '\n'
+            << "Destination HDF5 file   : " << path_text(output) << '\n'
+            << "Merge layout            : " << merging.layout << '\n'
+            << "Files to merge          : " << n << '\n';
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string info;
+            try {
+                info = layout == "table" ? std::to_string(list_hdf5_variables(paths[i]).size()) + " variables"
+                                         : std::to_string(list_hdf5_quantities(paths[i]).size()) + " datasets";
+            } catch (const Error& e) {
+                info = e.kind_name();
+            }
+            out << "  [" << i + 1 << '/' << n << "] " << paths[i].filename().string() << " (" << info << ")\n";
+        }
+    }
+    write_hdf5_files_to_hdf5(paths, output, source_directory, merging, writing);
+    if (verbose) out << "Saved combined HDF5 file: " << path_text(output) << '\n';
+    return output;
+}
+
+}  // namespace kaldex
