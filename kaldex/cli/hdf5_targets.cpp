@@ -131,8 +131,13 @@ int run_merge_hdf5(const ParsedArgs& parsed, std::ostream& out, std::ostream& er
     const fs::path folder = parsed.positional.front();
     try {
         const fs::path destination = parsed.value("output") ? fs::path(*parsed.value("output")) : parent_folder(folder);
-        merge_hdf5_directory_to_hdf5(folder, destination, parsed.value("pattern").value_or("*.h5"),
-                                     parsed.flag("recursive"), merging, writing, !parsed.flag("quiet"), out);
+        const std::string pattern = parsed.value("pattern").value_or("*.h5");
+        if (lower_extension(pattern) == ".mat")
+            merge_mat_directory_to_hdf5(folder, destination, pattern, parsed.flag("recursive"), merging, writing,
+                                        !parsed.flag("quiet"), out);
+        else
+            merge_hdf5_directory_to_hdf5(folder, destination, pattern, parsed.flag("recursive"), merging, writing,
+                                         !parsed.flag("quiet"), out);
     } catch (const std::exception& e) {
         out << std::flush;
         err << "kaldex: " << folder.string() << ": " << e.what() << '\n';

@@ -110,4 +110,16 @@ std::filesystem::path merge_hdf5_directory_to_hdf5(const std::filesystem::path& 
                                                    const Hdf5Merging& merging = {}, const Hdf5Writing& writing = {},
                                                    bool verbose = true, std::ostream& out = std::cout);
 
+/// MAT records in one file: their tables stacked ("table"; a single waveform per file becomes
+/// "signal" with "signal_variable") or a group per file ("nested").
+std::filesystem::path write_mat_files_to_hdf5(const std::vector<MatFile>& files, const std::filesystem::path& output,
+                                              const std::optional<std::filesystem::path>& source_directory = std::nullopt,
+                                              const Hdf5Merging& merging = {}, const Hdf5Writing& writing = {});
+/// Every matching MAT file of a folder merged (default "all_files_{folder name}_mat.h5").
+std::filesystem::path merge_mat_directory_to_hdf5(const std::filesystem::path& source_directory,
+                                                  const std::filesystem::path& destination,
+                                                  const std::string& pattern = "*.mat", bool recursive = false,
+                                                  const Hdf5Merging& merging = {}, const Hdf5Writing& writing = {},
+                                                  bool verbose = true, std::ostream& out = std::cout);
+
 }  // namespace kaldex

@@ -3,12 +3,17 @@
 
 #include <hdf5.h>
 
+#include <optional>
 #include <string>
 
 #include "kaldex/convert.h"
 #include "kaldex/records.h"
 
 namespace kaldex::convert {
+
+/// The list as one array when every element is a number or boolean: booleans stay booleans,
+/// integers become 64-bit integers, any real makes them reals, any complex number complex.
+std::optional<Array> list_array(const List& list);
 
 /// Writes value under the safe name of original in group: a struct as a group ("kind" =
 /// "struct"), a list of numbers as an array, any other list as strings, a text as a scalar

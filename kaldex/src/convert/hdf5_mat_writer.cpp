@@ -41,6 +41,8 @@ std::optional<Array> number_array(const Value& value) {
     }
 }
 
+}  // namespace
+
 /// The list as one array when every element is a number or boolean: booleans stay booleans,
 /// integers become 64-bit integers, any real makes them reals, any complex number complex.
 std::optional<Array> list_array(const List& list) {
@@ -70,8 +72,6 @@ std::optional<Array> list_array(const List& list) {
     for (const Value& element : list) numbers.push_back(element.to_double());
     return Array::from_doubles(std::move(numbers));
 }
-
-}  // namespace
 
 void write_mat_member(hid_t group, const std::string& original, const Value& value, const Hdf5Compression& compression) {
     const std::string name = _safe_h5_name(original);

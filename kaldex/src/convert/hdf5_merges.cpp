@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -10,7 +11,9 @@
 
 #include "common/matching_files.h"
 #include "convert/hdf5_destination.h"
+#include "convert/hdf5_mat_variables.h"
 #include "convert/mat_outputs.h"
+#include "convert/mat_table.h"
 #include "hdf5/handles.h"
 #include "hdf5/table_writer.h"
 #include "hdf5/write_data.h"
@@ -18,6 +21,7 @@
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/hdf5.h"
+#include "kaldex/mat.h"
 #include "kaldex/paths.h"
 
 namespace kaldex {
@@ -60,19 +64,8 @@ std::string free_name(const ParquetDataFile& table, const std::string& name) {
     return table.variables.contains(name) ? "_merge_" + name : name;
 }
 
-ParquetDataFile source_table(const fs::path& path, const Hdf5Merging& merging) {
-    ParquetDataFile read = read_hdf5_file(path, merging.columns, std::nullopt, false);
-    if (read.variable_names.empty()) fail(ErrorKind::InvalidValue, "No variables to write from " + path_text(path));
-    std::set<std::size_t> lengths;
-    for (const auto& name : read.variable_names) lengths.insert(read.variables.at(name).size());
-    if (lengths.size() > 1) {
-        std::string text = "{";
-        for (const auto& name : read.variable_names)
-            text += (text.size() > 1 ? ", '" : "'") + name + "': " + std::to_string(read.variables.at(name).size());
-        fail(ErrorKind::InvalidValue, "Variables have unequal lengths in " + path_text(path) + ": " + text +
-                                          "}. Parquet requires equal-length columns.");
-    }
-    if (!merging.add_source_columns) return read;
+/// The table with "source_name" and "source_path" (or "_merge_..." when taken) in front.
+ParquetDataFile with_source_columns(ParquetDataFile read, const fs::path& path) {
     ParquetDataFile table;
     table.path = read.path;
     const std::size_t rows = read.n_samples();
@@ -85,6 +78,50 @@ ParquetDataFile source_table(const fs::path& path, const Hdf5Merging& merging) {
         table.variable_names.push_back(name);
     }
     return table;
+}
+
+ParquetDataFile hdf5_source_table(const fs::path& path, const Hdf5Merging& merging) {
+    convert::require_file(path, "HDF5 file not found: ");
+    ParquetDataFile read = read_hdf5_file(path, merging.columns, std::nullopt, false);
+    if (read.variable_names.empty()) fail(ErrorKind::InvalidValue, "No variables to write from " + path_text(path));
+    std::set<std::size_t> lengths;
+    for (const auto& name : read.variable_names) lengths.insert(read.variables.at(name).size());
+    if (lengths.size() > 1) {
+        std::string text = "{";
+        for (const auto& name : read.variable_names)
+            text += (text.size() > 1 ? ", '" : "'") + name + "': " + std::to_string(read.variables.at(name).size());
+        fail(ErrorKind::InvalidValue, "Variables have unequal lengths in " + path_text(path) + ": " + text +
+                                          "}. Parquet requires equal-length columns.");
+    }
+    for (const auto& name : read.variable_names) {
+        Array& variable = read.variables.at(name);
+        if (variable.ndim() != 1) variable = variable.reshape({variable.size()});  // columns are flattened
+    }
+    return merging.add_source_columns ? with_source_columns(std::move(read), path) : read;
+}
+
+/// A MAT file as a table; a single array column becomes "signal", its former name the column
+/// "signal_variable" in front, so files whose one waveform has different names stack.
+ParquetDataFile mat_source_table(const MatFile& file, const Hdf5Merging& merging) {
+    convert::MatTable mapped = convert::mat_to_table(file);
+    ParquetDataFile& table = mapped.table;
+    if (mapped.array_columns.size() == 1 && mapped.array_columns.front() != "signal") {
+        const std::string former = mapped.array_columns.front();
+        ParquetDataFile renamed;
+        renamed.path = table.path;
+        if (!table.variables.contains("signal_variable")) {
+            renamed.variables.insert_or_assign("signal_variable", text_column(former, table.n_samples()));
+            renamed.variable_names.push_back("signal_variable");
+        }
+        for (const auto& name : table.variable_names) {
+            const std::string now = name == former ? "signal" : name;
+            if (renamed.variables.contains(now)) continue;
+            renamed.variables.insert_or_assign(now, table.variables.at(name));
+            renamed.variable_names.push_back(now);
+        }
+        table = std::move(renamed);
+    }
+    return merging.add_source_columns ? with_source_columns(std::move(table), file.path) : table;
 }
 
 /// One combined column: the sources' pieces in order, a source without the column giving
@@ -151,27 +188,30 @@ void write_merge_facts(hid_t root, std::size_t n_files, const std::optional<fs::
     if (source_directory) h5::write_attribute(root, "source_directory", path_text(*source_directory));
 }
 
-fs::path write_table_merge(const std::vector<fs::path>& paths, const fs::path& output,
-                           const std::optional<fs::path>& source_directory, const Hdf5Merging& merging,
-                           const Hdf5Writing& writing) {
-    std::vector<ParquetDataFile> tables;
-    std::vector<std::string> names;
-    for (const auto& path : paths) {
-        convert::require_file(path, "HDF5 file not found: ");
-        tables.push_back(source_table(path, merging));
-        names.push_back(path.filename().string());
-    }
+struct MergeKind {
+    const char* table_description;
+    const char* nested_description;
+    const char* format;
+};
+constexpr MergeKind HDF5_MERGE{"Multiple HDF5 (.h5) tables combined into one HDF5 file",
+                               "Multiple HDF5 (.h5) files nested into one HDF5 file", "hdf5"};
+constexpr MergeKind MAT_MERGE{"Multiple MATLAB .mat files combined into one HDF5 table",
+                              "Multiple MATLAB .mat files nested into one HDF5 file", "mat"};
+
+/// The stacked table and the merge's facts in one temporary file, renamed once complete.
+fs::path write_table_merge(std::vector<ParquetDataFile> tables, const std::vector<std::string>& file_names,
+                           const fs::path& output, const std::optional<fs::path>& source_directory,
+                           const Hdf5Writing& writing, const MergeKind& kind) {
     const ParquetDataFile stacked = stacked_table(tables, output);
     tables.clear();
-    // The stacked table and the merge's facts in one temporary file, renamed once complete.
     OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
     convert::write_hdf5_file(out, [&](hid_t file, hid_t root) {
-        convert::write_source_attributes(root, "Multiple HDF5 (.h5) tables combined into one HDF5 file", "hdf5", output);
+        convert::write_source_attributes(root, kind.table_description, kind.format, out.target());
         h5::write_attribute(root, "n_samples", static_cast<std::int64_t>(stacked.n_samples()));
         h5::write_attribute(root, "n_variables", static_cast<std::int64_t>(stacked.n_variables()));
-        write_merge_facts(root, paths.size(), source_directory);
+        write_merge_facts(root, file_names.size(), source_directory);
         h5::write_table(file, stacked.variables, stacked.variable_names, writing.compression);
-        h5::write_texts(file, "file_names", names, Hdf5Compression::none());
+        h5::write_texts(file, "file_names", file_names, Hdf5Compression::none());
     });
     return out.target();
 }
@@ -235,24 +275,55 @@ void nest_file(hid_t files, const std::string& group_name, const fs::path& path)
     h5::write_attribute(group.get(), "n_top_items", static_cast<std::int64_t>(members.second));
 }
 
+void nest_mat_file(hid_t files, const std::string& group_name, const MatFile& item, const Hdf5Compression& compression) {
+    const h5::Group group = h5::create_ordered_group(files, group_name);
+    h5::write_attribute(group.get(), "source_path", path_text(item.path));
+    h5::write_attribute(group.get(), "source_name", item.path.filename().string());
+    h5::write_attribute(group.get(), "mat_format", item.format);
+    h5::write_attribute(group.get(), "n_variables", static_cast<std::int64_t>(item.n_variables()));
+    convert::write_mat_members(group.get(), item, compression);
+}
+
+/// The nested layout: nest(files group, group name, i) writes the i-th source's group.
 fs::path write_nested_merge(const std::vector<fs::path>& paths, const fs::path& output,
-                            const std::optional<fs::path>& source_directory, const Hdf5Writing& writing) {
+                            const std::optional<fs::path>& source_directory, const Hdf5Writing& writing,
+                            const MergeKind& kind, const std::function<void(hid_t, const std::string&, std::size_t)>& nest) {
     OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
     convert::write_hdf5_file(out, [&](hid_t file, hid_t root) {
-        h5::write_attribute(root, "description", "Multiple HDF5 (.h5) files nested into one HDF5 file");
-        h5::write_attribute(root, "source_format", "hdf5");
+        h5::write_attribute(root, "description", kind.nested_description);
+        h5::write_attribute(root, "source_format", kind.format);
         h5::write_attribute(root, "layout", "nested");
         write_merge_facts(root, paths.size(), source_directory);
         const h5::Group files = h5::create_ordered_group(file, "files");
         GroupNames group_names;
         std::vector<std::string> names;
-        for (const auto& path : paths) {
-            names.push_back(group_names.take(path));
-            nest_file(files.get(), names.back(), path);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            names.push_back(group_names.take(paths[i]));
+            nest(files.get(), names.back(), i);
         }
         h5::write_texts(file, "file_names", names, Hdf5Compression::none());
     });
     return out.target();
+}
+
+fs::path merge_output_file(const fs::path& output) {
+    std::string ext = output.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".h5" || ext == ".hdf5" ? output : fs::path(output).replace_extension(".h5");
+}
+
+void refuse_existing_output(const fs::path& output, const Hdf5Writing& writing) {
+    std::error_code ec;
+    if (!writing.overwrite && fs::exists(fs::symlink_status(output, ec)))
+        fail(ErrorKind::Exists, "Output already exists: " + path_text(output));
+}
+
+void print_merge_header(const char* source_label, const fs::path& source_directory, const fs::path& output,
+                        const Hdf5Merging& merging, std::size_t n, std::ostream& out) {
+    out << source_label << path_text(source_directory) << '\n'
+        << "Destination HDF5 file   : " << path_text(output) << '\n'
+        << "Merge layout            : " << merging.layout << '\n'
+        << "Files to merge          : " << n << '\n';
 }
 
 std::vector<fs::path> hdf5_sources(const fs::path& folder, const std::string& pattern, bool recursive,
@@ -276,8 +347,65 @@ fs::path write_hdf5_files_to_hdf5(const std::vector<fs::path>& paths, const fs::
     const std::string layout = checked_layout(merging.layout);
     for (const auto& path : paths) check_path(path);
     if (paths.empty()) fail(ErrorKind::InvalidValue, "No HDF5 files to write (empty list).");
-    if (layout == "table") return write_table_merge(paths, output, source_directory, merging, writing);
-    return write_nested_merge(paths, output, source_directory, writing);
+    const fs::path target = merge_output_file(output);
+    refuse_existing_output(target, writing);
+    if (layout == "nested")
+        return write_nested_merge(paths, target, source_directory, writing, HDF5_MERGE,
+                                  [&](hid_t files, const std::string& name, std::size_t i) { nest_file(files, name, paths[i]); });
+    std::vector<ParquetDataFile> tables;
+    std::vector<std::string> names;
+    for (const auto& path : paths) {
+        tables.push_back(hdf5_source_table(path, merging));
+        names.push_back(path.filename().string());
+    }
+    return write_table_merge(std::move(tables), names, target, source_directory, writing, HDF5_MERGE);
+}
+
+fs::path write_mat_files_to_hdf5(const std::vector<MatFile>& files, const fs::path& output,
+                                 const std::optional<fs::path>& source_directory, const Hdf5Merging& merging,
+                                 const Hdf5Writing& writing) {
+    const std::string layout = checked_layout(merging.layout);
+    if (files.empty()) fail(ErrorKind::InvalidValue, "No .mat files to write (empty list).");
+    const fs::path target = merge_output_file(output);
+    refuse_existing_output(target, writing);
+    std::vector<fs::path> paths;
+    for (const auto& file : files) paths.push_back(file.path);
+    if (layout == "nested")
+        return write_nested_merge(paths, target, source_directory, writing, MAT_MERGE,
+                                  [&](hid_t group, const std::string& name, std::size_t i) {
+                                      nest_mat_file(group, name, files[i], writing.compression);
+                                  });
+    std::vector<ParquetDataFile> tables;
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+        tables.push_back(mat_source_table(file, merging));
+        names.push_back(file.path.filename().string());
+    }
+    return write_table_merge(std::move(tables), names, target, source_directory, writing, MAT_MERGE);
+}
+
+fs::path merge_mat_directory_to_hdf5(const fs::path& source_directory, const fs::path& destination,
+                                     const std::string& pattern, bool recursive, const Hdf5Merging& merging,
+                                     const Hdf5Writing& writing, bool verbose, std::ostream& out) {
+    convert::require_folder(source_directory, "source_directory");
+    const std::vector<fs::path> paths = find_mat_files(source_directory, pattern, recursive);
+    if (paths.empty())
+        fail(ErrorKind::NotFound, "No .mat files matching '" + pattern + "' under " + path_text(source_directory));
+    const fs::path output = merge_output(destination, source_directory, "mat");
+    convert::make_folder(output.parent_path());
+    const std::size_t n = paths.size();
+    if (verbose) print_merge_header("Source MATLAB directory : ", source_directory, output, merging, n, out);
+    std::vector<MatFile> files;
+    files.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        files.push_back(read_mat_file(paths[i], false));
+        if (verbose)
+            out << "  [" << i + 1 << '/' << n << "] " << paths[i].filename().string() << " ("
+                << files.back().n_variables() << " vars, format=" << files.back().format << ")\n";
+    }
+    write_mat_files_to_hdf5(files, output, source_directory, merging, writing);
+    if (verbose) out << "Saved combined HDF5 file: " << path_text(output) << '\n';
+    return output;
 }
 
 fs::path merge_hdf5_directory_to_hdf5(const fs::path& source_directory, const fs::path& destination,
@@ -286,15 +414,13 @@ fs::path merge_hdf5_directory_to_hdf5(const fs::path& source_directory, const fs
     convert::require_folder(source_directory, "source_directory");
     const std::string layout = checked_layout(merging.layout);
     const fs::path output = merge_output(destination, source_directory, "hdf5");
+    convert::make_folder(output.parent_path());
     const std::vector<fs::path> paths = hdf5_sources(source_directory, pattern, recursive, output);
     if (paths.empty())
         fail(ErrorKind::NotFound, "No HDF5 files matching '" + pattern + "' under " + path_text(source_directory));
     const std::size_t n = paths.size();
     if (verbose) {
-        out << "Source HDF5 directory   : " << path_text(source_directory) << '\n'
-            << "Destination HDF5 file   : " << path_text(output) << '\n'
-            << "Merge layout            : " << merging.layout << '\n'
-            << "Files to merge          : " << n << '\n';
+        print_merge_header("Source HDF5 directory   : ", source_directory, output, merging, n, out);
         for (std::size_t i = 0; i < n; ++i) {
             std::string info;
             try {
