@@ -72,12 +72,14 @@ bool szip_applies(hid_t file_type) {
     return cls == H5T_INTEGER || cls == H5T_FLOAT;
 }
 
-void set_filter(hid_t properties, hid_t stored, const Hdf5Compression& compression) {
+void set_filter(hid_t properties, hid_t stored, const Hdf5Compression& compression, hsize_t chunk_elements) {
     if (*compression.compression == "gzip") {
         const int level = compression.compression_opts.value_or(4);
         check(H5Pset_deflate(properties, static_cast<unsigned>(level)), "Unable to set the gzip filter");
-    } else if (szip_applies(stored)) {  // szip codes numbers only; strings and records stay unfiltered
-        const int pixels = compression.compression_opts.value_or(8);
+    } else if (const int pixels = compression.compression_opts.value_or(8);
+               szip_applies(stored) && chunk_elements >= static_cast<hsize_t>(pixels)) {
+        // szip codes numbers only, in blocks of pixels: strings, records and chunks smaller
+        // than one block (tiny and empty vectors) stay unfiltered.
         check(H5Pset_szip(properties, H5_SZIP_NN_OPTION_MASK, static_cast<unsigned>(pixels)),
               "Unable to set the szip filter");
     }
@@ -200,7 +202,9 @@ PropertyList creation_properties(const Shape& shape, std::size_t element_size, h
     if (!filtered(shape, compression)) return properties;
     const std::vector<hsize_t> chunk = chunk_shape(shape, element_size);
     check(H5Pset_chunk(properties.get(), static_cast<int>(chunk.size()), chunk.data()), "Unable to set the chunk shape");
-    set_filter(properties.get(), stored, compression);
+    hsize_t elements = 1;
+    for (hsize_t d : chunk) elements *= d;
+    set_filter(properties.get(), stored, compression, elements);
     return properties;
 }
 
