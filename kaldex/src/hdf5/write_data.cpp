@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "common/parallel_for.h"
 #include "hdf5/types.h"
@@ -219,31 +222,61 @@ bool deflate_in_parallel(const Hdf5Compression& compression, const std::vector<h
     return true;
 }
 
+std::vector<unsigned char> deflated_chunk(const RowSource& source, std::size_t chunk, std::size_t chunk_rows, int level,
+                                          const std::string& context) {
+    const std::size_t chunk_bytes = chunk_rows * source.row_bytes;
+    const std::size_t row = chunk * chunk_rows;
+    std::vector<unsigned char> raw(chunk_bytes, 0);  // the last chunk is padded, as HDF5 does
+    source.fill(row, std::min(chunk_rows, source.rows - row), reinterpret_cast<char*>(raw.data()));
+    uLongf size = compressBound(static_cast<uLong>(chunk_bytes));
+    std::vector<unsigned char> packed(size);
+    if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(chunk_bytes), level) != Z_OK)
+        fail(ErrorKind::IO, context + " (deflate failed)");
+    packed.resize(size);
+    return packed;
+}
+
+/// Deflates the chunks on every core and writes each, in order, as soon as it and those before
+/// it are done. A chunk starts only within a window of the last one written, so memory stays at
+/// a few chunks per core however long the dataset.
 void write_deflated_chunks(hid_t dataset, const RowSource& source, std::size_t chunk_rows, int level,
                            const std::string& context) {
-    const std::size_t chunk_bytes = chunk_rows * source.row_bytes;
     const std::size_t n_chunks = (source.rows + chunk_rows - 1) / chunk_rows;
-    const std::size_t batch = std::max<std::size_t>(1, detail::worker_count()) * 4;
-    std::vector<std::vector<unsigned char>> packed(std::min(batch, n_chunks));
-    for (std::size_t first = 0; first < n_chunks; first += batch) {
-        const std::size_t count = std::min(batch, n_chunks - first);
-        detail::parallel_for(count, [&](std::size_t k) {
-            const std::size_t row = (first + k) * chunk_rows;
-            const std::size_t rows = std::min(chunk_rows, source.rows - row);
-            std::vector<unsigned char> raw(chunk_bytes, 0);  // the last chunk is padded, as HDF5 does
-            source.fill(row, rows, reinterpret_cast<char*>(raw.data()));
-            uLongf size = compressBound(static_cast<uLong>(chunk_bytes));
-            packed[k].resize(size);
-            if (compress2(packed[k].data(), &size, raw.data(), static_cast<uLong>(chunk_bytes), level) != Z_OK)
-                fail(ErrorKind::IO, context + " (deflate failed)");
-            packed[k].resize(size);
-        });
-        for (std::size_t k = 0; k < count; ++k) {
-            std::vector<hsize_t> offset(source.rank, 0);
-            offset.front() = (first + k) * chunk_rows;
-            check(H5Dwrite_chunk(dataset, H5P_DEFAULT, 0, offset.data(), packed[k].size(), packed[k].data()), context);
+    const std::size_t window = 2 * detail::worker_count();
+    std::mutex mutex;
+    std::condition_variable progress;
+    std::map<std::size_t, std::vector<unsigned char>> done;
+    std::size_t written = 0;
+    bool failed = false;
+    detail::parallel_for(n_chunks, [&](std::size_t k) {
+        try {
+            {
+                std::unique_lock lock(mutex);
+                progress.wait(lock, [&] { return failed || k < written + window; });
+                if (failed) return;
+            }
+            std::vector<unsigned char> packed = deflated_chunk(source, k, chunk_rows, level, context);
+            const std::lock_guard lock(mutex);
+            done.emplace(k, std::move(packed));
+            const QuietErrors quiet;  // this may be a worker thread
+            for (auto next = done.find(written); !failed && next != done.end(); next = done.find(written)) {
+                std::vector<hsize_t> offset(source.rank, 0);
+                offset.front() = written * chunk_rows;
+                check(H5Dwrite_chunk(dataset, H5P_DEFAULT, 0, offset.data(), next->second.size(), next->second.data()),
+                      context);
+                done.erase(next);
+                ++written;
+            }
+            progress.notify_all();
+        } catch (...) {
+            {
+                const std::lock_guard lock(mutex);
+                failed = true;
+            }
+            progress.notify_all();
+            throw;
         }
-    }
+    });
 }
 
 /// Writes rows block by block through HDF5 (any filter), so a source built on the fly is
