@@ -106,6 +106,9 @@ int run_convert_hdf5(const ParsedArgs& parsed, std::ostream& out, std::ostream& 
     c.extension = parsed.value("extension").value_or(c.extension);
     c.recursive = parsed.flag("recursive");
     c.run = {parsed.flag("skip-invalid"), !parsed.flag("quiet"), jobs(parsed), &out};
+    const std::string out_ext = c.output ? lower_extension(*c.output) : "";
+    if (parsed.positional.size() > 1 && (out_ext == ".h5" || out_ext == ".hdf5"))
+        throw UsageError("-o names one HDF5 file: give a folder for several SOURCEs");
     for (const auto& source : parsed.positional)
         if (!c.reading.fs && lower_extension(source) == ".sig")
             throw UsageError("raw signal file " + source + " needs --fs HZ");

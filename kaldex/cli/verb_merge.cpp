@@ -25,7 +25,7 @@ constexpr const char* HELP =
     "take the first one's output for one more source.\n"
     "--layout and --no-source-columns shape HDF5 and Parquet merges; they do not apply to MAT.\n\n"
     "Exit status: 0 when merged, 1 when a file failed (nothing is written then), 2 for a usage\n"
-    "mistake. Only --to mat is available in this build.\n\n"
+    "mistake. --to parquet is not available in this build.\n\n"
     "options:\n";
 
 constexpr const char* MERGE_HELP =
@@ -45,7 +45,7 @@ int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const ParsedArgs parsed =
         parse_conversion_args(args, conversion_value_options({"layout", HDF5_LEVEL_OPTION}), conversion_flags({"no-source-columns"}));
     if (parsed.flag("help")) {
-        out << HELP << conversion_options_help() << MERGE_HELP;
+        out << HELP << conversion_options_help() << MERGE_HELP << HDF5_MERGE_HELP;
         return 0;
     }
     if (parsed.value("to") == "h5") return run_merge_hdf5(parsed, out, err);

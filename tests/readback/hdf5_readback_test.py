@@ -259,6 +259,26 @@ class Hdf5MergeReadBack(Folder):
         self.assertEqual(list(self.dir.iterdir()), [src])
 
 
+class ToolStatuses(Folder):
+    def test_usage_mistakes_and_failures(self):
+        a, b = self.write("a.csv", "x\n1\n"), self.write("b.csv", "x\n2\n")
+        cases = [
+            (["convert", "--to", "h5", a, "--compression", "zlib"], 2,
+             "option --compression takes gzip, szip or none for HDF5 files, got 'zlib'"),
+            (["convert", "--to", "h5", a, b, "-o", self.dir / "one.h5"], 2, "-o names one HDF5 file"),
+            (["convert", "--to", "h5", a, "--compression", "gzip", "--compression-level", "12"], 1,
+             "GZIP setting must be an integer from 0-9, not 12"),
+            (["convert", "--to", "h5", self.dir / "r.sig"], 2, "needs --fs HZ"),
+            (["convert", "--to", "h5", self.write("n.mat", "")], 1, ""),
+            (["merge", "--to", "h5", a], 1, f"source_directory must be a directory: {a}"),
+        ]
+        for args, status, message in cases:
+            done = kaldex(*args)
+            self.assertEqual(done.returncode, status, (args, done.stderr))
+            self.assertIn(message, done.stderr, args)
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["a.csv", "b.csv", "n.mat"])
+
+
 if __name__ == "__main__":
     TOOL = sys.argv.pop(1)
     unittest.main()
