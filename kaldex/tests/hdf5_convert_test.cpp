@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "kaldex/convert_hdf5.h"
 #include "kaldex/hdf5.h"
+#include "kaldex/parquet.h"
 #include "output_test_support.h"
 #include "test_support.h"
 
@@ -142,6 +144,38 @@ TEST(Hdf5Convert, TableMergeReadsBackAsOneTable) {
     EXPECT_EQ(merged.get("v").to_float64(), (std::vector<double>{1.0, 2.0, 0.5}));  // int16 and reals give reals
     EXPECT_EQ(merged.meta.at("source_format"), Value("hdf5"));
     EXPECT_EQ(merged.get("source_name").at(2), Value("b.h5"));
+}
+
+void expect_same_table(const ParquetDataFile& a, const ParquetDataFile& b) {
+    ASSERT_EQ(a.variable_names, b.variable_names);
+    for (const auto& name : a.variable_names) {
+        const Array &x = a.get(name), &y = b.get(name);
+        EXPECT_EQ(x.dtype(), y.dtype()) << name;
+        ASSERT_EQ(x.size(), y.size()) << name;
+        for (std::size_t i = 0; i < x.size(); ++i)  // a missing text comes back as the empty text
+            EXPECT_EQ(x.at(i), y.at(i).is_absent() ? Value("") : y.at(i)) << name << " " << i;
+    }
+}
+
+TEST(Hdf5Convert, ParquetFilesConvertToTablesThatReadBackTheSame) {
+    const TempDir dir;
+    const fs::path source = testing::fixture_path("parquet", "codec_snappy.parquet");
+    const ParquetDataFile original = read_parquet_file(source, std::nullopt, std::nullopt, false);
+    std::ostringstream lines;
+    const fs::path out = convert_parquet_file_to_hdf5(source, dir / "h5", std::nullopt, {}, true, false, lines);
+    EXPECT_EQ(out, dir / "h5" / "codec_snappy.h5");
+    EXPECT_EQ(lines.str(), "Source Parquet file       : " + source.string() + "\n" +
+                               "Destination HDF5 directory: " + (dir / "h5").string() + "\n" +
+                               "Saved HDF5                : " + out.string() + "\n" +
+                               "  variables : " + std::to_string(original.n_variables()) + "\n" +
+                               "  samples   : " + std::to_string(original.n_samples()) + "\n");
+    expect_same_table(read_hdf5_file(out, std::nullopt, std::nullopt, false), original);
+    const std::vector<fs::path> many =
+        parquet_files_to_hdf5(testing::fixture_path("parquet", ""), "codec_*.parquet", false, std::nullopt, dir / "all");
+    ASSERT_FALSE(many.empty());
+    for (const auto& path : many) EXPECT_EQ(path.parent_path(), dir / "all");
+    EXPECT_EQ(message_of([&] { convert_parquet_file_to_hdf5(dir / "h5" / "codec_snappy.h5", dir.path()); }),
+              "Expected a Parquet file, got: " + (dir / "h5" / "codec_snappy.h5").string());
 }
 
 }  // namespace

@@ -69,6 +69,14 @@ std::filesystem::path parquet_to_hdf5(const std::filesystem::path& path,
                                       const std::optional<std::filesystem::path>& output = std::nullopt,
                                       const ColumnList& columns = std::nullopt, bool register_vectors = true,
                                       const Hdf5Writing& writing = {});
+/// One Parquet file, or every matching file of a folder, each beside itself or as "{stem}.h5" in
+/// output_dir; prints nothing.
+std::vector<std::filesystem::path> parquet_files_to_hdf5(const std::filesystem::path& source,
+                                                         const std::string& pattern = "*.parquet",
+                                                         bool recursive = false,
+                                                         const ColumnList& columns = std::nullopt,
+                                                         const std::optional<std::filesystem::path>& output_dir = std::nullopt,
+                                                         bool register_vectors = false, const Hdf5Writing& writing = {});
 /// "{stem}.h5" in hdf5_directory.
 std::filesystem::path convert_parquet_file_to_hdf5(const std::filesystem::path& parquet_file,
                                                    const std::filesystem::path& hdf5_directory,

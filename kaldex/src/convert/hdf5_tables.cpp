@@ -271,6 +271,26 @@ fs::path parquet_to_hdf5(const fs::path& path, const std::optional<fs::path>& ou
     return write_parquet_to_hdf5(item, output, writing.compression, writing.overwrite);
 }
 
+std::vector<fs::path> parquet_files_to_hdf5(const fs::path& source, const std::string& pattern, bool recursive,
+                                            const ColumnList& columns, const std::optional<fs::path>& output_dir,
+                                            bool register_vectors, const Hdf5Writing& writing) {
+    check_path(source);
+    h5::check_compression(writing.compression);
+    std::error_code ec;
+    const std::vector<fs::path> inputs =
+        fs::is_directory(source, ec) ? detail::matching_files(source, pattern, recursive) : std::vector<fs::path>{source};
+    if (inputs.empty())
+        fail(ErrorKind::NotFound, "No Parquet files matching '" + pattern + "' under " + path_text(source));
+    std::vector<fs::path> written;
+    for (const auto& input : inputs) {  // one table in memory at a time
+        const ParquetDataFile item = read_parquet_file(input, columns, std::nullopt, register_vectors);
+        const std::optional<fs::path> target =
+            output_dir ? std::optional<fs::path>(hdf5_output(input, *output_dir)) : std::nullopt;
+        written.push_back(write_parquet_to_hdf5(item, target, writing.compression, writing.overwrite));
+    }
+    return written;
+}
+
 fs::path convert_parquet_file_to_hdf5(const fs::path& parquet_file, const fs::path& hdf5_directory,
                                       const ColumnList& columns, const Hdf5Writing& writing, bool verbose,
                                       bool register_vectors, std::ostream& out) {
