@@ -132,6 +132,17 @@ TEST(Hdf5Convert, MergesCheckTheirLayoutAndInputs) {
     }
 }
 
+// A deep copy would read the data that such a file keeps in other files.
+TEST(Hdf5Convert, NestedMergeRefusesDataKeptInOtherFiles) {
+    const TempDir dir;
+    Hdf5Merging merging;
+    merging.layout = "nested";
+    const fs::path hostile = testing::fixture_path("hdf5", "hostile.h5");
+    EXPECT_EQ(message_of([&] { write_hdf5_files_to_hdf5({hostile}, dir / "m.h5", std::nullopt, merging); }),
+              "The dataset 'leak/passwd' keeps its data in another file ('/etc/passwd'), which is not read");
+    EXPECT_TRUE(testing::folder_names(dir.path()).empty());
+}
+
 TEST(Hdf5Convert, TableMergeReadsBackAsOneTable) {
     const TempDir dir;
     const fs::path a = write_parquet_to_hdf5(

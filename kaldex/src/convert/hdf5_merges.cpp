@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include "convert/mat_outputs.h"
 #include "convert/mat_table.h"
 #include "hdf5/handles.h"
+#include "hdf5/open_file.h"
 #include "hdf5/table_writer.h"
 #include "hdf5/write_data.h"
 #include "kaldex/convert_hdf5.h"
@@ -231,48 +233,89 @@ private:
     std::map<std::string, std::size_t> uses_;
 };
 
-herr_t copy_attribute(hid_t source, const char* name, const H5A_info_t*, void* target) {
-    const h5::QuietErrors quiet;
-    const hid_t attribute = H5Aopen(source, name, H5P_DEFAULT);
-    if (attribute < 0) return 0;
-    const hid_t type = H5Aget_type(attribute), space = H5Aget_space(attribute);
-    const hsize_t bytes = H5Aget_storage_size(attribute);
-    std::vector<char> buffer(std::max<hsize_t>(bytes, H5Tget_size(type) * std::max<hssize_t>(H5Sget_simple_extent_npoints(space), 1)));
-    if (H5Aread(attribute, type, buffer.data()) >= 0) {
-        const hid_t copy = H5Acreate2(*static_cast<hid_t*>(target), name, type, space, H5P_DEFAULT, H5P_DEFAULT);
-        if (copy >= 0) {
-            H5Awrite(copy, type, buffer.data());
-            H5Aclose(copy);
-        }
-        H5Dvlen_reclaim(type, space, H5P_DEFAULT, buffer.data());
+/// What an iteration callback failed with; it stops the iteration (no exception may cross
+/// libhdf5's C frames) and is raised once the iteration has returned.
+struct Visit {
+    hid_t target = H5I_INVALID_HID;
+    std::size_t copied = 0;
+    std::exception_ptr error;
+};
+
+template <class F>
+herr_t guarded(void* data, F&& body) {
+    try {
+        body(*static_cast<Visit*>(data));
+        return 0;
+    } catch (...) {
+        static_cast<Visit*>(data)->error = std::current_exception();
+        return -1;
     }
-    H5Sclose(space);
-    H5Tclose(type);
-    H5Aclose(attribute);
-    return 0;  // attributes that cannot be copied are skipped
 }
 
-herr_t copy_member(hid_t source, const char* name, const H5L_info_t*, void* target) {
-    auto& [group, copied] = *static_cast<std::pair<hid_t, std::size_t>*>(target);
-    h5::check(H5Ocopy(source, name, group, name, H5P_DEFAULT, H5P_DEFAULT), std::string("Unable to copy '") + name + "'");
-    ++copied;
+void iterated(herr_t status, const Visit& visit, const std::string& context) {
+    if (visit.error) std::rethrow_exception(visit.error);
+    h5::check(status, context);
+}
+
+constexpr hsize_t MAX_ATTRIBUTE_BYTES = 64 * 1024 * 1024;  // far beyond a real attribute
+
+/// Copies one attribute as it is stored; one that cannot be read or written (or a hostile size)
+/// is skipped, so a bad attribute never stops the merge.
+herr_t copy_attribute(hid_t source, const char* name, const H5A_info_t*, void* target) {
+    try {
+        const h5::Attribute attribute(H5Aopen(source, name, H5P_DEFAULT), "");
+        const h5::Datatype type(H5Aget_type(attribute.get()), "");
+        const h5::Dataspace space(H5Aget_space(attribute.get()), "");
+        const hssize_t points = H5Sget_simple_extent_npoints(space.get());
+        const std::size_t size = H5Tget_size(type.get());
+        if (points < 0 || size == 0 || static_cast<hsize_t>(points) > MAX_ATTRIBUTE_BYTES / size) return 0;
+        std::vector<char> buffer(std::max<std::size_t>(static_cast<std::size_t>(points) * size, 1));
+        if (H5Aread(attribute.get(), type.get(), buffer.data()) < 0) return 0;
+        const h5::VlenReclaim reclaim(type.get(), space.get(), buffer.data());
+        const h5::Attribute copy(
+            H5Acreate2(*static_cast<hid_t*>(target), name, type.get(), space.get(), H5P_DEFAULT, H5P_DEFAULT), "");
+        H5Awrite(copy.get(), type.get(), buffer.data());
+    } catch (const Error&) {
+    }
+    H5Eclear2(H5E_DEFAULT);
     return 0;
+}
+
+herr_t copy_member(hid_t source, const char* name, const H5L_info_t*, void* data) {
+    return guarded(data, [&](Visit& visit) {
+        h5::check(H5Ocopy(source, name, visit.target, name, H5P_DEFAULT, H5P_DEFAULT),
+                  std::string("Unable to copy '") + name + "'");
+        ++visit.copied;
+    });
+}
+
+/// Fails for a dataset whose data lie in other files: a copy would read them.
+herr_t refuse_foreign(hid_t root, const char* name, const H5O_info_t* info, void* data) {
+    return guarded(data, [&](Visit&) {
+        if (info->type != H5O_TYPE_DATASET) return;
+        const h5::Dataset dataset(H5Dopen2(root, name, H5P_DEFAULT), std::string("Unable to open dataset '") + name + "'");
+        h5::refuse_foreign_storage(dataset.get());
+    });
 }
 
 void nest_file(hid_t files, const std::string& group_name, const fs::path& path) {
     convert::require_file(path, "HDF5 file not found: ");
-    const h5::File source(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), "Unable to open " + path_text(path));
+    const h5::File source = h5::open_for_reading(path);
     const h5::Group root(H5Gopen2(source.get(), "/", H5P_DEFAULT), "Unable to open the root group");
+    Visit check_storage;
+    iterated(H5Ovisit(root.get(), H5_INDEX_NAME, H5_ITER_INC, refuse_foreign, &check_storage), check_storage,
+             "Unable to list " + path_text(path));
     const h5::Group group = h5::create_ordered_group(files, group_name);
     hid_t target = group.get();
     hsize_t index = 0;
     H5Aiterate2(root.get(), H5_INDEX_NAME, H5_ITER_INC, &index, copy_attribute, &target);
-    std::pair<hid_t, std::size_t> members{group.get(), 0};
-    h5::check(H5Literate(root.get(), H5_INDEX_NAME, H5_ITER_INC, nullptr, copy_member, &members),
-              "Unable to copy " + path_text(path));
+    Visit members;
+    members.target = group.get();
+    iterated(H5Literate(root.get(), H5_INDEX_NAME, H5_ITER_INC, nullptr, copy_member, &members), members,
+             "Unable to copy " + path_text(path));
     h5::write_attribute(group.get(), "source_path", path_text(path));
     h5::write_attribute(group.get(), "source_name", path.filename().string());
-    h5::write_attribute(group.get(), "n_top_items", static_cast<std::int64_t>(members.second));
+    h5::write_attribute(group.get(), "n_top_items", static_cast<std::int64_t>(members.copied));
 }
 
 void nest_mat_file(hid_t files, const std::string& group_name, const MatFile& item, const Hdf5Compression& compression) {
