@@ -18,11 +18,11 @@ namespace fs = std::filesystem;
 using testing::message_of;
 using testing::TempDir;
 
-ParquetDataFile one_column(const fs::path& path, Array column) {
+ParquetDataFile one_column(const fs::path& path, Array column, const std::string& name = "v") {
     ParquetDataFile t;
     t.path = path;
-    t.variables.insert_or_assign("v", std::move(column));
-    t.variable_names = {"v"};
+    t.variables.insert_or_assign(name, std::move(column));
+    t.variable_names = {name};
     return t;
 }
 
@@ -155,6 +155,21 @@ TEST(Hdf5Convert, TableMergeReadsBackAsOneTable) {
     EXPECT_EQ(merged.get("v").to_float64(), (std::vector<double>{1.0, 2.0, 0.5}));  // int16 and reals give reals
     EXPECT_EQ(merged.meta.at("source_format"), Value("hdf5"));
     EXPECT_EQ(merged.get("source_name").at(2), Value("b.h5"));
+}
+
+TEST(Hdf5Convert, StackedDateTimesGetEmptyEntriesInTheGaps) {
+    const TempDir dir;
+    const fs::path a = write_parquet_to_hdf5(one_column(dir / "a.parquet", Array::datetimes({5, 7})));
+    const fs::path b = write_parquet_to_hdf5(one_column(dir / "b.parquet", Array::from_doubles({1.0}), "w"));
+    Hdf5Merging merging;
+    merging.add_source_columns = false;
+    const ParquetDataFile merged =
+        read_hdf5_file(write_hdf5_files_to_hdf5({a, b}, dir / "m.h5", std::nullopt, merging), std::nullopt, std::nullopt, false);
+    EXPECT_EQ(merged.variable_names, (std::vector<std::string>{"v", "w"}));
+    const Array& v = merged.get("v");
+    ASSERT_EQ(v.dtype(), DType::DateTime);
+    EXPECT_EQ(v.at(0), Value(DateTime{5}));
+    EXPECT_EQ(v.at(2), Value(DateTime{NOT_A_TIME}));
 }
 
 void expect_same_table(const ParquetDataFile& a, const ParquetDataFile& b) {

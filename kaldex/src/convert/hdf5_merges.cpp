@@ -107,7 +107,7 @@ ParquetDataFile hdf5_source_table(const fs::path& path, const Hdf5Merging& mergi
 ParquetDataFile mat_source_table(const MatFile& file, const Hdf5Merging& merging) {
     convert::MatTable mapped = convert::mat_to_table(file);
     ParquetDataFile& table = mapped.table;
-    if (mapped.array_columns.size() == 1 && mapped.array_columns.front() != "signal") {
+    if (mapped.array_columns.size() == 1) {
         const std::string former = mapped.array_columns.front();
         ParquetDataFile renamed;
         renamed.path = table.path;
@@ -131,7 +131,7 @@ ParquetDataFile mat_source_table(const MatFile& file, const Hdf5Merging& merging
 /// types become 64-bit reals (not-a-number in the gaps); anything else generic values.
 Array stack_column(const std::string& name, const std::vector<ParquetDataFile>& tables) {
     std::optional<DType> shared;
-    bool gaps = false, same = true, numeric = true;
+    bool gaps = false, same = true, numeric = true, datetimes = true;
     for (const auto& table : tables) {
         const Array* piece = table.variables.find(name);
         if (!piece) { gaps = gaps || table.n_samples() > 0; continue; }
@@ -139,6 +139,7 @@ Array stack_column(const std::string& name, const std::vector<ParquetDataFile>& 
         shared = shared.value_or(piece->dtype());
         numeric = numeric && !is_generic(piece->dtype()) && piece->dtype() != DType::DateTime &&
                   piece->dtype() != DType::TimeDelta;
+        datetimes = datetimes && piece->dtype() == DType::DateTime;
     }
     if (same && !gaps && shared && !is_generic(*shared)) {
         std::vector<char> bytes;
@@ -155,6 +156,15 @@ Array stack_column(const std::string& name, const std::vector<ParquetDataFile>& 
             std::memcpy(values.data(), bytes.data(), bytes.size());
             return Array::from_vector(decltype(tag)::value, std::move(values));
         });
+    }
+    if (datetimes && shared) {  // empty date-times (not-a-time) in the gaps
+        std::vector<std::int64_t> ns;
+        for (const auto& table : tables) {
+            const Array* piece = table.variables.find(name);
+            if (!piece) ns.insert(ns.end(), table.n_samples(), NOT_A_TIME);
+            else for (std::size_t k = 0; k < piece->size(); ++k) ns.push_back(piece->at(k).as_datetime().ns);
+        }
+        return Array::datetimes(std::move(ns));
     }
     if (numeric) {
         std::vector<double> values;
