@@ -210,13 +210,13 @@ constexpr MergeKind HDF5_MERGE{"Multiple HDF5 (.h5) tables combined into one HDF
 constexpr MergeKind MAT_MERGE{"Multiple MATLAB .mat files combined into one HDF5 table",
                               "Multiple MATLAB .mat files nested into one HDF5 file", "mat"};
 
-/// The stacked table and the merge's facts in one temporary file, renamed once complete.
+/// The stacked table and the merge's facts in one temporary file, renamed once complete (not
+/// rewritten after the table, so a failure leaves no partial output).
 fs::path write_table_merge(std::vector<ParquetDataFile> tables, const std::vector<std::string>& file_names,
-                           const fs::path& output, const std::optional<fs::path>& source_directory,
+                           OutputFile& out, const std::optional<fs::path>& source_directory,
                            const Hdf5Writing& writing, const MergeKind& kind) {
-    const ParquetDataFile stacked = stacked_table(tables, output);
+    const ParquetDataFile stacked = stacked_table(tables, out.target());
     tables.clear();
-    OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
     convert::write_hdf5_file(out, [&](hid_t file, hid_t root) {
         convert::write_source_attributes(root, kind.table_description, kind.format, out.target());
         h5::write_attribute(root, "n_samples", static_cast<std::int64_t>(stacked.n_samples()));
@@ -338,10 +338,9 @@ void nest_mat_file(hid_t files, const std::string& group_name, const MatFile& it
 }
 
 /// The nested layout: nest(files group, group name, i) writes the i-th source's group.
-fs::path write_nested_merge(const std::vector<fs::path>& paths, const fs::path& output,
-                            const std::optional<fs::path>& source_directory, const Hdf5Writing& writing,
-                            const MergeKind& kind, const std::function<void(hid_t, const std::string&, std::size_t)>& nest) {
-    OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
+fs::path write_nested_merge(const std::vector<fs::path>& paths, OutputFile& out,
+                            const std::optional<fs::path>& source_directory, const MergeKind& kind,
+                            const std::function<void(hid_t, const std::string&, std::size_t)>& nest) {
     convert::write_hdf5_file(out, [&](hid_t file, hid_t root) {
         h5::write_attribute(root, "description", kind.nested_description);
         h5::write_attribute(root, "source_format", kind.format);
@@ -357,18 +356,6 @@ fs::path write_nested_merge(const std::vector<fs::path>& paths, const fs::path& 
         h5::write_texts(file, "file_names", names, Hdf5Compression::none());
     });
     return out.target();
-}
-
-fs::path merge_output_file(const fs::path& output) {
-    std::string ext = output.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".h5" || ext == ".hdf5" ? output : fs::path(output).replace_extension(".h5");
-}
-
-void refuse_existing_output(const fs::path& output, const Hdf5Writing& writing) {
-    std::error_code ec;
-    if (!writing.overwrite && fs::exists(fs::symlink_status(output, ec)))
-        fail(ErrorKind::Exists, "Output already exists: " + path_text(output));
 }
 
 void print_merge_header(const char* source_label, const fs::path& source_directory, const fs::path& output,
@@ -400,10 +387,10 @@ fs::path write_hdf5_files_to_hdf5(const std::vector<fs::path>& paths, const fs::
     const std::string layout = checked_layout(merging.layout);
     for (const auto& path : paths) check_path(path);
     if (paths.empty()) fail(ErrorKind::InvalidValue, "No HDF5 files to write (empty list).");
-    const fs::path target = merge_output_file(output);
-    refuse_existing_output(target, writing);
+    // Opened first: the extension and overwrite checks come before any source is read.
+    OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
     if (layout == "nested")
-        return write_nested_merge(paths, target, source_directory, writing, HDF5_MERGE,
+        return write_nested_merge(paths, out, source_directory, HDF5_MERGE,
                                   [&](hid_t files, const std::string& name, std::size_t i) { nest_file(files, name, paths[i]); });
     std::vector<ParquetDataFile> tables;
     std::vector<std::string> names;
@@ -411,7 +398,7 @@ fs::path write_hdf5_files_to_hdf5(const std::vector<fs::path>& paths, const fs::
         tables.push_back(hdf5_source_table(path, merging));
         names.push_back(path.filename().string());
     }
-    return write_table_merge(std::move(tables), names, target, source_directory, writing, HDF5_MERGE);
+    return write_table_merge(std::move(tables), names, out, source_directory, writing, HDF5_MERGE);
 }
 
 fs::path write_mat_files_to_hdf5(const std::vector<MatFile>& files, const fs::path& output,
@@ -419,12 +406,11 @@ fs::path write_mat_files_to_hdf5(const std::vector<MatFile>& files, const fs::pa
                                  const Hdf5Writing& writing) {
     const std::string layout = checked_layout(merging.layout);
     if (files.empty()) fail(ErrorKind::InvalidValue, "No .mat files to write (empty list).");
-    const fs::path target = merge_output_file(output);
-    refuse_existing_output(target, writing);
+    OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
     std::vector<fs::path> paths;
     for (const auto& file : files) paths.push_back(file.path);
     if (layout == "nested")
-        return write_nested_merge(paths, target, source_directory, writing, MAT_MERGE,
+        return write_nested_merge(paths, out, source_directory, MAT_MERGE,
                                   [&](hid_t group, const std::string& name, std::size_t i) {
                                       nest_mat_file(group, name, files[i], writing.compression);
                                   });
@@ -434,7 +420,7 @@ fs::path write_mat_files_to_hdf5(const std::vector<MatFile>& files, const fs::pa
         tables.push_back(mat_source_table(file, merging));
         names.push_back(file.path.filename().string());
     }
-    return write_table_merge(std::move(tables), names, target, source_directory, writing, MAT_MERGE);
+    return write_table_merge(std::move(tables), names, out, source_directory, writing, MAT_MERGE);
 }
 
 fs::path merge_mat_directory_to_hdf5(const fs::path& source_directory, const fs::path& destination,

@@ -1,15 +1,12 @@
 // CSV tables, raw signals and Parquet files written in the HDF5 table layout, one file or a
 // folder at a time.
-#include <cstring>
 #include <ostream>
 
 #include "common/matching_files.h"
-#include "common/parallel_for.h"
 #include "convert/csv_data_matrix.h"
 #include "convert/folder_run.h"
 #include "convert/hdf5_destination.h"
 #include "convert/mat_outputs.h"
-#include "hdf5/handles.h"
 #include "hdf5/table_writer.h"
 #include "hdf5/write_data.h"
 #include "kaldex/convert_hdf5.h"
