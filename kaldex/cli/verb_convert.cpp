@@ -6,6 +6,7 @@
 
 #include "buffer/signal_file.h"
 #include "conversion_options.h"
+#include "hdf5_targets.h"
 #include "signal_options.h"
 #include "verbs.h"
 
@@ -24,7 +25,7 @@ constexpr const char* HELP =
     "DEST is a .mat file (one SOURCE file only) or a folder; without it, each file's output goes\n"
     "beside it and a folder's outputs into that folder.\n\n"
     "Exit status: 0 when every file was converted, 1 when a file failed (or was skipped), 2 for a\n"
-    "usage mistake. Only --to mat is available in this build.\n\n"
+    "usage mistake. --to parquet is not available in this build.\n\n"
     "options:\n";
 
 constexpr const char* FOLDER_HELP =
@@ -76,12 +77,13 @@ bool convert_source(const fs::path& source, const Conversion& c) {
 
 int run_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::set<std::string> values = reading_options();
-    values.insert({"extension", "jobs"});
+    values.insert({"extension", "jobs", HDF5_LEVEL_OPTION});
     const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options(values), conversion_flags({"skip-invalid"}));
     if (parsed.flag("help")) {
-        out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP;
+        out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP << HDF5_CONVERT_HELP;
         return 0;
     }
+    if (parsed.value("to") == "h5") return run_convert_hdf5(parsed, out, err);
     if (!mat_target(parsed, "convert", err)) return 2;
     if (parsed.positional.empty()) throw UsageError("convert needs at least one SOURCE");
     Conversion c{reading_choices(parsed), mat_writing(parsed), FolderRun{}, parsed.value("output")};

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "conversion_options.h"
+#include "hdf5_targets.h"
 #include "verbs.h"
 
 namespace kaldex::cli {
@@ -24,7 +25,7 @@ constexpr const char* HELP =
     "take the first one's output for one more source.\n"
     "--layout and --no-source-columns shape HDF5 and Parquet merges; they do not apply to MAT.\n\n"
     "Exit status: 0 when merged, 1 when a file failed (nothing is written then), 2 for a usage\n"
-    "mistake. Only --to mat is available in this build.\n\n"
+    "mistake. --to parquet is not available in this build.\n\n"
     "options:\n";
 
 constexpr const char* MERGE_HELP =
@@ -42,11 +43,12 @@ fs::path parent_folder(const fs::path& folder) {
 
 int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const ParsedArgs parsed =
-        parse_conversion_args(args, conversion_value_options({"layout"}), conversion_flags({"no-source-columns"}));
+        parse_conversion_args(args, conversion_value_options({"layout", HDF5_LEVEL_OPTION}), conversion_flags({"no-source-columns"}));
     if (parsed.flag("help")) {
-        out << HELP << conversion_options_help() << MERGE_HELP;
+        out << HELP << conversion_options_help() << MERGE_HELP << HDF5_MERGE_HELP;
         return 0;
     }
+    if (parsed.value("to") == "h5") return run_merge_hdf5(parsed, out, err);
     if (!mat_target(parsed, "merge", err)) return 2;
     if (parsed.positional.size() != 1) throw UsageError("merge needs exactly one FOLDER");
     if (parsed.value("layout") || parsed.flag("no-source-columns"))

@@ -118,7 +118,7 @@ TEST(Hdf5Writer, WritesWhatH5pyReadsBack) {
         "dataset /variables/half dtype=float16 shape=(5,) filter=gzip/4 value=[0.5, -2.0, 1.0, 0.0, 65504.0]",
         "dataset /variables/matrix dtype=float32 shape=(2, 3) filter=gzip/4 value=[[1.0, 2.0, 3.0], [4.0, 5.0, 6.0]]",
         "attrs /variables/matrix shape=[2, 3]",
-        "dataset /variables/empty dtype=float64 shape=(0,) filter=None/None value=[]",
+        "dataset /variables/empty dtype=float64 shape=(0,) filter=gzip/4 value=[]",
         "attrs /variables/empty shape=[0]",
     };
     for (const auto& line : lines) EXPECT_NE(view.find(line + "\n"), std::string::npos) << line << "\n---\n" << view;

@@ -83,27 +83,8 @@ Width promote(Width a, Width b) {
 }
 
 DType common_dtype(const CsvDataFile& item) {
-    Width common{Kind::Bool, 8};
-    for (const auto& name : item.variable_names) common = promote(common, width_of(item.variables.at(name).dtype()));
-    const DType d = dtype_of(common);
+    const DType d = promoted_dtype(item);
     return d == DType::Float16 ? DType::Float32 : d;  // MATLAB has no half precision
-}
-
-template <class To, class From>
-To cast_sample(From v) {
-    if constexpr (std::is_same_v<From, Float16Bits>) {
-        return cast_sample<To>(float16_to_double(v));
-    } else if constexpr (std::is_same_v<To, std::complex<float>> || std::is_same_v<To, std::complex<double>>) {
-        using Part = typename To::value_type;
-        if constexpr (std::is_same_v<From, std::complex<float>> || std::is_same_v<From, std::complex<double>>)
-            return To(static_cast<Part>(v.real()), static_cast<Part>(v.imag()));
-        else
-            return To(static_cast<Part>(v), Part(0));
-    } else if constexpr (std::is_same_v<From, std::complex<float>> || std::is_same_v<From, std::complex<double>>) {
-        return static_cast<To>(v.real());  // never chosen: promotion keeps complex numbers complex
-    } else {
-        return static_cast<To>(v);
-    }
 }
 
 template <DType D>
@@ -138,6 +119,12 @@ ColumnMajorMatrix generic_matrix(const CsvDataFile& item, std::size_t rows) {
 }
 
 }  // namespace
+
+DType promoted_dtype(const CsvDataFile& item) {
+    Width common{Kind::Bool, 8};
+    for (const auto& name : item.variable_names) common = promote(common, width_of(item.variables.at(name).dtype()));
+    return dtype_of(common);
+}
 
 std::optional<ColumnMajorMatrix> take_data_matrix(CsvDataFile& item) {
     if (item.variable_names.empty()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <hdf5.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,21 @@ Datatype file_type(DType dtype);
 /// the data are not empty and not zero-dimensional, contiguous otherwise.
 PropertyList creation_properties(const Shape& shape, std::size_t element_size, hid_t file_type,
                                  const Hdf5Compression& compression);
+
+/// Rows of a dataset (along its first axis) given on request: fill(first, count, out) puts rows
+/// [first, first + count) in stored byte order at out. contiguous, when set, holds them all.
+struct RowSource {
+    std::size_t rank = 1;
+    std::size_t rows = 0;
+    std::size_t row_bytes = 0;
+    std::function<void(std::size_t first, std::size_t count, char* out)> fill;
+    const void* contiguous = nullptr;
+};
+
+/// Writes a new dataset of dtype and shape from source. gzip chunks are deflated on every core
+/// and written directly; other filters go through HDF5 a chunk of rows at a time.
+void write_rows(hid_t location, const std::string& name, DType dtype, const Shape& shape, const RowSource& source,
+                const Hdf5Compression& compression);
 
 /// Writes a fixed-width array (not generic) as a new dataset with its own element type.
 void write_array(hid_t location, const std::string& name, const Array& array, const Hdf5Compression& compression);
