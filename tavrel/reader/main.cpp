@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    tavrel::reader::leave_contiguous_samples_in_file();
     // _exit: nothing of the libraries' own teardown runs over what a damaged file left behind.
     _exit(tavrel::serve_isolated_read(3, argv[1], &tavrel::reader::sample_arena()));
 }

@@ -11,6 +11,8 @@
 #include <new>
 
 #include "buffer/record_wire.h"
+#include "kaldex/file_range.h"
+#include "left_runs.h"
 
 namespace tavrel::reader {
 
@@ -26,7 +28,7 @@ std::uint64_t page_rounded(std::uint64_t n) {
     return (n + page - 1) / page * page;
 }
 
-class Arena final : public AnswerImage {
+class Arena final : public AnswerImage, public kaldex::ContiguousFill {
 public:
     Arena() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
 
@@ -50,6 +52,23 @@ public:
         return offset;
     }
 
+    std::optional<std::uint64_t> file_offset_of(const void* data, std::size_t bytes) const override {
+        return left_file_offset(data, bytes);
+    }
+
+    /// The samples of a whole arena allocation are left in the file, for the application to read
+    /// from there: nothing is read here, nor written to the image.
+    bool fill(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) override {
+        {
+            const std::lock_guard lock(mutex_);
+            const auto it = regions_.find(static_cast<const char*>(buffer));
+            if (it != regions_.end() && it->second.bytes == bytes &&
+                leave_run(static_cast<char*>(buffer), bytes, it->second.offset, fd_, fd, offset))
+                return true;
+        }
+        return kaldex::read_file_range(fd, offset, buffer, bytes);
+    }
+
     /// A new mapping of fresh file pages; nullptr when the file cannot provide one.
     void* allocate(std::size_t bytes) {
         if (fd_ < 0) return nullptr;
@@ -69,6 +88,7 @@ public:
         if (it == regions_.end()) return false;
         // The map's node is freed after the lock is let go: freeing it comes back here.
         const auto node = regions_.extract(it);
+        forget_run(static_cast<const char*>(p));
         lock.unlock();
         const Region& region = node.mapped();
         munmap(p, region.bytes);
@@ -124,6 +144,8 @@ void release(void* p) noexcept {
 }  // namespace
 
 AnswerImage& sample_arena() { return arena(); }
+
+void leave_contiguous_samples_in_file() { kaldex::set_contiguous_fill(&arena()); }
 
 }  // namespace tavrel::reader
 

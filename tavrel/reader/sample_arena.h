@@ -10,4 +10,8 @@ namespace tavrel::reader {
 /// The process's arena, as the answer image it doubles as.
 AnswerImage& sample_arena();
 
+/// From now on the samples of large contiguous datasets read unconverted are not read here: the
+/// answer names where they lie in the file, and the application reads them from there.
+void leave_contiguous_samples_in_file();
+
 }  // namespace tavrel::reader

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 
 #include "buffer/isolated_read.h"
 #include "buffer/plot_channels.h"
+#include "buffer/record_wire.h"
 #include "buffer/shared_image.h"
 #include "buffer/signal_file.h"
 #include "kaldex/convert.h"
@@ -29,6 +31,8 @@
 #include "kaldex/mat.h"
 #include "kaldex/paths.h"
 #include "kaldex/store.h"
+#include "hdf5_test_support.h"
+#include "test_support.h"
 
 namespace tavrel {
 namespace {
@@ -421,6 +425,116 @@ TEST(IsolatedRead, SharedSamplesAreFreedWithTheirRecords) {
     EXPECT_EQ(kept.to_float64(), (std::vector<double>{1.0, 2.0, 3.0}));
     kept = kaldex::Array();
     EXPECT_EQ(mapped_images(), 0u);
+}
+
+}  // namespace
+}  // namespace tavrel
+
+namespace tavrel {
+namespace {
+
+/// Large contiguous datasets, whose samples the reader leaves in the file for the program to
+/// read: a table read as stored, and a MAT matrix that the reader puts in order after all (so it
+/// touches the samples it left, and must fill them from the file right then).
+class ContiguousRead : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new fs::path(fs::temp_directory_path() / ("tavrel-contiguous-" + std::to_string(getpid())));
+        fs::create_directories(*dir_);
+        kaldex::ParquetDataFile t;
+        t.path = *dir_ / "wide.parquet";
+        for (int v = 0; v < 2; ++v) {
+            std::vector<double> x(5'000'000);
+            for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.001 * static_cast<double>(i) * (v + 1));
+            const std::string name = "s" + std::to_string(v);
+            t.variables.insert_or_assign(name, kaldex::Array::from_doubles(std::move(x)));
+            t.variable_names.push_back(name);
+        }
+        kaldex::write_parquet_to_hdf5(t, table_file(), kaldex::Hdf5Compression::none());
+    }
+    static void TearDownTestSuite() {
+        fs::remove_all(*dir_);
+        delete dir_;
+    }
+    static fs::path table_file() { return *dir_ / "wide.h5"; }
+
+    static inline fs::path* dir_ = nullptr;
+};
+
+TEST_F(ContiguousRead, SamplesLeftInTheFileArriveTheSameInTheProgramsOwnMemory) {
+    std::vector<fs::path> files{table_file()};
+    if (kaldex::testing::h5py_available()) {
+        const fs::path matrix = *dir_ / "matrix.mat";
+        int status = 0;
+        kaldex::testing::run_command(
+            "/usr/bin/python3 -c 'import sys, h5py, numpy as np\n"
+            "with h5py.File(sys.argv[1], \"w\") as f: f[\"m\"] = np.arange(5e6).reshape(1000, 5000)' " +
+                kaldex::testing::shell_word(matrix),
+            status);
+        ASSERT_EQ(status, 0);
+        files.push_back(matrix);
+    }
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const Outcome here = read_here(path), there = read_through_reader(path);
+        ASSERT_TRUE(here.loaded) << here.message;
+        ASSERT_TRUE(there.loaded) << there.message;
+        EXPECT_EQ(there.loaded->summary, here.loaded->summary);
+        expect_same_record(there.loaded->data, here.loaded->data);
+        expect_same_channels(*there.loaded, *here.loaded);
+    }
+    const LoadedSignal table = read_signal_file(table_file(), std::nullopt, "int16", false);
+    for (const auto& [name, vector] : std::get<kaldex::ParquetDataFile>(table.data).variables) {
+        EXPECT_EQ(vector.size(), 5'000'000u);
+        EXPECT_EQ(mapping_of(vector.values<double>().data()).find("memfd:"), std::string::npos) << name;
+    }
+}
+
+/// A placer that leaves every run in the file at one offset, as a reader misled by a hostile
+/// file might.
+class PlacedInFile final : public wire::SamplePlacer {
+public:
+    explicit PlacedInFile(std::uint64_t offset) : offset_(offset) {}
+    wire::Placement place(const void*, std::size_t) override { return {wire::SampleSource::File, offset_}; }
+
+private:
+    std::uint64_t offset_;
+};
+
+/// The record of one float64 vector x, sent with its samples named at offset in file.
+std::variant<SignalRecord, wire::ReadFailure> sent_with_samples_at(std::uint64_t offset, SourceFile& file) {
+    kaldex::ParquetDataFile t;
+    t.variables.insert_or_assign("x", kaldex::Array::from_doubles({0.0, 0.0, 0.0}));
+    t.variable_names = {"x"};
+    PlacedInFile placer(offset);
+    const std::string blob = wire::encode_record(t, placer);
+    const int fd = memfd_create("tavrel-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    EXPECT_EQ(write(fd, blob.data(), blob.size()), static_cast<ssize_t>(blob.size()));
+    const auto image = SharedImage::map(fd);
+    close(fd);
+    return wire::decode_answer(image, 0, blob.size(), &file);
+}
+
+TEST(IsolatedRead, SamplesNamedOutsideTheFileAreRefusedBeforeAnythingIsRead) {
+    kaldex::testing::TempDir dir;
+    const fs::path path = dir.path() / "samples.bin";
+    const std::vector<double> stored{1.5, 2.5, 3.5, 4.5};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(stored.data()), 32);
+    SourceFile file(path);
+
+    const auto answer = sent_with_samples_at(8, file);
+    const kaldex::Array x = std::get<kaldex::ParquetDataFile>(std::get<SignalRecord>(answer)).get("x");
+    EXPECT_EQ(x.to_float64(), (std::vector<double>{2.5, 3.5, 4.5}));
+    EXPECT_EQ(mapping_of(x.values<double>().data()).find("memfd:"), std::string::npos);
+
+    for (const std::uint64_t offset : {std::uint64_t{9}, std::uint64_t{32}, std::uint64_t{1} << 40, ~std::uint64_t{0} - 8})
+        EXPECT_THROW(sent_with_samples_at(offset, file), std::runtime_error) << offset;
+
+    // Runs as large as the offset allows, and larger than any file, are refused unallocated.
+    EXPECT_THROW(file.read(0, std::uint64_t{1} << 62, std::size_t{1} << 59), std::runtime_error);
+    EXPECT_THROW(file.read(8, ~std::uint64_t{0} - 7, 1), std::runtime_error);
+    SourceFile missing(dir.path() / "missing.bin");
+    EXPECT_THROW(missing.read(0, 8, 1), std::runtime_error);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "common/parallel_for.h"
 #include "hdf5/handles.h"
+#include "kaldex/file_range.h"
 
 namespace kaldex::h5 {
 
@@ -150,6 +151,9 @@ int posix_descriptor(hid_t file) {
 constexpr std::size_t CONTIGUOUS_PIECE = 8 * 1024 * 1024;
 constexpr std::size_t CONTIGUOUS_MINIMUM = 4 * CONTIGUOUS_PIECE;
 
+// The reader program's one hook (see kaldex/file_range.h); none in every other program.
+std::atomic<ContiguousFill*> installed_fill{nullptr};
+
 }  // namespace
 
 bool read_deflated_chunks(hid_t dataset, hid_t memory_type, void* buffer) {
@@ -198,11 +202,22 @@ bool read_contiguous(hid_t dataset, hid_t memory_type, void* buffer) {
         H5Eclear2(H5E_DEFAULT);
         return false;
     }
+    if (ContiguousFill* fill = installed_fill.load()) return fill->fill(fd, offset, buffer, bytes);
+    return read_file_range(fd, offset, buffer, bytes);
+}
+
+}  // namespace kaldex::h5
+
+namespace kaldex {
+
+void set_contiguous_fill(ContiguousFill* fill) { h5::installed_fill.store(fill); }
+
+bool read_file_range(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) {
     auto* output = static_cast<unsigned char*>(buffer);
-    const std::size_t pieces = (bytes + CONTIGUOUS_PIECE - 1) / CONTIGUOUS_PIECE;
-    return run_parallel(0, pieces, [&](std::size_t k) {
-        const std::size_t start = k * CONTIGUOUS_PIECE;
-        const std::size_t length = std::min(CONTIGUOUS_PIECE, bytes - start);
+    const std::size_t pieces = (bytes + h5::CONTIGUOUS_PIECE - 1) / h5::CONTIGUOUS_PIECE;
+    return h5::run_parallel(0, pieces, [&](std::size_t k) {
+        const std::size_t start = k * h5::CONTIGUOUS_PIECE;
+        const std::size_t length = std::min(h5::CONTIGUOUS_PIECE, bytes - start);
         for (std::size_t done = 0; done < length;) {
             const ssize_t n = pread(fd, output + start + done, length - done, static_cast<off_t>(offset + start + done));
             if (n <= 0) return false;
@@ -212,4 +227,4 @@ bool read_contiguous(hid_t dataset, hid_t memory_type, void* buffer) {
     });
 }
 
-}  // namespace kaldex::h5
+}  // namespace kaldex

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "buffer/record_wire.h"
 #include "kaldex/errors.h"
+#include "kaldex/file_range.h"
 #include "kaldex/paths.h"
 
 extern char** environ;
@@ -164,11 +166,11 @@ Fd receive_answer(int socket, AnswerHeader& header, const std::stop_token& stop)
 }
 
 /// The answer as a record, or the reader's own failure thrown again.
-SignalRecord take_answer(const fs::path& path, Fd image_fd, const AnswerHeader& header) {
+SignalRecord take_answer(const fs::path& path, Fd image_fd, const AnswerHeader& header, SourceFile& file) {
     std::variant<SignalRecord, wire::ReadFailure> answer;
     try {
         const auto image = SharedImage::map(image_fd.get());
-        answer = wire::decode_answer(image, header.blob_offset, header.blob_size);
+        answer = wire::decode_answer(image, header.blob_offset, header.blob_size, &file);
     } catch (const std::exception&) {
         reader_failed(path);
     }
@@ -209,15 +211,17 @@ private:
     std::uint64_t end_ = 0;
 };
 
-/// Samples already in the image stay where they are; any others are copied to its end.
+/// Samples left in the file stay there, and samples already in the image stay where they are;
+/// any others are copied to its end.
 class ImagePlacer final : public wire::SamplePlacer {
 public:
     explicit ImagePlacer(AnswerImage& image) : image_(image) {}
-    std::uint64_t place(const void* data, std::size_t bytes) override {
-        if (const auto offset = image_.offset_of(data, bytes)) return *offset;
+    wire::Placement place(const void* data, std::size_t bytes) override {
+        if (const auto offset = image_.file_offset_of(data, bytes)) return {wire::SampleSource::File, *offset};
+        if (const auto offset = image_.offset_of(data, bytes)) return {wire::SampleSource::Image, *offset};
         const std::uint64_t offset = image_.reserve(bytes);
         write_all(image_.fd(), data, bytes, offset);
-        return offset;
+        return {wire::SampleSource::Image, offset};
     }
 
 private:
@@ -240,12 +244,47 @@ bool send_answer(int answer_fd, const AnswerHeader& header, int image_fd) {
     return sendmsg(answer_fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof header);
 }
 
+/// Samples read from the file, in memory of the program's own as an in-process read has them.
+class FileRunStore final : public kaldex::ElementStore {
+public:
+    FileRunStore(std::size_t bytes, std::size_t count)
+        : bytes_(std::make_unique_for_overwrite<std::byte[]>(bytes)), count_(count) {}
+    std::size_t size() const noexcept override { return count_; }
+    const void* data() const noexcept override { return bytes_.get(); }
+    std::byte* mutable_data() noexcept { return bytes_.get(); }
+
+private:
+    std::unique_ptr<std::byte[]> bytes_;
+    std::size_t count_;
+};
+
 std::string encoded_failure(const std::exception& e) {
     if (const auto* k = dynamic_cast<const kaldex::Error*>(&e)) return wire::encode_failure({true, k->kind(), k->what()});
     return wire::encode_failure({false, kaldex::ErrorKind::Format, e.what()});
 }
 
 }  // namespace
+
+// Non-blocking: a FIFO named like a data file must not hold the read up before the reader refuses it.
+SourceFile::SourceFile(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    struct stat st {};
+    if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+SourceFile::~SourceFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+std::shared_ptr<const kaldex::ElementStore> SourceFile::read(std::uint64_t offset, std::uint64_t bytes, std::size_t count) {
+    // The reader read a file that may be hostile: what it names is checked before anything is
+    // allocated, so that it can make the program read nothing outside the file, nor hold more.
+    if (offset > size_ || bytes > size_ - offset) throw std::runtime_error("the reader named samples outside the file");
+    auto store = std::make_shared<FileRunStore>(static_cast<std::size_t>(bytes), count);
+    if (!kaldex::read_file_range(fd_, offset, store->mutable_data(), static_cast<std::size_t>(bytes)))
+        throw std::runtime_error("the samples the reader named cannot be read");
+    return store;
+}
 
 fs::path reader_program() {
     std::error_code ec;
@@ -270,6 +309,8 @@ SignalRecord read_isolated(const fs::path& path, std::stop_token stop) {
     Fd theirs(fcntl(ends[1], F_DUPFD_CLOEXEC, ANSWER_FD + 1));
     close(ends[1]);
     if (theirs.get() < 0) system_failure("Cannot talk to the file reader");
+    // Opened before the reader starts, so that runs it leaves in the file are read from the file it read.
+    SourceFile file(path);
     AnswerHeader header;
     Fd image;
     ReaderProcess reader(start_reader(program, path, theirs.get()));
@@ -279,7 +320,7 @@ SignalRecord read_isolated(const fs::path& path, std::stop_token stop) {
     // read) while the answer is mapped, and is reaped when this returns.
     reader.end();
     if (image.get() < 0) reader_failed(path);
-    return take_answer(path, std::move(image), header);
+    return take_answer(path, std::move(image), header, file);
 }
 
 int serve_isolated_read(int answer_fd, const fs::path& path, AnswerImage* image) try {

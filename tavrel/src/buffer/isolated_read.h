@@ -1,7 +1,8 @@
 #pragma once
 // Reading files of the C libraries that a damaged file can crash (libhdf5, and matio beside it)
 // in a reader process of their own: a crash or a hang there costs that one file, never the
-// program. The reader answers with the record; its samples come back in shared memory.
+// program. The reader answers with the record; its samples come back in shared memory, or, for
+// large contiguous datasets stored as they are read, as the place in the file the program reads.
 //
 // The reader program, tavrel-reader, is looked for beside the running executable, then at its
 // place in the build tree.
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <stop_token>
 
+#include "buffer/record_wire.h"
 #include "buffer/signal_file.h"
 
 namespace tavrel {
@@ -42,6 +44,24 @@ public:
     virtual std::uint64_t reserve(std::size_t bytes) = 0;
     /// The offset of bytes at data when they lie inside the file's own allocations.
     virtual std::optional<std::uint64_t> offset_of(const void* data, std::size_t bytes) const = 0;
+    /// The offset in the file being read of bytes at data when they were left there unread.
+    virtual std::optional<std::uint64_t> file_offset_of(const void*, std::size_t) const { return std::nullopt; }
+};
+
+/// The file a reader reads, opened by the program too: the runs of samples that the reader left
+/// in it are read from here, each only after checking that the file holds it.
+class SourceFile final : public wire::FileSamples {
+public:
+    explicit SourceFile(const std::filesystem::path& path);
+    ~SourceFile() override;
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    std::shared_ptr<const kaldex::ElementStore> read(std::uint64_t offset, std::uint64_t bytes,
+                                                     std::size_t count) override;
+
+private:
+    int fd_;
+    std::uint64_t size_ = 0;
 };
 
 /// The reader process's side: reads path in this process and answers on answer_fd, in image

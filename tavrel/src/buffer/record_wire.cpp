@@ -96,7 +96,9 @@ private:
         const std::size_t bytes = a.size() * kaldex::item_size(a.dtype());
         const auto* data = a.empty() ? nullptr
                                      : static_cast<const char*>(a.store()->data()) + a.offset() * kaldex::item_size(a.dtype());
-        put<std::uint64_t>(place(data, bytes));
+        const Placement placed = place(data, bytes);
+        put(placed.source);
+        put<std::uint64_t>(placed.offset);
         put<std::uint64_t>(bytes);
     }
 
@@ -144,19 +146,19 @@ private:
         if (key) nodes_.emplace(*key, nodes_.size());
     }
 
-    /// The image offset of the samples; samples shared by several arrays travel once.
-    std::uint64_t place(const char* data, std::size_t bytes) {
-        if (bytes == 0) return 0;
+    /// The place of the samples; samples shared by several arrays travel once.
+    Placement place(const char* data, std::size_t bytes) {
+        if (bytes == 0) return {};
         if (auto it = placed_.find(data); it != placed_.end() && it->second.first >= bytes) return it->second.second;
         if (!placer_) throw std::logic_error("a failure carries no samples");
-        const std::uint64_t offset = placer_->place(data, bytes);
-        placed_[data] = {bytes, offset};
-        return offset;
+        const Placement placed = placer_->place(data, bytes);
+        placed_[data] = {bytes, placed};
+        return placed;
     }
 
     SamplePlacer* placer_;
     std::string blob_;
-    std::unordered_map<const char*, std::pair<std::size_t, std::uint64_t>> placed_;
+    std::unordered_map<const char*, std::pair<std::size_t, Placement>> placed_;
     std::map<NodeKey, std::uint64_t> nodes_;
 };
 
@@ -164,8 +166,8 @@ private:
 
 class Decoder {
 public:
-    Decoder(std::shared_ptr<const SharedImage> image, std::uint64_t offset, std::uint64_t size)
-        : image_(std::move(image)), bytes_(image_->bytes()) {
+    Decoder(std::shared_ptr<const SharedImage> image, std::uint64_t offset, std::uint64_t size, FileSamples* file)
+        : image_(std::move(image)), bytes_(image_->bytes()), file_(file) {
         if (offset > bytes_.size() || size > bytes_.size() - offset) garbled();
         pos_ = offset;
         end_ = offset + size;
@@ -264,11 +266,18 @@ private:
         kaldex::Shape shape(get_count());
         for (auto& d : shape) d = get<std::uint64_t>();
         if (kaldex::is_generic(dtype)) return get_generic(dtype, std::move(shape), depth);
+        const auto source = get<SampleSource>();
         const auto offset = get<std::uint64_t>();
         const auto bytes = get<std::uint64_t>();
         const std::size_t item = kaldex::item_size(dtype);
-        if (offset % SAMPLE_ALIGNMENT != 0 || offset > bytes_.size() || bytes > bytes_.size() - offset || bytes % item != 0 ||
-            !shape_holds(shape, bytes / item))
+        if (bytes % item != 0 || !shape_holds(shape, bytes / item)) garbled();
+        if (source == SampleSource::File) {
+            // A zero-length run is never left in the file, so no file is needed for it.
+            if (!file_ || bytes == 0) garbled();
+            return Array::from_store(dtype, std::move(shape), file_->read(offset, bytes, bytes / item), unit);
+        }
+        if (source != SampleSource::Image || offset % SAMPLE_ALIGNMENT != 0 || offset > bytes_.size() ||
+            bytes > bytes_.size() - offset)
             garbled();
         auto store = std::make_shared<MappedStore>(image_, bytes_.data() + offset, bytes / item);
         return Array::from_store(dtype, std::move(shape), std::move(store), unit);
@@ -301,6 +310,7 @@ private:
 
     std::shared_ptr<const SharedImage> image_;
     std::span<const std::byte> bytes_;
+    FileSamples* file_;
     std::uint64_t pos_ = 0, end_ = 0;
     std::vector<Value> nodes_;
 };
@@ -397,8 +407,9 @@ std::string encode_failure(const ReadFailure& failure) {
 }
 
 std::variant<SignalRecord, ReadFailure> decode_answer(const std::shared_ptr<const SharedImage>& image,
-                                                      std::uint64_t blob_offset, std::uint64_t blob_size) {
-    Decoder d(image, blob_offset, blob_size);
+                                                      std::uint64_t blob_offset, std::uint64_t blob_size,
+                                                      FileSamples* file) {
+    Decoder d(image, blob_offset, blob_size, file);
     const auto tag = d.get<AnswerTag>();
     if (tag == AnswerTag::Record) return decode_record(d);
     if (tag != AnswerTag::Failure) garbled();

@@ -16,11 +16,29 @@
 
 namespace tavrel::wire {
 
-/// Decides where in the image each run of samples goes, and returns its offset there.
+/// Where a run of samples travels: in the answer image, or left in the file that was read (the
+/// stored bytes of a contiguous dataset read unconverted), for the receiver to read itself.
+enum class SampleSource : std::uint8_t { Image, File };
+
+struct Placement {
+    SampleSource source = SampleSource::Image;
+    std::uint64_t offset = 0;
+};
+
+/// Decides where each run of samples goes, and returns its place there.
 class SamplePlacer {
 public:
     virtual ~SamplePlacer() = default;
-    virtual std::uint64_t place(const void* data, std::size_t bytes) = 0;
+    virtual Placement place(const void* data, std::size_t bytes) = 0;
+};
+
+/// The receiver's side of runs left in the file: reads one into a buffer of its own, after
+/// checking that the file holds it; throws std::runtime_error when it does not.
+class FileSamples {
+public:
+    virtual ~FileSamples() = default;
+    virtual std::shared_ptr<const kaldex::ElementStore> read(std::uint64_t offset, std::uint64_t bytes,
+                                                             std::size_t count) = 0;
 };
 
 /// Where a placer must put fixed-width samples: offsets on this boundary suit every element type.
@@ -38,9 +56,10 @@ struct ReadFailure {
 std::string encode_record(const SignalRecord& record, SamplePlacer& placer);
 std::string encode_failure(const ReadFailure& failure);
 
-/// Decodes the blob inside image (fixed-width arrays point into image); throws
-/// std::runtime_error when the bytes are not a well-formed answer.
+/// Decodes the blob inside image (fixed-width arrays point into image, or are read through file
+/// when they were left there); throws std::runtime_error when the bytes are not a well-formed answer.
 std::variant<SignalRecord, ReadFailure> decode_answer(const std::shared_ptr<const SharedImage>& image,
-                                                      std::uint64_t blob_offset, std::uint64_t blob_size);
+                                                      std::uint64_t blob_offset, std::uint64_t blob_size,
+                                                      FileSamples* file = nullptr);
 
 }  // namespace tavrel::wire
