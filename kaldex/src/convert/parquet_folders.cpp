@@ -34,14 +34,15 @@ std::string counts_detail(std::size_t variables, std::size_t samples) {
 /// closing lines: what every folder conversion to Parquet shares.
 std::vector<fs::path> run_conversion(const std::vector<fs::path>& inputs, const std::vector<fs::path>& outputs,
                                      const fs::path& parquet_directory, const std::string& header,
-                                     const std::string& extra_header, const std::string& kind,
+                                     const std::string& before_count, const std::string& after_count,
+                                     const std::string& kind,
                                      const std::function<convert::Converted(std::size_t)>& convert_one,
                                      const FolderRun& run,
                                      const std::function<std::string(const fs::path&)>& input_name = {}) {
     std::ostream& out = *run.out;
     if (run.verbose) {
-        out << header << "Destination Parquet directory: " << path_text(parquet_directory) << '\n' << extra_header
-            << "Files to convert            : " << inputs.size() << '\n';
+        out << header << "Destination Parquet directory: " << path_text(parquet_directory) << '\n' << before_count
+            << "Files to convert            : " << inputs.size() << '\n' << after_count;
     }
     std::map<fs::path, std::size_t> index;
     for (std::size_t i = 0; i < inputs.size(); ++i) index.emplace(inputs[i], i);
@@ -75,7 +76,7 @@ std::vector<fs::path> convert_csv_directory_to_parquet(const fs::path& csv_direc
         fail(ErrorKind::NotFound, "No CSV files matching '" + pattern + "' under " + path_text(csv_directory));
     const std::vector<fs::path> outputs = flat_outputs(inputs, parquet_directory);
     return run_conversion(
-        inputs, outputs, parquet_directory, "Source CSV directory        : " + path_text(csv_directory) + "\n", "",
+        inputs, outputs, parquet_directory, "Source CSV directory        : " + path_text(csv_directory) + "\n", "", "",
         "CSV",
         [&](std::size_t i) {
             const CsvDataFile item = convert::read_csv_for_conversion(inputs[i], reading, false);
@@ -98,7 +99,7 @@ std::vector<fs::path> convert_mat_directory_to_parquet(const fs::path& mat_direc
         for (std::size_t i = 0; i < inputs.size(); ++i)
             outputs[i] = (parquet_directory / inputs[i].lexically_relative(mat_directory)).replace_extension(".parquet");
     return run_conversion(
-        inputs, outputs, parquet_directory, "Source MATLAB directory     : " + path_text(mat_directory) + "\n",
+        inputs, outputs, parquet_directory, "Source MATLAB directory     : " + path_text(mat_directory) + "\n", "",
         "recursive / keep_tree       : " + plain(recursive) + " / " + plain(keep_tree) + "\n", ".mat",
         [&](std::size_t i) {
             const MatFile item = read_mat_file(inputs[i], false);
@@ -126,7 +127,7 @@ std::vector<fs::path> convert_hdf5_directory_to_parquet(const fs::path& hdf5_dir
         fail(ErrorKind::NotFound, "No HDF5 files matching '" + pattern + "' under " + path_text(hdf5_directory));
     const std::vector<fs::path> outputs = flat_outputs(inputs, parquet_directory);
     return run_conversion(
-        inputs, outputs, parquet_directory, "Source HDF5 directory       : " + path_text(hdf5_directory) + "\n", "",
+        inputs, outputs, parquet_directory, "Source HDF5 directory       : " + path_text(hdf5_directory) + "\n", "", "",
         "HDF5",
         [&](std::size_t i) {
             const ParquetDataFile item = read_hdf5_file(inputs[i], columns, std::nullopt, false);
@@ -151,7 +152,7 @@ std::vector<fs::path> convert_raw_signal_directory_to_parquet(const fs::path& si
     const std::vector<fs::path> outputs = flat_outputs(inputs, parquet_directory);
     return run_conversion(
         inputs, outputs, parquet_directory, "Source raw-signal directory : " + path_text(signal_directory) + "\n",
-        "Extension / dtype / fs      : " + ext + " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) + "\n",
+        "Extension / dtype / fs      : " + ext + " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) + "\n", "",
         "raw signal",
         [&](std::size_t i) {
             const RawSignalFile item = read_raw_signal_file(inputs[i], fs, dtype, false);
