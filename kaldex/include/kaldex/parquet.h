@@ -91,6 +91,15 @@ public:
     bool fits(const VectorMap& block) const;
     /// Writes the rows of block, whose equal-length columns must fit.
     void add(const VectorMap& block);
+
+    /// Row groups encoded and not yet written.
+    struct Encoded;
+    /// Encodes the rows of block without writing them, or gives nullptr when block does not fit;
+    /// safe to call on several threads at once, so that blocks are encoded side by side and
+    /// appended in order.
+    std::shared_ptr<Encoded> encode(const VectorMap& block) const;
+    /// Writes encoded row groups after those written so far (and releases their bytes).
+    void append(Encoded& rows);
     /// Writes the footer and moves the file into place.
     void commit();
 

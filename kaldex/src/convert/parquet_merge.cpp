@@ -1,13 +1,17 @@
 // Parquet files merged into one table: streamed a file at a time when their columns agree,
 // stacked in memory (union of columns, missing entries filled) when they do not.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <memory>
 #include <ostream>
 #include <system_error>
 #include <type_traits>
 
 #include "common/matching_files.h"
+#include "common/parallel_for.h"
 #include "convert/mat_outputs.h"
 #include "convert/parquet_columns.h"
 #include "kaldex/errors.h"
@@ -61,20 +65,70 @@ bool footers_agree(const std::vector<fs::path>& paths) {
     return true;
 }
 
-/// Writes the tables one after another; false (and nothing written) as soon as one does not
-/// fit the first one's columns.
+/// Files read and encoded side by side while the earlier ones are written: memory for this many
+/// files, not for all of them.
+constexpr std::size_t STREAM_WINDOW = 4;
+
+/// Input order for the tasks of a stream: each waits for its turn to append.
+class Turns {
+public:
+    /// Waits until it is task i's turn; false when the stream stopped.
+    bool wait(std::unique_lock<std::mutex>& lock, std::size_t i) {
+        changed_.wait(lock, [&] { return turn_ == i || stopped_; });
+        return !stopped_;
+    }
+    void next() {
+        ++turn_;
+        changed_.notify_all();
+    }
+    void stop() {
+        stopped_ = true;
+        changed_.notify_all();
+    }
+    bool stopped() const { return stopped_; }
+    std::mutex mutex;
+
+private:
+    std::condition_variable changed_;
+    std::size_t turn_ = 1;
+    std::atomic<bool> stopped_{false};
+};
+
+/// Writes the tables in input order, several files read and encoded at once; false (and nothing
+/// written) as soon as one does not fit the first one's columns.
 bool stream_tables(const std::vector<fs::path>& paths, const fs::path& target, const ColumnList& columns,
                    bool add_source_columns, const ParquetWriting& writing) {
     std::unique_ptr<ParquetTableWriter> writer;
-    for (const fs::path& path : paths) {
-        const VectorMap table = merge_table(path, columns, add_source_columns);
-        if (!writer)
-            writer = std::make_unique<ParquetTableWriter>(target, table, writing.compression, ParquetKeyValues{},
-                                                          DEFAULT_PARQUET_ROW_GROUP_ROWS, true);
-        else if (!writer->fits(table))
-            return false;
-        writer->add(table);
+    {
+        const VectorMap first = merge_table(paths.front(), columns, add_source_columns);
+        writer = std::make_unique<ParquetTableWriter>(target, first, writing.compression, ParquetKeyValues{},
+                                                      DEFAULT_PARQUET_ROW_GROUP_ROWS, true);
+        writer->add(first);
     }
+    Turns turns;
+    bool misfit = false;
+    detail::parallel_for(paths.size() - 1, [&](std::size_t k) {
+        const std::size_t i = k + 1;
+        try {
+            if (turns.stopped()) return;
+            std::shared_ptr<ParquetTableWriter::Encoded> rows =
+                writer->encode(merge_table(paths[i], columns, add_source_columns));
+            std::unique_lock lock(turns.mutex);
+            if (!turns.wait(lock, i)) return;
+            if (!rows) {
+                misfit = true;
+                turns.stop();
+                return;
+            }
+            writer->append(*rows);
+            turns.next();
+        } catch (...) {
+            const std::lock_guard lock(turns.mutex);
+            turns.stop();
+            throw;
+        }
+    }, STREAM_WINDOW);
+    if (misfit) return false;
     writer->commit();
     return true;
 }

@@ -29,8 +29,9 @@ std::size_t common_length(const VectorMap& columns) {
     fail(ErrorKind::InvalidValue, "Parquet columns must have equal lengths: {" + lengths + "}");
 }
 
-detail::RowGroup write_row_group(OutputFile& out, const std::vector<WriteColumn>& plan, const VectorMap& columns,
-                                 std::size_t begin, std::size_t end, detail::Codec codec) {
+/// Rows [begin, end) of every column, encoded.
+std::vector<EncodedChunk> encode_row_group(const std::vector<WriteColumn>& plan, const VectorMap& columns,
+                                           std::size_t begin, std::size_t end, detail::Codec codec) {
     std::vector<EncodedChunk> chunks(plan.size());
     // Small row groups are encoded on this thread: starting threads would cost more.
     const std::size_t threads = (end - begin) * plan.size() < 65536 ? 1 : detail::ALL_CORES;
@@ -38,8 +39,12 @@ detail::RowGroup write_row_group(OutputFile& out, const std::vector<WriteColumn>
         chunks[c] = detail::encode_column_chunk(plan[c], (columns.begin() + static_cast<std::ptrdiff_t>(c))->second,
                                                 begin, end, codec);
     }, threads);
+    return chunks;
+}
+
+detail::RowGroup write_row_group(OutputFile& out, std::vector<EncodedChunk>& chunks, std::int64_t rows) {
     detail::RowGroup group;
-    group.num_rows = static_cast<std::int64_t>(end - begin);
+    group.num_rows = rows;
     for (EncodedChunk& chunk : chunks) {
         const std::int64_t start = out.offset();
         out.write(chunk.bytes.data(), chunk.bytes.size());
@@ -116,18 +121,44 @@ bool ParquetTableWriter::fits(const VectorMap& block) const {
     return true;
 }
 
-void ParquetTableWriter::add(const VectorMap& block) {
-    if (!fits(block)) fail(ErrorKind::InvalidValue, "Parquet row block does not have the columns of the table");
-    State& s = *state_;
+struct ParquetTableWriter::Encoded {
+    struct Group {
+        std::vector<EncodedChunk> chunks;
+        std::int64_t rows = 0;
+    };
+    std::vector<Group> groups;
+};
+
+std::shared_ptr<ParquetTableWriter::Encoded> ParquetTableWriter::encode(const VectorMap& block) const {
+    if (!fits(block)) return nullptr;
+    const State& s = *state_;
     const std::size_t rows = common_length(block);
+    auto encoded = std::make_shared<Encoded>();
     // A table without rows still has one (empty) row group, so readers see its columns' chunks.
-    if (rows == 0 && (!s.meta.row_groups.empty() || block.empty())) return;
+    if (rows == 0 && block.empty()) return encoded;
     for (std::size_t begin = 0; begin < rows || begin == 0; begin += s.row_group_rows) {
-        s.meta.row_groups.push_back(
-            write_row_group(s.out, s.plan, block, begin, std::min(rows, begin + s.row_group_rows), s.codec));
+        const std::size_t end = std::min(rows, begin + s.row_group_rows);
+        encoded->groups.push_back({encode_row_group(s.plan, block, begin, end, s.codec),
+                                   static_cast<std::int64_t>(end - begin)});
         if (rows == 0) break;
     }
-    s.meta.num_rows += static_cast<std::int64_t>(rows);
+    return encoded;
+}
+
+void ParquetTableWriter::append(Encoded& rows) {
+    State& s = *state_;
+    for (Encoded::Group& group : rows.groups) {
+        if (group.rows == 0 && !s.meta.row_groups.empty()) continue;  // one empty group is enough
+        s.meta.row_groups.push_back(write_row_group(s.out, group.chunks, group.rows));
+        s.meta.num_rows += group.rows;
+    }
+    rows.groups.clear();
+}
+
+void ParquetTableWriter::add(const VectorMap& block) {
+    const std::shared_ptr<Encoded> rows = encode(block);
+    if (!rows) fail(ErrorKind::InvalidValue, "Parquet row block does not have the columns of the table");
+    append(*rows);
 }
 
 void ParquetTableWriter::commit() {
