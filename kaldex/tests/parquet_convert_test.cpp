@@ -1,6 +1,8 @@
 // Conversions to Parquet and Parquet merges: every output read back by DuckDB with its column
 // names, types and values; the tables built per source kind; the messages.
 #include <cmath>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -121,6 +123,46 @@ TEST(ParquetMerge, AgreeingFilesAreStreamedOneRowGroupEachKeepingTheirTypes) {
     if (duckdb_available()) EXPECT_EQ(duckdb_read(written).at("row_groups"), 2);
     const ParquetDataFile back = read_parquet_file(written, std::nullopt, std::nullopt, false);
     EXPECT_EQ(back.variables.at("n"), int64s({1, 2, 3}));
+}
+
+TEST(ParquetMerge, ManyStreamedFilesKeepInputOrder) {
+    testing::TempDir dir;
+    fs::create_directories(dir / "in");
+    constexpr int FILES = 11;  // more than the files encoded at once
+    json ids = json::array(), names = json::array();
+    for (int f = 0; f < FILES; ++f) {
+        const std::string name = "p" + std::to_string(f / 10) + std::to_string(f % 10) + ".parquet";
+        std::vector<std::int64_t> v(100 + f);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            v[i] = f * 1000 + static_cast<std::int64_t>(i);
+            ids.push_back(std::to_string(v[i]));
+            names.push_back(name);
+        }
+        write_table(dir / "in" / name, {{"id", int64s(std::move(v))}});
+    }
+    const fs::path written = merge_parquet_directory_to_parquet(dir / "in", dir / "m.parquet", "*.parquet", false,
+                                                                std::nullopt, true, {}, false);
+    if (!duckdb_available()) GTEST_SKIP() << "DuckDB is not installed (run scripts/install-duckdb)";
+    const json got = duckdb_read(written);
+    EXPECT_EQ(got.at("row_groups"), FILES);
+    EXPECT_EQ(got.at("columns").at("id").at("values"), ids);
+    EXPECT_EQ(got.at("columns").at("source_name").at("values"), names);
+}
+
+TEST(ParquetTableWriter, ABlockOfOtherColumnsIsRefusedAndNothingIsLeft) {
+    testing::TempDir dir;
+    VectorMap layout, other_type, other_name;
+    layout.insert_or_assign("x", int64s({1}));
+    other_type.insert_or_assign("x", Array::from_doubles({1.0}));
+    other_name.insert_or_assign("y", int64s({1}));
+    {
+        ParquetTableWriter writer(dir / "t.parquet", layout);
+        EXPECT_NE(writer.encode(layout), nullptr);
+        EXPECT_EQ(writer.encode(other_type), nullptr);
+        EXPECT_EQ(writer.encode(other_name), nullptr);
+        EXPECT_THROW(writer.add(other_type), Error);
+    }  // never committed
+    EXPECT_TRUE(testing::folder_names(dir.path()).empty());
 }
 
 TEST(ParquetMerge, AnIntegerColumnThatGainsMissingValuesBecomesReal) {
@@ -399,6 +441,27 @@ TEST(Hdf5ToParquet, Messages) {
         }
     }
     EXPECT_EQ(testing::folder_names(dir.path()), (std::vector<std::string>{"folder.h5", "t.txt"}));
+}
+
+// ---- the tool ------------------------------------------------------------------------------
+
+int run_tool(const std::string& args) {
+    return WEXITSTATUS(std::system((std::string(KALDEX_CLI_PATH) + " " + args + " >/dev/null 2>&1").c_str()));
+}
+
+TEST(ParquetTool, ConvertsAFolderThenMergesItsOutputs) {
+    testing::TempDir dir;
+    fs::create_directories(dir / "csv");
+    dir.write("csv/a.csv", "k,v\n1,0.5\n");
+    dir.write("csv/b.csv", "k,v\n2,1.5\n3,2.5\n");
+    const std::string csv = text_of(dir / "csv"), out = text_of(dir / "pq");
+    ASSERT_EQ(run_tool("convert --to parquet " + csv + " -o " + out), 0);
+    ASSERT_EQ(run_tool("merge --to parquet " + out + " --no-source-columns -o " + text_of(dir / "all.parquet")), 0);
+    expect_duckdb_table(dir / "all.parquet", {{"k", "BIGINT", {"1", "2", "3"}}, {"v", "DOUBLE", {0.5, 1.5, 2.5}}});
+    // --no-overwrite refuses with status 1 and leaves the earlier output.
+    EXPECT_EQ(run_tool("merge --to parquet " + out + " --no-overwrite -o " + text_of(dir / "all.parquet")), 1);
+    expect_duckdb_table(dir / "all.parquet", {{"k", "BIGINT", {"1", "2", "3"}}, {"v", "DOUBLE", {0.5, 1.5, 2.5}}});
+    EXPECT_EQ(run_tool("merge --to parquet " + out + " --layout nested"), 2);
 }
 
 }  // namespace
