@@ -27,6 +27,23 @@ bool is_parquet_path(const std::filesystem::path& path);
 /// created), else "{source stem}.parquet" in the folder destination (created).
 std::filesystem::path _resolve_parquet_destination(const std::filesystem::path& source,
                                                    const std::filesystem::path& destination);
+/// The same rule under the name of each source kind.
+inline std::filesystem::path _resolve_csv_parquet_destination(const std::filesystem::path& source,
+                                                              const std::filesystem::path& destination) {
+    return _resolve_parquet_destination(source, destination);
+}
+inline std::filesystem::path _resolve_mat_parquet_destination(const std::filesystem::path& source,
+                                                              const std::filesystem::path& destination) {
+    return _resolve_parquet_destination(source, destination);
+}
+inline std::filesystem::path _resolve_hdf5_parquet_destination(const std::filesystem::path& source,
+                                                               const std::filesystem::path& destination) {
+    return _resolve_parquet_destination(source, destination);
+}
+inline std::filesystem::path _resolve_raw_signal_parquet_destination(const std::filesystem::path& source,
+                                                                     const std::filesystem::path& destination) {
+    return _resolve_parquet_destination(source, destination);
+}
 
 // ---- the tables built from each source kind ------------------------------------------------
 
