@@ -81,7 +81,8 @@ bool convert_source(const fs::path& source, const Conversion& c) {
 int run_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::set<std::string> values = reading_options();
     values.insert({"extension", "jobs"});
-    const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options(values), conversion_flags({"skip-invalid", "keep-tree"}));
+    const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options(values),
+                                                    conversion_flags({"skip-invalid", "keep-tree"}));
     if (parsed.flag("help")) {
         out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP;
         return 0;
