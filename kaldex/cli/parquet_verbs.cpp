@@ -32,7 +32,7 @@ struct Conversion {
     ParquetWriting writing;
     FolderRun run;
     std::optional<fs::path> output;
-    std::optional<std::string> pattern;
+    std::optional<std::string> pattern = {};
     std::string extension = "sig";
     bool recursive = false;
     bool keep_tree = false;

@@ -120,7 +120,9 @@ TEST(ParquetMerge, AgreeingFilesAreStreamedOneRowGroupEachKeepingTheirTypes) {
     expect_duckdb_table(written, {{"n", "BIGINT", {"1", "2", "3"}},
                                   {"s", "VARCHAR", {"p", "q", nullptr}},
                                   {"t", "TIMESTAMP WITH TIME ZONE", {std::to_string(T0), std::to_string(T0 + 2000), nullptr}}});
-    if (duckdb_available()) EXPECT_EQ(duckdb_read(written).at("row_groups"), 2);
+    if (duckdb_available()) {
+        EXPECT_EQ(duckdb_read(written).at("row_groups"), 2);
+    }
     const ParquetDataFile back = read_parquet_file(written, std::nullopt, std::nullopt, false);
     EXPECT_EQ(back.variables.at("n"), int64s({1, 2, 3}));
 }

@@ -17,7 +17,7 @@ namespace kaldex::convert {
 struct Converted {
     std::filesystem::path output;
     std::string detail;
-    std::string output_name;  // shown instead of the output's file name when set
+    std::string output_name = {};  // shown instead of the output's file name when set
 };
 
 struct FolderOutcome {

@@ -1,5 +1,7 @@
 // Folders of CSV tables, MAT files, HDF5 tables and raw signals written as Parquet tables, one
 // output per input, on the shared folder loop.
+#include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 
