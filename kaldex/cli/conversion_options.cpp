@@ -1,6 +1,7 @@
 #include "conversion_options.h"
 
 #include <charconv>
+#include <exception>
 #include <ostream>
 #include <thread>
 
@@ -22,6 +23,7 @@ const char* conversion_options_help() {
            "  --no-overwrite           fail with \"Output already exists: {output}\" instead of replacing\n"
            "  --quiet                  print no progress lines\n"
            "  --compression zlib|none  compress MAT variables (default zlib)\n"
+           "  --compression CODEC|none Parquet: snappy (default), gzip, zstd, lz4, lz4_raw, brotli\n"
            "  --pattern GLOB           the files of a folder to take (\"*\" any run of characters)\n"
            "  --recursive              take the matching files of every subfolder too\n";
 }
@@ -64,6 +66,27 @@ std::size_t jobs(const ParsedArgs& args) {
     if (r.ec != std::errc() || r.ptr != end || n == 0)
         throw UsageError("option --jobs needs a whole number of at least 1, got '" + *text + "'");
     return n;
+}
+
+int convert_each(const std::vector<std::string>& sources, const std::function<bool(const std::string&)>& convert,
+                 std::ostream& out, std::ostream& err) {
+    int status = 0;
+    for (const auto& source : sources) {
+        try {
+            if (!convert(source)) status = 1;
+        } catch (const std::exception& e) {
+            out << std::flush;
+            err << "kaldex: " << source << ": " << e.what() << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+std::filesystem::path merge_destination(const ParsedArgs& args, const std::filesystem::path& folder) {
+    if (auto output = args.value("output")) return *output;
+    const std::filesystem::path normal = std::filesystem::absolute(folder).lexically_normal();
+    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
 }
 
 }  // namespace kaldex::cli

@@ -3,6 +3,8 @@
 // quiet runs, compression and parallel jobs.
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <set>
@@ -34,5 +36,14 @@ MatWriting mat_writing(const ParsedArgs& args);
 
 /// --jobs N (default: every core).
 std::size_t jobs(const ParsedArgs& args);
+
+/// Runs convert on every SOURCE, printing a failure as "kaldex: {source}: {message}" and going on;
+/// the exit status: 1 when a SOURCE failed or convert returned false for it, else 0.
+int convert_each(const std::vector<std::string>& sources, const std::function<bool(const std::string&)>& convert,
+                 std::ostream& out, std::ostream& err);
+
+/// A merge's destination: -o, else the folder that holds FOLDER (so that a second merge does not
+/// take the first one's output for one more input).
+std::filesystem::path merge_destination(const ParsedArgs& args, const std::filesystem::path& folder);
 
 }  // namespace kaldex::cli

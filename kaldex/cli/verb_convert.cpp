@@ -7,6 +7,7 @@
 #include "buffer/signal_file.h"
 #include "conversion_options.h"
 #include "hdf5_targets.h"
+#include "parquet_verbs.h"
 #include "signal_options.h"
 #include "verbs.h"
 
@@ -25,11 +26,14 @@ constexpr const char* HELP =
     "DEST is a .mat file (one SOURCE file only) or a folder; without it, each file's output goes\n"
     "beside it and a folder's outputs into that folder.\n\n"
     "Exit status: 0 when every file was converted, 1 when a file failed (or was skipped), 2 for a\n"
-    "usage mistake. --to parquet is not available in this build.\n\n"
+    "usage mistake.\n\n"
+    "--to parquet also converts .mat files (a column per array, matrices split into name_0 ...)\n"
+    "and .h5/.hdf5 tables; a folder's MAT or HDF5 files when --pattern names them (*.mat, *.h5).\n\n"
     "options:\n";
 
 constexpr const char* FOLDER_HELP =
     "  --extension EXT          the extension of the raw signal files of a folder (default sig)\n"
+    "  --keep-tree              MAT folders to Parquet: keep each output's place below the folder\n"
     "  --skip-invalid           report a folder's unreadable files and go on with the others\n"
     "  --jobs N                 files of a folder converted at once (default: every core)\n"
     "  --help                   show this text\n";
@@ -78,12 +82,14 @@ bool convert_source(const fs::path& source, const Conversion& c) {
 int run_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::set<std::string> values = reading_options();
     values.insert({"extension", "jobs", HDF5_LEVEL_OPTION});
-    const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options(values), conversion_flags({"skip-invalid"}));
+    const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options(values),
+                                                    conversion_flags({"skip-invalid", "keep-tree"}));
     if (parsed.flag("help")) {
         out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP << HDF5_CONVERT_HELP;
         return 0;
     }
     if (parsed.value("to") == "h5") return run_convert_hdf5(parsed, out, err);
+    if (parquet_target(parsed)) return convert_to_parquet(parsed, out, err);
     if (!mat_target(parsed, "convert", err)) return 2;
     if (parsed.positional.empty()) throw UsageError("convert needs at least one SOURCE");
     Conversion c{reading_choices(parsed), mat_writing(parsed), FolderRun{}, parsed.value("output")};
@@ -96,17 +102,8 @@ int run_convert(const std::vector<std::string>& args, std::ostream& out, std::os
     for (const auto& source : parsed.positional)
         if (!c.reading.fs && tavrel::signal_extension(source) == ".sig")
             throw UsageError("raw signal file " + source + " needs --fs HZ");
-    int status = 0;
-    for (const auto& source : parsed.positional) {
-        try {
-            if (!convert_source(source, c)) status = 1;
-        } catch (const std::exception& e) {
-            out << std::flush;
-            err << "kaldex: " << source << ": " << e.what() << '\n';
-            status = 1;
-        }
-    }
-    return status;
+    return convert_each(parsed.positional, [&](const std::string& source) { return convert_source(source, c); }, out,
+                        err);
 }
 
 }  // namespace kaldex::cli

@@ -6,6 +6,7 @@
 
 #include "conversion_options.h"
 #include "hdf5_targets.h"
+#include "parquet_verbs.h"
 #include "verbs.h"
 
 namespace kaldex::cli {
@@ -25,19 +26,15 @@ constexpr const char* HELP =
     "take the first one's output for one more source.\n"
     "--layout and --no-source-columns shape HDF5 and Parquet merges; they do not apply to MAT.\n\n"
     "Exit status: 0 when merged, 1 when a file failed (nothing is written then), 2 for a usage\n"
-    "mistake. --to parquet is not available in this build.\n\n"
+    "mistake.\n\n"
+    "--to parquet stacks the folder's Parquet files (--pattern, default *.parquet) by rows into\n"
+    "all_files_{folder}_parquet.parquet, with source_name and source_path columns first.\n\n"
     "options:\n";
 
 constexpr const char* MERGE_HELP =
     "  --layout table|nested    HDF5 and Parquet merges only\n"
     "  --no-source-columns      HDF5 and Parquet merges only\n"
     "  --help                   show this text\n";
-
-/// The folder that holds folder ("data/" and "data" are both held by ".").
-fs::path parent_folder(const fs::path& folder) {
-    const fs::path normal = fs::absolute(folder).lexically_normal();
-    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
-}
 
 }  // namespace
 
@@ -49,6 +46,7 @@ int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 0;
     }
     if (parsed.value("to") == "h5") return run_merge_hdf5(parsed, out, err);
+    if (parquet_target(parsed)) return merge_to_parquet(parsed, out, err);
     if (!mat_target(parsed, "merge", err)) return 2;
     if (parsed.positional.size() != 1) throw UsageError("merge needs exactly one FOLDER");
     if (parsed.value("layout") || parsed.flag("no-source-columns"))
@@ -56,8 +54,7 @@ int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const MatWriting writing = mat_writing(parsed);
     const fs::path folder = parsed.positional.front();
     try {
-        const fs::path destination = parsed.value("output") ? fs::path(*parsed.value("output")) : parent_folder(folder);
-        merge_mat_directory_to_mat(folder, destination, parsed.value("pattern").value_or("*.mat"),
+        merge_mat_directory_to_mat(folder, merge_destination(parsed, folder), parsed.value("pattern").value_or("*.mat"),
                                    parsed.flag("recursive"), writing, !parsed.flag("quiet"), out);
     } catch (const std::exception& e) {
         out << std::flush;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -139,5 +141,24 @@ inline void expect_column(const Array& a, const nlohmann::json& column, const st
     const std::string kind = column.at("kind");
     for (std::size_t i = 0; i < values.size(); ++i) expect_cell(a, i, kind, values[i], where);
 }
+
+inline bool duckdb_available() {
+    return std::filesystem::exists(parquet_fixture("node_modules/@duckdb/node-api"));
+}
+
+/// What DuckDB reads from path (see read_back.mjs).
+inline std::string duckdb_output(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    if (text.find('\'') != std::string::npos) throw std::runtime_error("unexpected quote in a temporary path");
+    const std::string command = "cd '" + parquet_fixture("").string() + "' && node read_back.mjs '" + text + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) throw std::runtime_error("cannot run node");
+    std::string out;
+    char buf[65536];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+    return out;
+}
+
+inline nlohmann::json duckdb_read(const std::filesystem::path& path) { return nlohmann::json::parse(duckdb_output(path)); }
 
 }  // namespace kaldex::testing

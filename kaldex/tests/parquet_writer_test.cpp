@@ -16,6 +16,8 @@
 namespace kaldex {
 namespace {
 
+using testing::duckdb_available;
+using testing::duckdb_read;
 using testing::parquet_fixture;
 
 constexpr std::size_t ROWS = 2500;
@@ -62,23 +64,6 @@ VectorMap as_read(const VectorMap& table) {
     VectorMap out = table;
     out.insert_or_assign("f32", Array::from_doubles(table.at("f32").to_float64()));
     return out;
-}
-
-bool duckdb_available() {
-    return std::filesystem::exists(parquet_fixture("node_modules/@duckdb/node-api"));
-}
-
-/// What DuckDB reads from path (see read_back.mjs).
-nlohmann::json duckdb_read(const std::filesystem::path& path) {
-    const std::string text = path.string();
-    if (text.find('\'') != std::string::npos) throw std::runtime_error("unexpected quote in a temporary path");
-    const std::string command = "cd '" + parquet_fixture("").string() + "' && node read_back.mjs '" + text + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) throw std::runtime_error("cannot run node");
-    std::string out;
-    char buf[65536];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
-    return nlohmann::json::parse(out);
 }
 
 void expect_duckdb_reads(const std::filesystem::path& path, const VectorMap& table) {

@@ -206,7 +206,7 @@ class ToolStatuses(Folder):
         csv = self.write("t.csv", "a\n1\n")
         cases = [
             (["convert", csv], 2, "convert needs --to mat|parquet|h5"),
-            (["convert", "--to", "parquet", csv], 2, "--to parquet is not available yet"),
+            (["convert", "--to", "parquet", csv, "--quiet"], 0, ""),
             (["merge", "--to", "h5", self.dir], 1, "No HDF5 files matching '*.h5' under"),
             (["convert", "--to", "xls", csv], 2, "option --to takes mat, parquet or h5, got 'xls'"),
             (["convert", "--to", "mat", csv, "--bogus"], 2, "unknown option --bogus"),

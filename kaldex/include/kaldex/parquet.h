@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -68,5 +69,43 @@ void write_parquet_table(const std::filesystem::path& path, const VectorMap& col
                          const std::optional<std::string>& compression = std::string("snappy"),
                          const ParquetKeyValues& key_value_metadata = {},
                          std::size_t row_group_rows = DEFAULT_PARQUET_ROW_GROUP_ROWS);
+
+/// A Parquet table written a block of rows at a time, so that tables larger than memory can be
+/// written: the column types come from the first block, each block becomes one or more row
+/// groups, and the file appears at its path only on commit() (until then, and after a failure,
+/// any old file stays as it was). write_parquet_table is one block and a commit.
+class ParquetTableWriter {
+public:
+    /// Opens the output for tables with the columns of layout (names, order and element types;
+    /// its rows are not written). With later_missing, text and date-time columns are declared
+    /// optional even when layout has no missing entry there, so that later blocks may have some.
+    ParquetTableWriter(const std::filesystem::path& path, const VectorMap& layout,
+                       const std::optional<std::string>& compression = std::string("snappy"),
+                       const ParquetKeyValues& key_value_metadata = {},
+                       std::size_t row_group_rows = DEFAULT_PARQUET_ROW_GROUP_ROWS, bool later_missing = false);
+    ~ParquetTableWriter();
+    ParquetTableWriter(const ParquetTableWriter&) = delete;
+    ParquetTableWriter& operator=(const ParquetTableWriter&) = delete;
+
+    /// Whether block has the columns of the layout, in order, stored the same way.
+    bool fits(const VectorMap& block) const;
+    /// Writes the rows of block, whose equal-length columns must fit.
+    void add(const VectorMap& block);
+
+    /// Row groups encoded and not yet written.
+    struct Encoded;
+    /// Encodes the rows of block without writing them, or gives nullptr when block does not fit;
+    /// safe to call on several threads at once, so that blocks are encoded side by side and
+    /// appended in order.
+    std::shared_ptr<Encoded> encode(const VectorMap& block) const;
+    /// Writes encoded row groups after those written so far (and releases their bytes).
+    void append(Encoded& rows);
+    /// Writes the footer and moves the file into place.
+    void commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace kaldex

@@ -56,7 +56,9 @@ std::string counter(std::size_t i, std::size_t n) {
 }  // namespace
 
 FolderOutcome run_folder_conversion(const std::vector<fs::path>& inputs, const std::vector<fs::path>& planned_outputs,
-                                    const std::function<Converted(const fs::path&)>& convert, const FolderRun& run) {
+                                    const std::function<Converted(const fs::path&)>& convert, const FolderRun& run,
+                                    const std::function<std::string(const fs::path&)>& input_name) {
+    const auto name_of = [&](const fs::path& input) { return input_name ? input_name(input) : input.filename().string(); };
     const std::size_t n = inputs.size();
     std::vector<std::optional<fs::path>> written(n);
     OrderedLines lines(n, run.verbose ? run.out : nullptr);
@@ -67,8 +69,8 @@ FolderOutcome run_folder_conversion(const std::vector<fs::path>& inputs, const s
         if (i > first_failure.load()) return false;  // a run on one thread would have stopped before it
         try {
             Converted done = convert(inputs[i]);
-            lines.put(i, counter(i, n) + inputs[i].filename().string() + " -> " + done.output.filename().string() +
-                             " (" + done.detail + ")");
+            const std::string output = done.output_name.empty() ? done.output.filename().string() : done.output_name;
+            lines.put(i, counter(i, n) + name_of(inputs[i]) + " -> " + output + " (" + done.detail + ")");
             written[i] = std::move(done.output);
         } catch (const std::exception& e) {
             if (!run.skip_invalid) {
@@ -78,7 +80,7 @@ FolderOutcome run_folder_conversion(const std::vector<fs::path>& inputs, const s
                 return false;
             }
             const auto* error = dynamic_cast<const Error*>(&e);
-            lines.put(i, counter(i, n) + "SKIP " + inputs[i].filename().string() + " (" +
+            lines.put(i, counter(i, n) + "SKIP " + name_of(inputs[i]) + " (" +
                              std::string(error ? error->kind_name() : "Error") + ": " + e.what() + ")");
         }
         return true;

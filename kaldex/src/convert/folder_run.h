@@ -17,6 +17,7 @@ namespace kaldex::convert {
 struct Converted {
     std::filesystem::path output;
     std::string detail;
+    std::string output_name = {};  // shown instead of the output's file name when set
 };
 
 struct FolderOutcome {
@@ -27,10 +28,12 @@ struct FolderOutcome {
 /// Runs convert on every input. Inputs that share a planned output run one after another in
 /// input order, so the last one wins (or, without overwrite, the later ones fail) as on one
 /// thread. A failure without run.skip_invalid stops the inputs after it from starting and goes
-/// to the caller once the running ones end; with it, a SKIP line is printed instead.
+/// to the caller once the running ones end; with it, a SKIP line is printed instead. The lines
+/// name an input by input_name when given, else by its file name.
 FolderOutcome run_folder_conversion(const std::vector<std::filesystem::path>& inputs,
                                     const std::vector<std::filesystem::path>& planned_outputs,
                                     const std::function<Converted(const std::filesystem::path&)>& convert,
-                                    const FolderRun& run);
+                                    const FolderRun& run,
+                                    const std::function<std::string(const std::filesystem::path&)>& input_name = {});
 
 }  // namespace kaldex::convert

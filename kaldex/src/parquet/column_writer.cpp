@@ -106,6 +106,8 @@ public:
     }
 
     EncodedChunk encode(std::size_t begin, std::size_t end) {
+        // Room for the uncompressed values up front: growing by doubling would copy the chunk again and again.
+        if (column_.physical != PhysicalType::ByteArray) bytes_.reserve((end - begin) * 8 + 4096);
         if (column_.physical == PhysicalType::ByteArray) encode_texts(begin, end);
         else encode_fixed(begin, end);
         meta_.num_values = static_cast<std::int64_t>(end - begin);
@@ -147,14 +149,15 @@ private:
     }
 
     /// A v1 data page body: definition levels (when optional) then the values.
-    std::vector<std::uint8_t> data_body(const std::vector<std::uint32_t>& def, const std::vector<std::uint8_t>& values) {
+    /// Takes values by value: a required column's page is its values, moved rather than copied.
+    std::vector<std::uint8_t> data_body(const std::vector<std::uint32_t>& def, std::vector<std::uint8_t> values) {
+        if (!column_.optional) return values;
         std::vector<std::uint8_t> body;
-        if (column_.optional) {
-            const auto levels = encode_rle_hybrid(def, 1);
-            append_le(body, static_cast<std::uint32_t>(levels.size()));
-            body.insert(body.end(), levels.begin(), levels.end());
-            add_encoding(Encoding::Rle);
-        }
+        const auto levels = encode_rle_hybrid(def, 1);
+        body.reserve(4 + levels.size() + values.size());
+        append_le(body, static_cast<std::uint32_t>(levels.size()));
+        body.insert(body.end(), levels.begin(), levels.end());
+        add_encoding(Encoding::Rle);
         body.insert(body.end(), values.begin(), values.end());
         return body;
     }
@@ -168,7 +171,7 @@ private:
             PageValues page;
             gather_fixed<Stored>(src, b, e, column_.optional, page, lo, hi);
             stats_.nulls += static_cast<std::int64_t>(page.nulls);
-            write_page(PageType::Data, data_body(page.def, page.plain), static_cast<std::int32_t>(e - b), Encoding::Plain);
+            write_page(PageType::Data, data_body(page.def, std::move(page.plain)), static_cast<std::int32_t>(e - b), Encoding::Plain);
         }
         if (lo) {
             const Stored l = static_cast<Stored>(*lo), h = static_cast<Stored>(*hi);
@@ -188,7 +191,7 @@ private:
                 seen[v] = true;
                 if (v) bits[(i - b) / 8] |= static_cast<std::uint8_t>(1u << ((i - b) % 8));
             }
-            write_page(PageType::Data, data_body({}, bits), static_cast<std::int32_t>(e - b), Encoding::Plain);
+            write_page(PageType::Data, data_body({}, std::move(bits)), static_cast<std::int32_t>(e - b), Encoding::Plain);
         }
         if (seen[0] || seen[1]) {
             stats_.min = std::string(1, seen[0] ? '\0' : '\1');
@@ -230,11 +233,18 @@ private:
             if (present) texts.push_back(s);
             else ++stats_.nulls;
         }
+        if (!dictionary_pages(def, texts)) {
+            text_bounds(texts);
+            plain_text_pages(def, texts);
+        }
+    }
+
+    /// The statistics' min and max over texts (a dictionary's entries stand for all its rows).
+    void text_bounds(const std::vector<std::string_view>& texts) {
         for (std::string_view t : texts) {
             if (!stats_.min || t < *stats_.min) stats_.min = std::string(t);
             if (!stats_.max || t > *stats_.max) stats_.max = std::string(t);
         }
-        if (!dictionary_pages(def, texts)) plain_text_pages(def, texts);
     }
 
     void plain_text_pages(const std::vector<std::uint32_t>& def, const std::vector<std::string_view>& texts) {
@@ -254,7 +264,7 @@ private:
                 }
                 ++row;
             }
-            write_page(PageType::Data, data_body(page_def, plain), static_cast<std::int32_t>(row - first), Encoding::Plain);
+            write_page(PageType::Data, data_body(page_def, std::move(plain)), static_cast<std::int32_t>(row - first), Encoding::Plain);
         }
     }
 
@@ -276,6 +286,7 @@ private:
         }
         const int width = std::max(1, bit_width_of(entries.empty() ? 0 : entries.size() - 1));
         if (entries.empty() || dict_size + ids.size() * static_cast<std::size_t>(width) / 8 >= plain_size) return false;
+        text_bounds(entries);
         std::vector<std::uint8_t> dict;
         for (std::string_view t : entries) {
             append_le(dict, static_cast<std::uint32_t>(t.size()));
@@ -296,7 +307,7 @@ private:
             std::vector<std::uint8_t> values{static_cast<std::uint8_t>(width)};
             const auto runs = encode_rle_hybrid(page_ids, width);
             values.insert(values.end(), runs.begin(), runs.end());
-            write_page(PageType::Data, data_body(page_def, values), static_cast<std::int32_t>(e - b),
+            write_page(PageType::Data, data_body(page_def, std::move(values)), static_cast<std::int32_t>(e - b),
                        Encoding::RleDictionary);
         }
         return true;
