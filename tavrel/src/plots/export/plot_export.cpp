@@ -51,6 +51,12 @@ void set_legend_text_color(QCPLegend* legend, const QColor& color) {
         if (QCPAbstractLegendItem* item = legend->item(i)) item->setTextColor(color);
 }
 
+QPen recoloured(QPen pen, QColor color) {
+    color.setAlpha(pen.color().alpha());
+    pen.setColor(color);
+    return pen;
+}
+
 void set_plot_paper(QCustomPlot* plot, const Paper& paper) {
     plot->setBackground(paper.background);
     const QPen pen(paper.foreground, 1);
@@ -60,6 +66,12 @@ void set_plot_paper(QCustomPlot* plot, const Paper& paper) {
         axis->setSubTickPen(pen);
         axis->setTickLabelColor(paper.foreground);
         axis->setLabelColor(paper.foreground);
+    }
+    // The grid keeps its opacity and takes the axes' colour, so that it still shows on paper.
+    for (QCPAxis* axis : {plot->xAxis, plot->yAxis}) {
+        QCPGrid* grid = axis->grid();
+        grid->setPen(recoloured(grid->pen(), paper.foreground));
+        grid->setZeroLinePen(recoloured(grid->zeroLinePen(), paper.foreground));
     }
     plot->axisRect()->setBackground(paper.background);
     if (QCPLegend* legend = plot->legend) {
