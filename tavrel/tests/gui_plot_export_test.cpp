@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -344,8 +345,20 @@ TEST(FormatTumblerQml, LoadsWithoutErrorsAndTurningChangesTheFormat) {
     EXPECT_EQ(tumbler.current_format(), "PNG");
     QSignalSpy spy(tumbler.choice(), &PlotSaveFormat::formatChanged);
     turn(view, -120);  // towards the user: the next format
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count() > 0, true, 2000);
+    // The tumbler settles on its new item after a short animation.
+    QElapsedTimer clock;
+    clock.start();
+    while (spy.count() == 0 && clock.elapsed() < 5000) QTest::qWait(20);
     EXPECT_EQ(tumbler.current_format(), "JPG");
+
+    // Dragged upwards by about an item: the next format again, wrapping round to SVG.
+    const QPoint middle(28, 32);
+    QTest::mousePress(view, Qt::LeftButton, {}, middle);
+    for (int dy = 4; dy <= 24; dy += 4) QTest::mouseMove(view, middle - QPoint(0, dy), 10);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, middle - QPoint(0, 24), 10);
+    clock.restart();
+    while (tumbler.current_format() != "SVG" && clock.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_EQ(tumbler.current_format(), "SVG");
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ Tumbler {
     model: formats
     visibleItemCount: 3
     wrap: true
-    wheelEnabled: true
     background: Rectangle { color: "#EDEDED"; border.color: "#8A8A8A"; border.width: 1 }
 
     delegate: Text {
@@ -23,6 +22,16 @@ Tumbler {
         font.bold: centred
         font.pointSize: centred ? 11 : 8
         opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2 + 0.5)
+    }
+
+    // One wheel event moves one place, as in the label fallback: away from the user goes back.
+    WheelHandler {
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: (event) => {
+            if (event.angleDelta.y === 0) return
+            const step = event.angleDelta.y > 0 ? -1 : 1
+            tumbler.currentIndex = (tumbler.currentIndex + step + tumbler.count) % tumbler.count
+        }
     }
 
     // The index moves while the model is set up; only the user's turns are choices.

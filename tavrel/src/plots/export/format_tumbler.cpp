@@ -34,7 +34,11 @@ QString normalised_format(const QString& format) {
 
 QString format_tumbler_qml_file() { return ResourceFolders::found().resources + "/qml/format_tumbler.qml"; }
 
-void configure_qt_quick_for_widgets() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+void configure_qt_quick_for_widgets() {
+    // Once the scene graph runs the choice is fixed, and asking again only prints a warning.
+    if (QQuickWindow::sceneGraphBackend() != QLatin1String("software"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
 
 void PlotSaveFormat::set_format(const QString& value) {
     const QString format = normalised_format(value);
