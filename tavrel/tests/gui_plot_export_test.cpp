@@ -255,7 +255,11 @@ TEST_F(PlotExportTest, SvgLoadsAsValidAndIsTitled) {
     EXPECT_TRUE(renderer.isValid());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains("<title>Tavrel plot</title>"));
+    const QByteArray svg = file.readAll();
+    EXPECT_TRUE(svg.contains("<title>Tavrel plot</title>"));
+    // Drawn as vectors, not as a picture of the screen.
+    EXPECT_FALSE(svg.contains("<image"));
+    EXPECT_TRUE(svg.contains("<path") || svg.contains("<polyline"));
     expect_dark_again();
 }
 

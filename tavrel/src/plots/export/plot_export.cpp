@@ -106,6 +106,27 @@ QString format_filter(const QString& format) {
     return "All files (*.*)";
 }
 
+/// The widget with its plots drawn as vectors: a plot widget shows a raster of its layers, which
+/// would put a picture in the SVG. The traces are the reduced ones on screen, so the file stays
+/// small however long the signals are.
+void render_vector(QWidget* widget, QPaintDevice& device) {
+    QCPPainter painter(&device);
+    QRegion rest(widget->rect());
+    std::vector<QCustomPlot*> plots;
+    for (QCustomPlot* plot : widget->findChildren<QCustomPlot*>()) {
+        if (!plot->isVisibleTo(widget)) continue;
+        plots.push_back(plot);
+        rest -= QRect(plot->mapTo(widget, QPoint(0, 0)), plot->size());
+    }
+    widget->render(&painter, QPoint(0, 0), rest);
+    for (QCustomPlot* plot : plots) {
+        painter.save();
+        painter.translate(plot->mapTo(widget, QPoint(0, 0)));
+        plot->toPainter(&painter, plot->width(), plot->height());
+        painter.restore();
+    }
+}
+
 QByteArray encoded_image(QWidget* widget, const QString& format) {
     const QSize size = widget->size();
     QByteArray bytes;
@@ -117,9 +138,7 @@ QByteArray encoded_image(QWidget* widget, const QString& format) {
         generator.setSize(size);
         generator.setViewBox(widget->rect());
         generator.setTitle("Tavrel plot");
-        QPainter painter(&generator);
-        widget->render(&painter, QPoint(0, 0));
-        painter.end();
+        render_vector(widget, generator);
         return bytes;
     }
     QImage image(size, QImage::Format_RGB32);
