@@ -32,6 +32,8 @@ std::vector<std::string> toolbar_entries(QToolBar* bar) {
             entries.push_back("box");
         } else if (w->objectName() == "plotGainCluster") {
             entries.push_back("gain");
+        } else if (w->objectName() == "plotSaveCluster") {
+            entries.push_back("save cluster");
         } else {
             entries.push_back("spacer");
         }
@@ -47,7 +49,7 @@ TEST_F(TimeDomainTest, ToolbarHoldsItsControlsInOrder) {
     const std::vector<std::string> expected = {
         "numder of samples", "box", "\u25C0", "\u25B6", "|", "Auto range", "gain", "value min", "box", "value max",
         "box", "|", "Sliding", "Speed", "box", "|", "Advance", "box", "\u25C0", "\u25B6", "|", "Grid", "spacer",
-        "plotNameButton", "plotLayoutButton", "plotModeButton", "plotTimeAxisButton", "plotZoomButton", "(slot)",
+        "plotNameButton", "plotLayoutButton", "plotModeButton", "plotTimeAxisButton", "plotZoomButton", "save cluster",
         "plotExitButton"};
     EXPECT_EQ(toolbar_entries(toolbar()), expected);
     EXPECT_EQ(gain_plus()->text(), "+");

@@ -35,6 +35,8 @@ std::vector<std::string> toolbar_entries(QToolBar* bar) {
             entries.push_back("box");
         } else if (w->objectName() == "plotGainCluster") {
             entries.push_back("gain");
+        } else if (w->objectName() == "plotSaveCluster") {
+            entries.push_back("save cluster");
         } else {
             entries.push_back("spacer");
         }
@@ -50,7 +52,7 @@ std::vector<std::string> expected_entries(bool lags) {
     if (lags) entries.push_back("plotAcovButton");
     entries.insert(entries.end(), {"plotModeButton", "plotDftButton"});
     if (!lags) entries.push_back("plotFreqAxisButton");
-    entries.insert(entries.end(), {"plotTimeAxisButton", "(slot)", "plotExitButton"});
+    entries.insert(entries.end(), {"plotTimeAxisButton", "save cluster", "plotExitButton"});
     return entries;
 }
 

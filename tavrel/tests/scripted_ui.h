@@ -48,6 +48,13 @@ public:
         dialog_titles.push_back(dialog.windowTitle());
         return on_dialog(dialog);
     }
+    QMessageBox::StandardButton question_answer = QMessageBox::Save;  // the button the next question gets
+    std::vector<ShownMessage> questions;
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) override {
+        questions.push_back({QMessageBox::Question, title, text});
+        return question_answer;
+    }
     void message(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text) override {
         messages.push_back({icon, title, text});
     }

@@ -48,6 +48,7 @@ public:
 
     /// Replaces the file choosers, dialogs and message boxes (tests answer them).
     void set_user_interaction(std::unique_ptr<UserInteraction> ui);
+    UserInteraction& user_interaction() { return *_ui; }
     /// Replaces the reader of Open (tests make it slow).
     void set_signal_reader(SignalReader reader) { _read_signal = std::move(reader); }
     /// True while the files of an Open are read.

@@ -1,12 +1,11 @@
 #include "app/run.h"
 
 #include <QApplication>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <iostream>
 #include <memory>
 
 #include "app/main_window.h"
+#include "plots/export/format_tumbler.h"
 #include "shell/icons.h"
 #include "shell/resource_folders.h"
 #include "shell/theme.h"
@@ -16,13 +15,6 @@
 #endif
 
 namespace tavrel {
-
-namespace {
-
-/// Qt Quick inside widget windows draws with the software renderer.
-void configure_qt_quick_for_widgets() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
-
-}  // namespace
 
 void name_application() {
     QApplication::setApplicationName("Tavrel");

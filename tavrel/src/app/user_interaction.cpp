@@ -15,16 +15,6 @@ QString UserInteraction::open_file_name(QWidget* parent, const QString& title, c
     return QFileDialog::getOpenFileName(parent, title, start, filter);
 }
 
-QString UserInteraction::save_file_name(QWidget* parent, const QString& title, const QString& start,
-                                        const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, start, filter);
-}
-
 int UserInteraction::run_dialog(QDialog& dialog) { return dialog.exec(); }
-
-void UserInteraction::message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.exec();
-}
 
 }  // namespace tavrel

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "plots/export/save_cluster.h"
 #include "shell/icons.h"
 
 namespace tavrel {
@@ -172,11 +173,11 @@ void set_quietly(QDoubleSpinBox* box, double value) {
     box->setValue(value);
 }
 
-ToolbarTail add_toolbar_tail(QToolBar* bar) {
+ToolbarTail add_toolbar_tail(QToolBar* bar, std::function<void()> on_save) {
     ToolbarTail tail;
-    tail.save_cluster_slot = new QWidget;
-    tail.save_cluster_slot->setObjectName("plotSaveCluster");
-    bar->addWidget(tail.save_cluster_slot)->setVisible(false);
+    const SaveCluster cluster = make_save_cluster(bar, std::move(on_save));
+    tail.format_tumbler = cluster.tumbler;
+    bar->addWidget(cluster.widget);
     tail.exit = make_icon_button("plotExitButton", exit_icon(), "Close plot and return to Tavrel", false);
     bar->addWidget(tail.exit);
     return tail;

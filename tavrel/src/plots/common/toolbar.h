@@ -3,6 +3,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <functional>
 
 class QDoubleSpinBox;
 class QLabel;
@@ -13,6 +14,8 @@ class QToolButton;
 class QWidget;
 
 namespace tavrel {
+
+class FormatTumbler;
 
 /// The window's fixed "Plot controls" toolbar, added to it.
 QToolBar* add_plot_toolbar(QMainWindow* window);
@@ -42,12 +45,12 @@ GainCluster make_gain_cluster(int gain_percent);
 /// Sets a value box from code, with its signals blocked so that no handler runs.
 void set_quietly(QDoubleSpinBox* box, double value);
 
-/// The end of every plot toolbar: the (hidden, until image export lands) save-cluster slot and
-/// the exit button, which the window connects.
+/// The end of every plot toolbar: the save cluster, whose button runs on_save, and the exit
+/// button, which the window connects.
 struct ToolbarTail {
-    QWidget* save_cluster_slot = nullptr;
+    FormatTumbler* format_tumbler = nullptr;
     QToolButton* exit = nullptr;
 };
-ToolbarTail add_toolbar_tail(QToolBar* bar);
+ToolbarTail add_toolbar_tail(QToolBar* bar, std::function<void()> on_save);
 
 }  // namespace tavrel

@@ -28,6 +28,8 @@ class QToolButton;
 
 namespace tavrel {
 
+class FormatTumbler;
+
 struct AppConfig;
 
 class TimeDomainPlotWindow : public QMainWindow, public TimeShiftOwner {
@@ -83,6 +85,8 @@ private:
     void _on_time_axis_toggled(bool checked);
     void _update_x_labels();
     void _return_to_tavrel();
+    /// The save button: the window as an image, "Saved {path}" in the status bar.
+    void _save_plot();
 
     // Window length.
     void _set_committed_n(long long n, bool redraw);
@@ -139,7 +143,7 @@ private:
     QToolButton* _mode_btn = nullptr;
     QToolButton* _time_btn = nullptr;
     QToolButton* _zoom_btn = nullptr;
-    QWidget* _save_cluster_slot = nullptr;
+    FormatTumbler* _format_tumbler = nullptr;
     QToolButton* _exit_btn = nullptr;
 };
 

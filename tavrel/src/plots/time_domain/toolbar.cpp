@@ -94,8 +94,8 @@ void TimeDomainPlotWindow::_build_icon_buttons(QToolBar* bar) {
 
     for (QToolButton* button : {_name_btn, _layout_btn, _mode_btn, _time_btn, _zoom_btn}) bar->addWidget(button);
 
-    const ToolbarTail tail = add_toolbar_tail(bar);
-    _save_cluster_slot = tail.save_cluster_slot;
+    const ToolbarTail tail = add_toolbar_tail(bar, [this] { _save_plot(); });
+    _format_tumbler = tail.format_tumbler;
     _exit_btn = tail.exit;
     connect(_exit_btn, &QToolButton::clicked, this, &TimeDomainPlotWindow::_return_to_tavrel);
 }

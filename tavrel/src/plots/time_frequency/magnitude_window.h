@@ -36,6 +36,8 @@ class QToolButton;
 
 namespace tavrel {
 
+class FormatTumbler;
+
 struct AppConfig;
 
 /// The most channels one window shows; further ones are dropped.
@@ -145,6 +147,8 @@ private:
     void _on_dft_display_toggled(bool checked);
     void _on_freq_axis_clicked();
     void _on_time_axis_toggled(bool checked);
+    /// The save button: the window as an image, "Saved {path}" in the status bar.
+    void _save_plot();
     void _refresh_dft_display_tip();
     void _refresh_analysis_bottom_labels();
 
@@ -189,7 +193,7 @@ private:
     QToolButton* _dft_btn = nullptr;
     QToolButton* _freq_axis_btn = nullptr;
     QToolButton* _time_btn = nullptr;
-    QWidget* _save_cluster_slot = nullptr;
+    FormatTumbler* _format_tumbler = nullptr;
     QToolButton* _exit_btn = nullptr;
 };
 

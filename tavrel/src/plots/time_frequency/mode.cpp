@@ -61,4 +61,14 @@ std::string fft_kind_name(TimeFrequencyView view, bool autocovariance, std::size
     return "FFT";
 }
 
+std::string export_kind(TimeFrequencyView view, bool autocovariance) {
+    switch (view) {
+        case TimeFrequencyView::magnitude_phase: return "time_frequency_magnitude_and_phase";
+        case TimeFrequencyView::periodogram: return "time_periodogram";
+        case TimeFrequencyView::autocorrelation: return autocovariance ? "time_autocovariance" : "time_autocorrelation";
+        case TimeFrequencyView::magnitude: break;
+    }
+    return "time_frequency_magnitude";
+}
+
 }  // namespace tavrel

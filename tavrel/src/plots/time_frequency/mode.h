@@ -19,6 +19,11 @@ dsp::AnalysisMode analysis_mode(TimeFrequencyView view, bool autocovariance);
 /// magnitude and phase" or "Time – frequency magnitude".
 std::string view_title(TimeFrequencyView view, bool autocovariance);
 
+/// The word a saved image's suggested name ends in: "time_frequency_magnitude",
+/// "time_frequency_magnitude_and_phase", "time_periodogram", "time_autocorrelation" or
+/// "time_autocovariance".
+std::string export_kind(TimeFrequencyView view, bool autocovariance);
+
 /// Left label of the analysis plots: "|X(f)|", "|X(f)|²", "R(τ)" or "C(τ)".
 std::string spectrum_left_label(TimeFrequencyView view, bool autocovariance);
 

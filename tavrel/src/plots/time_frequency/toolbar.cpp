@@ -110,8 +110,8 @@ void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
     connect(_time_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_time_axis_toggled);
     bar->addWidget(_time_btn);
 
-    const ToolbarTail tail = add_toolbar_tail(bar);
-    _save_cluster_slot = tail.save_cluster_slot;
+    const ToolbarTail tail = add_toolbar_tail(bar, [this] { _save_plot(); });
+    _format_tumbler = tail.format_tumbler;
     _exit_btn = tail.exit;
     connect(_exit_btn, &QToolButton::clicked, this, &QWidget::close);
 }
