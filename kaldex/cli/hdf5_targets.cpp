@@ -91,12 +91,6 @@ bool convert_source(const fs::path& source, const Hdf5Conversion& c) {
     return true;
 }
 
-/// The folder that holds folder, where a merge writes by default.
-fs::path parent_folder(const fs::path& folder) {
-    const fs::path normal = fs::absolute(folder).lexically_normal();
-    return (normal.has_filename() ? normal : normal.parent_path()).parent_path();
-}
-
 }  // namespace
 
 int run_convert_hdf5(const ParsedArgs& parsed, std::ostream& out, std::ostream& err) {
@@ -133,7 +127,7 @@ int run_merge_hdf5(const ParsedArgs& parsed, std::ostream& out, std::ostream& er
     merging.add_source_columns = !parsed.flag("no-source-columns");
     const fs::path folder = parsed.positional.front();
     try {
-        const fs::path destination = parsed.value("output") ? fs::path(*parsed.value("output")) : parent_folder(folder);
+        const fs::path destination = merge_destination(parsed, folder);
         const std::string pattern = parsed.value("pattern").value_or("*.h5");
         if (lower_extension(pattern) == ".mat")
             merge_mat_directory_to_hdf5(folder, destination, pattern, parsed.flag("recursive"), merging, writing,
