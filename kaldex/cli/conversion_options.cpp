@@ -3,7 +3,8 @@
 #include <charconv>
 #include <exception>
 #include <ostream>
-#include <thread>
+
+#include "kaldex/task_runner.h"
 
 namespace kaldex::cli {
 
@@ -59,7 +60,7 @@ MatWriting mat_writing(const ParsedArgs& args) {
 
 std::size_t jobs(const ParsedArgs& args) {
     const std::optional<std::string> text = args.value("jobs");
-    if (!text) return std::max(1u, std::thread::hardware_concurrency());
+    if (!text) return kaldex::worker_count();
     std::size_t n = 0;
     const char* end = text->data() + text->size();
     const auto r = std::from_chars(text->data(), end, n);

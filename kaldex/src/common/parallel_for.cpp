@@ -1,12 +1,14 @@
 #include "common/parallel_for.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <thread>
 #include <vector>
 
-namespace kaldex::detail {
+namespace kaldex {
 
 namespace {
 
@@ -20,6 +22,13 @@ ThreadCountProbe::~ThreadCountProbe() { active_probe = outer_; }
 void ThreadCountProbe::record(std::size_t threads) noexcept { most_threads_ = std::max(most_threads_, threads); }
 
 std::size_t worker_count() noexcept {
+    // The CPU mask, not the machine: under taskset or a container's limit fewer cores are ours.
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        const int n = CPU_COUNT(&mask);
+        if (n > 0) return static_cast<std::size_t>(n);
+    }
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n;
 }
@@ -52,4 +61,4 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& tas
     }
 }
 
-}  // namespace kaldex::detail
+}  // namespace kaldex

@@ -1,8 +1,8 @@
 #include "plots/time_frequency/analysis.h"
 
 #include <algorithm>
-#include <future>
-#include <thread>
+
+#include "kaldex/task_runner.h"
 
 namespace tavrel {
 namespace {
@@ -16,20 +16,10 @@ void analyse(const dsp::FftLookupTable& engine, dsp::AnalysisMode mode, SegmentA
 void analyse_segments(const dsp::FftLookupTable& engine, dsp::AnalysisMode mode, std::vector<SegmentAnalysis>& jobs) {
     const auto active = static_cast<std::size_t>(
         std::count_if(jobs.begin(), jobs.end(), [](const SegmentAnalysis& job) { return job.taper != nullptr; }));
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    if (active < 2 || cores < 2 || active * engine.n() < PARALLEL_ANALYSIS_MIN_VALUES) {
-        for (SegmentAnalysis& job : jobs) analyse(engine, mode, job);
-        return;
-    }
-    // Jobs are dealt round-robin to at most `cores` workers; this thread takes the first share.
-    const std::size_t workers = std::min(cores, jobs.size());
-    auto run_share = [&](std::size_t first) {
-        for (std::size_t i = first; i < jobs.size(); i += workers) analyse(engine, mode, jobs[i]);
-    };
-    std::vector<std::future<void>> others;
-    for (std::size_t w = 1; w < workers; ++w) others.push_back(std::async(std::launch::async, run_share, w));
-    run_share(0);
-    for (auto& other : others) other.get();  // rethrows a worker's failure here
+    // Small frames are analysed on this thread: starting workers would cost more than they save.
+    const bool spread = active >= 2 && active * engine.n() >= PARALLEL_ANALYSIS_MIN_VALUES;
+    kaldex::parallel_for(
+        jobs.size(), [&](std::size_t i) { analyse(engine, mode, jobs[i]); }, spread ? kaldex::ALL_CORES : 1);
 }
 
 }  // namespace tavrel
