@@ -1,0 +1,35 @@
+# What an install lays out besides the application's own files (cmake/TavrelResources.cmake): the
+# reader process and the kaldex tool beside the program, and the Debian package that CPack builds
+# from the same install.
+include(GNUInstallDirs)
+
+# The reader must lie beside the programs that start it (tavrel/src/buffer/isolated_read.h).
+install(TARGETS tavrel_reader kaldex_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tavrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Tavrel developers")
+set(CPACK_PACKAGE_CONTACT "The Tavrel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "time-domain, frequency-domain and stochastic analysis of sampled signals")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Tavrel opens HDF5, Parquet, MAT, CSV and raw signal files, shows their header summaries and\n"
+    "plots their waveforms, spectra, periodograms and autocorrelations through twenty-two DFT\n"
+    "windows. The kaldex tool prints the same summaries and converts and merges the file kinds.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+# The libraries the programs link are found by dpkg-shlibdeps; what Qt loads at run time is not,
+# so the QML modules of the save cluster's format tumbler and the theme's fallback font are
+# listed (the same ones scripts/install-deps installs).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, fonts-dejavu-core")
+include(CPack)
+
+# The package as a user gets it: built, unpacked into a scratch root and started offscreen.
+if(TAVREL_BUILD_TESTS AND TAVREL_BUILD_GUI)
+  add_test(NAME tavrel.debian_package
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/scripts/installed_tree.sh --deb ${CMAKE_BINARY_DIR})
+endif()
