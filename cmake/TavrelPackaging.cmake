@@ -6,6 +6,25 @@ include(GNUInstallDirs)
 # The reader must lie beside the programs that start it (tavrel/src/buffer/isolated_read.h).
 install(TARGETS tavrel_reader kaldex_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# kaldex --version says the project's version; its man page is made from its help texts at
+# build time.
+target_compile_definitions(kaldex_cli PRIVATE KALDEX_VERSION="${PROJECT_VERSION}")
+set(KALDEX_MAN_PAGE ${CMAKE_BINARY_DIR}/packaging/kaldex.1)
+add_custom_command(OUTPUT ${KALDEX_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -DKALDEX=$<TARGET_FILE:kaldex_cli> -DVERSION=${PROJECT_VERSION}
+          -DOUTPUT=${KALDEX_MAN_PAGE} -P ${PROJECT_SOURCE_DIR}/cmake/KaldexManPage.cmake
+  DEPENDS kaldex_cli ${PROJECT_SOURCE_DIR}/cmake/KaldexManPage.cmake
+  COMMENT "Writing the kaldex man page from its help")
+add_custom_target(kaldex_man_page ALL DEPENDS ${KALDEX_MAN_PAGE})
+install(FILES ${KALDEX_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TAVREL_BUILD_TESTS AND TAVREL_PYTHON3)
+  # --version, --help, --json, -o - and the man page, from outside the tool.
+  add_test(NAME kaldex.conventions
+           COMMAND ${TAVREL_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/scripts/kaldex_conventions_test.py
+                   $<TARGET_FILE:kaldex_cli> ${KALDEX_MAN_PAGE})
+  set_tests_properties(kaldex.conventions PROPERTIES SKIP_RETURN_CODE 77)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -34,7 +34,7 @@ for f in bin/tavrel bin/tavrel-reader bin/kaldex \
          share/tavrel/resources/icons/exit.svg share/tavrel/resources/icons/icone-Tavrel.png \
          share/tavrel/resources/help/tavrel_help.html share/tavrel/resources/about/ack.jpg \
          share/applications/tavrel.desktop share/metainfo/org.tavrel.Tavrel.metainfo.xml \
-         share/icons/hicolor/scalable/apps/tavrel.svg; do
+         share/icons/hicolor/scalable/apps/tavrel.svg share/man/man1/kaldex.1; do
   [[ -f "$prefix/$f" ]] || { echo "not installed: $f"; exit 1; }
 done
 for size in 16 32 48 64 128 256; do
