@@ -3,7 +3,7 @@
 // in: samples that the readers decode into such an allocation reach the application without
 // being copied. Small allocations stay on the ordinary heap.
 
-#include "buffer/isolated_read.h"
+#include "signals/isolated_read.h"
 
 namespace tavrel::reader {
 

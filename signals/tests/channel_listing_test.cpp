@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "buffer/plot_channels.h"
-#include "buffer/signal_file.h"
+#include "signals/plot_channels.h"
+#include "signals/signal_file.h"
 
 namespace tavrel {
 namespace {

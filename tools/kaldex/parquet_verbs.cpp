@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "conversion_options.h"
 #include "kaldex/parquet_convert.h"
 #include "signal_options.h"

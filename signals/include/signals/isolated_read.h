@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <stop_token>
 
-#include "buffer/record_wire.h"
-#include "buffer/signal_file.h"
+#include "signals/record_wire.h"
+#include "signals/signal_file.h"
 
 namespace tavrel {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "buffer/plot_channels.h"
-#include "buffer/sampling_rate.h"
+#include "signals/plot_channels.h"
+#include "signals/sampling_rate.h"
 #include "kaldex/datetime.h"
 
 namespace tavrel {

@@ -20,11 +20,11 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "buffer/isolated_read.h"
-#include "buffer/plot_channels.h"
-#include "buffer/record_wire.h"
-#include "buffer/shared_image.h"
-#include "buffer/signal_file.h"
+#include "signals/isolated_read.h"
+#include "signals/plot_channels.h"
+#include "signals/record_wire.h"
+#include "signals/shared_image.h"
+#include "signals/signal_file.h"
 #include "kaldex/convert.h"
 #include "kaldex/errors.h"
 #include "kaldex/hdf5.h"

@@ -1,11 +1,11 @@
-#include "buffer/sampling_rate.h"
+#include "signals/sampling_rate.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 #include "kaldex/datetime.h"
 #include "kaldex/raw.h"
 

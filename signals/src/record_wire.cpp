@@ -1,4 +1,4 @@
-#include "buffer/record_wire.h"
+#include "signals/record_wire.h"
 
 #include <cstring>
 #include <map>

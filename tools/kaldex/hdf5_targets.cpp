@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "conversion_options.h"
 #include "kaldex/convert_hdf5.h"
 #include "signal_options.h"

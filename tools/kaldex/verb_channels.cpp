@@ -4,7 +4,7 @@
 #include <exception>
 #include <ostream>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 #include "kaldex/format.h"
 #include "progress.h"
 #include "signal_options.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "options.h"
 
 namespace kaldex::cli {

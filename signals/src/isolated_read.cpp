@@ -1,4 +1,4 @@
-#include "buffer/isolated_read.h"
+#include "signals/isolated_read.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "buffer/record_wire.h"
+#include "signals/record_wire.h"
 #include "kaldex/errors.h"
 #include "kaldex/file_range.h"
 #include "kaldex/paths.h"

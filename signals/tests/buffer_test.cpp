@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "buffer/plot_channels.h"
-#include "buffer/signal_file.h"
+#include "signals/plot_channels.h"
+#include "signals/signal_file.h"
 #include "kaldex/errors.h"
 #include "kaldex/store.h"
 

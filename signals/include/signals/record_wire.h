@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "buffer/shared_image.h"
-#include "buffer/signal_file.h"
+#include "signals/shared_image.h"
+#include "signals/signal_file.h"
 #include "kaldex/errors.h"
 
 namespace tavrel::wire {

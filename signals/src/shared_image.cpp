@@ -1,4 +1,4 @@
-#include "buffer/shared_image.h"
+#include "signals/shared_image.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,10 +1,10 @@
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 
 #include <algorithm>
 #include <cctype>
 #include <unordered_set>
 
-#include "buffer/sampling_rate.h"
+#include "signals/sampling_rate.h"
 
 namespace tavrel {
 

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "kaldex/value.h"
 
 namespace tavrel {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "kaldex/store.h"
 
 namespace tavrel {

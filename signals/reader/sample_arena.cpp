@@ -10,7 +10,7 @@
 #include <mutex>
 #include <new>
 
-#include "buffer/record_wire.h"
+#include "signals/record_wire.h"
 #include "kaldex/file_range.h"
 #include "left_runs.h"
 

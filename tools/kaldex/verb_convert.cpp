@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "conversion_options.h"
 #include "hdf5_targets.h"
 #include "parquet_verbs.h"

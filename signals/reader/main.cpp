@@ -1,9 +1,9 @@
 // tavrel-reader FILE: reads one HDF5 or MAT file and answers on descriptor 3 (see
-// buffer/isolated_read.h). Started by the application and the kaldex tool, never by hand.
+// signals/isolated_read.h). Started by the application and the kaldex tool, never by hand.
 
 #include <unistd.h>
 
-#include "buffer/isolated_read.h"
+#include "signals/isolated_read.h"
 #include "sample_arena.h"
 
 int main(int argc, char** argv) {

@@ -1,11 +1,11 @@
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <system_error>
 
-#include "buffer/isolated_read.h"
+#include "signals/isolated_read.h"
 #include "kaldex/errors.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/mat.h"

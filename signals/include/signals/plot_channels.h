@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "kaldex/array.h"
 #include "kaldex/value.h"
 
