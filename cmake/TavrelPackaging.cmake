@@ -3,7 +3,7 @@
 # from the same install.
 include(GNUInstallDirs)
 
-# The reader must lie beside the programs that start it (tavrel/src/buffer/isolated_read.h).
+# The reader must lie beside the programs that start it (signals/include/signals/isolated_read.h).
 install(TARGETS tavrel_reader kaldex_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # kaldex --version says the project's version; its man page is made from its help texts at

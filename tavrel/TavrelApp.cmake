@@ -18,7 +18,7 @@ qt_add_resources(tavrel_app "tavrel_theme" PREFIX "/theme" BASE ${CMAKE_CURRENT_
                  FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/theme/app.qss)
 target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(tavrel_app
-  PUBLIC tavrel_buffer tavrel_config tavrel_plot_model dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick
+  PUBLIC signals tavrel_config tavrel_plot_model dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick
          Qt6::QuickWidgets Qt6::Qml
   PRIVATE tavrel_warnings QCustomPlotQt6::QCustomPlotQt6)
 

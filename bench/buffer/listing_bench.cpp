@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "buffer/plot_channels.h"
-#include "buffer/signal_file.h"
+#include "signals/plot_channels.h"
+#include "signals/signal_file.h"
 #include "kaldex/parquet.h"
 
 namespace {

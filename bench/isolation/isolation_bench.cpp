@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "kaldex/convert.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include <qcustomplot.h>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 #include "gui_plot_window_support.h"
 #include "plots/common/trace.h"
 #include "plots/time_domain/plot_window.h"

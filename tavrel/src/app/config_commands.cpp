@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "config/config_file.h"
 #include "config/folders.h"
 #include "config/parameter_configuration_dialog.h"

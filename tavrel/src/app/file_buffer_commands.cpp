@@ -12,7 +12,7 @@
 #include "app/main_window.h"
 #include "app/parameter_summary_dialog.h"
 #include "app/raw_signal_params_dialog.h"
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 #include "config/folders.h"
 
 namespace tavrel {

@@ -12,8 +12,8 @@
 
 #include "app/open_read_job.h"
 #include "app/user_interaction.h"
-#include "buffer/plot_channels.h"
-#include "buffer/signal_file.h"
+#include "signals/plot_channels.h"
+#include "signals/signal_file.h"
 #include "config/app_config.h"
 #include "shell/window_frame.h"
 

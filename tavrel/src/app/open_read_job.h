@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "buffer/signal_file.h"
+#include "signals/signal_file.h"
 
 class QProgressDialog;
 class QThreadPool;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 
 class QWidget;
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 
 class QCustomPlot;
 class QMainWindow;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 
 class QLabel;
 class QPushButton;

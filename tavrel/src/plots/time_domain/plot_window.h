@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 #include "plots/common/channel_trace.h"
 #include "plots/common/segment_controls.h"
 #include "plots/common/style.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "buffer/plot_channels.h"
+#include "signals/plot_channels.h"
 #include "dsp/fft.h"
 #include "dsp/windows.h"
 #include "plots/common/channel_trace.h"
