@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int MAX_SHOT_WIDTH = 900;
-
 /// A 50 Hz tone with a weaker 120 Hz one and a slow swell, sampled at 1 kHz.
 tavrel::PlotChannel demo_channel(const std::string& name, double phase) {
     constexpr double fs = 1000.0;
