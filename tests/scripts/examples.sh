@@ -2,11 +2,12 @@
 # The example files read as the README's walk-through says: each kind opens, with its channels,
 # sample counts, element types and sampling rates. With --regenerate, the example script writes
 # them afresh into a scratch folder and the same facts must hold there.
-# Usage: examples.sh KALDEX EXAMPLES_DIR [--regenerate]
+# Usage: examples.sh KALDEX EXAMPLES_DIR [--regenerate]   (exit 77 without the writers: skipped)
 set -euo pipefail
 kaldex="$1"
 examples="$2"
 if [[ "${3:-}" == --regenerate ]]; then
+  /usr/bin/python3 -c 'import h5py, hdf5storage, numpy' 2> /dev/null || exit 77
   scratch="$(mktemp -d)"
   trap 'rm -rf "$scratch"' EXIT
   "$examples/make_examples.py" "$scratch" > /dev/null
