@@ -10,7 +10,7 @@ if [[ "${3:-}" == --regenerate ]]; then
   /usr/bin/python3 -c 'import h5py, hdf5storage, numpy' 2> /dev/null || exit 77
   scratch="$(mktemp -d)"
   trap 'rm -rf "$scratch"' EXIT
-  "$examples/make_examples.py" "$scratch" > /dev/null
+  "$examples/make_examples.py" "$scratch" "--kaldex=$kaldex" > /dev/null
   examples="$scratch"
 fi
 tab=$'\t'
