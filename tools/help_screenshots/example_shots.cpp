@@ -45,6 +45,7 @@ public:
     const std::set<std::pair<QString, QString>>* ticks = nullptr;  // the next selection
     QString selection_shot;  // the file name the next selection dialog is saved as, or empty
     bool ok = true;
+    std::set<QString> dialogs_shot;  // the pictures of dialogs taken so far
     std::vector<QString> messages;
 
     QStringList open_file_names(QWidget*, const QString&, const QString&, const QString&) override { return files_; }
@@ -52,23 +53,28 @@ public:
         messages.push_back(title + ": " + text);
     }
     int run_dialog(QDialog& dialog) override {
+        int result = QDialog::Accepted;
         if (auto* select = dynamic_cast<PlotSignalSelectDialog*>(&dialog)) {
             tick(*select);
-            if (!selection_shot.isEmpty()) ok &= save_shot(&dialog, out_.filePath(selection_shot));
+            if (!selection_shot.isEmpty()) shoot(dialog, selection_shot);
             selection_shot.clear();
         } else if (dynamic_cast<ParameterSummaryDialog*>(&dialog)) {
-            ok &= save_shot(&dialog, out_.filePath("header_summary.png"));
+            shoot(dialog, "header_summary.png");
         } else if (dynamic_cast<ParameterConfigurationDialog*>(&dialog)) {
-            ok &= save_shot(&dialog, out_.filePath("parameter_configuration.png"));
-            return QDialog::Rejected;
+            shoot(dialog, "parameter_configuration.png");
+            result = QDialog::Rejected;
         } else if (dynamic_cast<RawSignalParamsDialog*>(&dialog)) {
-            ok &= save_shot(&dialog, out_.filePath("raw_signal.png"));
+            shoot(dialog, "raw_signal.png");
         }
         dialog.hide();
-        return QDialog::Accepted;
+        return result;
     }
 
 private:
+    void shoot(QDialog& dialog, const QString& name) {
+        ok &= save_shot(&dialog, out_.filePath(name));
+        dialogs_shot.insert(name);
+    }
     void tick(PlotSignalSelectDialog& dialog) const {
         // Ticked in the order of the list, as a user would go down it.
         for (const auto& row : dialog.channel_rows()) {
@@ -170,6 +176,12 @@ bool example_shots(const QString& examples_folder, const QString& out_folder) {
     ok &= plot_shot(window, ui, "time_domain", TIME_DOMAIN_CHANNELS, "signal_selection.png", out.filePath("time_domain.png"));
     ok &= plot_shot(window, ui, "time_freq_magnitude", TIME_FREQUENCY_CHANNELS, "", out.filePath("time_frequency.png"));
     window.configure_parameters();
+    for (const char* name : {"raw_signal.png", "header_summary.png", "signal_selection.png", "parameter_configuration.png"}) {
+        if (!ui.dialogs_shot.count(name)) {
+            std::cerr << "the dialog of " << name << " never opened\n";
+            ok = false;
+        }
+    }
     return ok && ui.ok;
 }
 
