@@ -1,5 +1,6 @@
 # The application's data: the resources folder copied beside the executable in the build tree,
-# and on install the program, its resources under the data folder, a desktop entry and its icon.
+# and on install the program, its resources under the data folder, a desktop entry, its icon at
+# the hicolor sizes and the AppStream metadata.
 include(GNUInstallDirs)
 
 set(TAVREL_RESOURCES_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/resources)
@@ -25,7 +26,22 @@ add_dependencies(tavrel tavrel_resources)
 install(TARGETS tavrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${TAVREL_RESOURCES_SOURCE}/ DESTINATION ${TAVREL_RESOURCES_INSTALL_DIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/tavrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${TAVREL_RESOURCES_SOURCE}/icons/icone-Tavrel.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME tavrel.png)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/org.tavrel.Tavrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TAVREL_RESOURCES_SOURCE}/icons/icone-Tavrel.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME tavrel.svg)
+
+# The raster sizes of the icon theme, rendered from the SVG at build time.
+set(TAVREL_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(TAVREL_ICON_PNGS)
+foreach(size IN LISTS TAVREL_ICON_SIZES)
+  set(png ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}/tavrel.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging/icons/${size}x${size}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:tavrel_render_svg>
+            ${TAVREL_RESOURCES_SOURCE}/icons/icone-Tavrel.svg ${png} ${size} ${size}
+    DEPENDS tavrel_render_svg ${TAVREL_RESOURCES_SOURCE}/icons/icone-Tavrel.svg
+    COMMENT "Rendering the ${size} px icon")
+  list(APPEND TAVREL_ICON_PNGS ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(tavrel_icon_sizes ALL DEPENDS ${TAVREL_ICON_PNGS})

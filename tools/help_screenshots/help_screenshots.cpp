@@ -1,7 +1,11 @@
 // Renders the screenshots of the help document: the main window, the raw-signal dialog and a
-// time-domain and a time-frequency window on a synthetic signal, drawn offscreen and reduced.
-// Usage: tavrel_help_screenshots OUTPUT_FOLDER   (always offscreen)
+// time-domain and a time-frequency window on a synthetic signal, drawn offscreen and reduced;
+// with --examples, the README's pictures of the example files instead (example_shots.cpp).
+// Usage: tavrel_help_screenshots OUTPUT_FOLDER                            (always offscreen)
+//        tavrel_help_screenshots --examples EXAMPLES_FOLDER OUTPUT_FOLDER
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,16 +14,17 @@
 #include <cmath>
 #include <iostream>
 #include <numbers>
+#include <string_view>
 
 #include "app/main_window.h"
 #include "app/plot_window_factory.h"
 #include "app/raw_signal_params_dialog.h"
 #include "app/run.h"
+#include "kaldex/output_file.h"
 #include "shell/icons.h"
+#include "shots.h"
 
 namespace {
-
-constexpr int MAX_SHOT_WIDTH = 900;
 
 /// A 50 Hz tone with a weaker 120 Hz one and a slow swell, sampled at 1 kHz.
 tavrel::PlotChannel demo_channel(const std::string& name, double phase) {
@@ -41,17 +46,37 @@ tavrel::PlotChannel demo_channel(const std::string& name, double phase) {
     return channel;
 }
 
-bool save_shot(QWidget* widget, const QString& path) {
+}  // namespace
+
+namespace tavrel::shots {
+
+bool save_shot(QWidget* widget, const QString& path, int max_width) {
     widget->show();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     QPixmap shot = widget->grab();
-    if (shot.width() > MAX_SHOT_WIDTH) shot = shot.scaledToWidth(MAX_SHOT_WIDTH, Qt::SmoothTransformation);
-    const bool saved = shot.save(path, "PNG", 9);
+    if (shot.width() > max_width) shot = shot.scaledToWidth(max_width, Qt::SmoothTransformation);
+    return save_png(shot, path);
+}
+
+bool save_png(const QPixmap& picture, const QString& path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    bool saved = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG", 9);
+    try {
+        if (saved) {
+            kaldex::OutputFile out(path.toStdString());
+            out.write(png.constData(), static_cast<std::size_t>(png.size()));
+            out.commit();
+        }
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        saved = false;
+    }
     std::cout << (saved ? "wrote " : "could not write ") << path.toStdString() << "\n";
     return saved;
 }
 
-}  // namespace
+}  // namespace tavrel::shots
 
 int main(int argc, char** argv) {
     // A screen wide enough that the plot windows open at their full size.
@@ -63,21 +88,24 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
     }
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: tavrel_help_screenshots OUTPUT_FOLDER\n";
+    const bool examples = argc == 4 && std::string_view(argv[1]) == "--examples";
+    if (argc != 2 && !examples) {
+        std::cerr << "usage: tavrel_help_screenshots OUTPUT_FOLDER\n"
+                     "       tavrel_help_screenshots --examples EXAMPLES_FOLDER OUTPUT_FOLDER\n";
         return 2;
     }
     tavrel::name_application();
     QApplication::setWindowIcon(tavrel::app_icon());
+    if (examples) return tavrel::shots::example_shots(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
 
     tavrel::MainWindow main_window;
     main_window.resize(900, main_window.height());
-    ok &= save_shot(&main_window, out.filePath("shot_main_window.png"));
+    ok &= tavrel::shots::save_shot(&main_window, out.filePath("shot_main_window.png"));
 
     tavrel::RawSignalParamsDialog raw(&main_window, 8000.0, "int16", 2);
-    ok &= save_shot(&raw, out.filePath("shot_raw_signal.png"));
+    ok &= tavrel::shots::save_shot(&raw, out.filePath("shot_raw_signal.png"));
     raw.hide();
 
     const std::vector<tavrel::PlotChannel> channels = {demo_channel("left", 0.0), demo_channel("right", 1.0)};
@@ -89,7 +117,7 @@ int main(int argc, char** argv) {
         QWidget* window = tavrel::create_plot_window(plot.mode, channels, &main_window);
         if (!window) continue;
         window->resize(1600, 640);
-        ok &= save_shot(window, out.filePath(plot.file));
+        ok &= tavrel::shots::save_shot(window, out.filePath(plot.file));
         window->close();
     }
     return ok ? 0 : 1;

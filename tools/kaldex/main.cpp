@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "options.h"
+#include "stdout_output.h"
 #include "verb_ls.h"
 #include "verbs.h"
 
@@ -18,20 +19,23 @@ struct Verb {
     std::string_view name;
     VerbFunction run;
     std::string_view help;
+    bool writes_files = false;  // takes -o - for standard output
 };
 
 constexpr Verb VERBS[] = {
     {"summary", kaldex::cli::run_summary, "print the header summary of each file"},
     {"channels", kaldex::cli::run_channels, "list the plot channels of each file, one tab-separated line each"},
     {"ls", kaldex::cli::run_ls, "list the datasets of an HDF5 file with shape, element type and attributes"},
-    {"convert", kaldex::cli::run_convert, "convert files or folders to another format (--to mat|parquet|h5)"},
-    {"merge", kaldex::cli::run_merge, "merge the files of a folder into one file (--to mat|parquet|h5)"},
+    {"convert", kaldex::cli::run_convert, "convert files or folders to another format (--to mat|parquet|h5)", true},
+    {"merge", kaldex::cli::run_merge, "merge the files of a folder into one file (--to mat|parquet|h5)", true},
 };
 
 void print_usage(std::ostream& out) {
     out << "usage: kaldex VERB [options] ARGS...\n\nverbs:\n";
     for (const Verb& v : VERBS) out << "  " << v.name << std::string(10 - v.name.size(), ' ') << v.help << '\n';
-    out << "\nRun 'kaldex VERB --help' for the options of a verb.\n";
+    out << "\noptions:\n  --help     show this text\n  --version  print the version\n"
+           "\nRun 'kaldex VERB --help' for the options of a verb.\n"
+           "Exit status: 0 done, 1 a file could not be read or written, 2 a usage mistake.\n";
 }
 
 }  // namespace
@@ -46,10 +50,17 @@ int main(int argc, char** argv) {
         print_usage(std::cout);
         return 0;
     }
+    if (args[0] == "--version") {
+        std::cout << "kaldex " << KALDEX_VERSION << '\n';
+        return 0;
+    }
     for (const Verb& v : VERBS) {
         if (args[0] != v.name) continue;
         try {
-            return v.run({args.begin() + 1, args.end()}, std::cout, std::cerr);
+            const std::vector<std::string> verb_args(args.begin() + 1, args.end());
+            if (v.writes_files && kaldex::cli::writes_to_stdout(verb_args))
+                return kaldex::cli::run_to_stdout(std::string(v.name), v.run, verb_args, std::cerr);
+            return v.run(verb_args, std::cout, std::cerr);
         } catch (const kaldex::cli::UsageError& e) {
             std::cerr << "kaldex " << v.name << ": " << e.what() << "\n(see kaldex " << v.name << " --help)\n";
             return 2;

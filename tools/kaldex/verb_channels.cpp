@@ -6,6 +6,7 @@
 
 #include "signals/plot_channels.h"
 #include "kaldex/format.h"
+#include "json_output.h"
 #include "progress.h"
 #include "signal_options.h"
 #include "verbs.h"
@@ -45,13 +46,13 @@ void print_channel(const tavrel::PlotChannel& ch, std::ostream& out) {
 }  // namespace
 
 int run_channels(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const ParsedArgs parsed = parse_args(args, reading_options(), {"help"});
+    const ParsedArgs parsed = parse_args(args, reading_options(), {"help", "json"});
     if (parsed.flag("help")) {
         out << "usage: kaldex channels [options] FILE...\n\n"
                "Prints one tab-separated line per plot channel: file name, channel name, samples,\n"
                "element type, sampling rate in Hz (or -), then min, max and mean of the samples.\n\n"
                "options:\n"
-            << reading_options_help();
+            << reading_options_help() << JSON_HELP;
         return 0;
     }
     if (parsed.positional.empty()) throw UsageError("channels needs at least one FILE");
@@ -64,7 +65,17 @@ int run_channels(const std::vector<std::string>& args, std::ostream& out, std::o
         try {
             const tavrel::LoadedSignal loaded = open_signal(path, choices);
             progress.clear();
-            for (const auto& ch : tavrel::list_plot_channels(loaded)) print_channel(ch, out);
+            const std::vector<tavrel::PlotChannel> channels = tavrel::list_plot_channels(loaded);
+            if (parsed.flag("json")) {
+                std::vector<json::ChannelFigures> figures;
+                for (const auto& ch : channels) {
+                    const SampleStats st = sample_stats(ch.array);
+                    figures.push_back({&ch, st.min, st.max, st.mean});
+                }
+                out << json::channels_object(path, loaded.format, figures) << '\n';
+                continue;
+            }
+            for (const auto& ch : channels) print_channel(ch, out);
         } catch (const std::exception& e) {
             progress.clear();
             err << "kaldex: " << path << ": " << e.what() << '\n';

@@ -7,6 +7,7 @@
 
 #include "kaldex/format.h"
 #include "kaldex/hdf5.h"
+#include "json_output.h"
 #include "options.h"
 
 namespace kaldex::cli {
@@ -14,15 +15,21 @@ namespace kaldex::cli {
 namespace {
 
 constexpr const char* HELP =
-    "usage: kaldex ls FILE\n\n"
+    "usage: kaldex ls [--json] FILE\n\n"
     "Lists every dataset of an HDF5 file (.h5, .hdf5, MAT v7.3), whatever its layout, one per line:\n"
     "its full path, shape, stored element type and decoded attributes. Links other than hard links\n"
     "are not followed.\n\n"
     "options:\n"
+    "  --json    one JSON object for the file instead (docs/kaldex_json.md)\n"
     "  --help    show this text\n";
 
-void print_listing(const std::string& path, std::ostream& out) {
-    for (const Hdf5QuantityInfo& q : list_hdf5_quantities_info(path)) {
+void print_listing(const std::string& path, bool as_json, std::ostream& out) {
+    const std::vector<Hdf5QuantityInfo> datasets = list_hdf5_quantities_info(path);
+    if (as_json) {
+        out << json::listing_object(path, datasets) << '\n';
+        return;
+    }
+    for (const Hdf5QuantityInfo& q : datasets) {
         out << q.path << ": shape=" << shape_form(q.shape) << ", dtype=" << q.dtype;
         if (!q.attrs.empty()) out << ", attrs=" << display(Value(Struct(q.attrs)));
         out << '\n';
@@ -34,7 +41,7 @@ void print_listing(const std::string& path, std::ostream& out) {
 int run_ls(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     ParsedArgs parsed;
     try {
-        parsed = parse_args(args, {}, {"help"});
+        parsed = parse_args(args, {}, {"help", "json"});
         if (parsed.flag("help")) {
             out << HELP;
             return 0;
@@ -46,7 +53,7 @@ int run_ls(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     const std::string& path = parsed.positional.front();
     try {
-        print_listing(path, out);
+        print_listing(path, parsed.flag("json"), out);
     } catch (const std::exception& e) {
         err << "kaldex: " << path << ": " << e.what() << '\n';
         return 1;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <ostream>
 
+#include "json_output.h"
 #include "progress.h"
 #include "signal_options.h"
 #include "verbs.h"
@@ -10,12 +11,12 @@
 namespace kaldex::cli {
 
 int run_summary(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const ParsedArgs parsed = parse_args(args, reading_options(), {"help"});
+    const ParsedArgs parsed = parse_args(args, reading_options(), {"help", "json"});
     if (parsed.flag("help")) {
         out << "usage: kaldex summary [options] FILE...\n\n"
                "Prints the header summary of each file, as the Signal File Header window shows it.\n\n"
                "options:\n"
-            << reading_options_help();
+            << reading_options_help() << JSON_HELP;
         return 0;
     }
     if (parsed.positional.empty()) throw UsageError("summary needs at least one FILE");
@@ -29,6 +30,10 @@ int run_summary(const std::vector<std::string>& args, std::ostream& out, std::os
         try {
             const tavrel::LoadedSignal loaded = open_signal(path, choices);
             progress.clear();
+            if (parsed.flag("json")) {
+                out << json::summary_object(path, loaded) << '\n';
+                continue;
+            }
             if (!first) out << '\n';
             first = false;
             out << loaded.summary;
