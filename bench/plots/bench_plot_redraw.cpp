@@ -128,9 +128,9 @@ void run_case(std::size_t channels, std::size_t n, std::size_t length, bool disc
     QCoreApplication::processEvents();
     const bench::FrameTimes frames = measure_frames(window);
     const double redraw_ms = median_redraw_step_ms(by_tip<QToolButton>(&window, "Next window"));
-    std::printf("  %dx%d  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms p95  %7.2f ms max  (redraw step %.2f ms)\n",
+    std::printf("  %dx%d  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms p95  %7.2f ms max  (cpu %.2f ms, redraw step %.2f ms)\n",
                 window.width(), window.height(), channels, n, discrete ? "discrete" : "continuous", int16 ? "int16" : "f64", frames.median_ms,
-                frames.p95_ms, frames.max_ms, redraw_ms);
+                frames.p95_ms, frames.max_ms, frames.cpu_median_ms, redraw_ms);
     std::fflush(stdout);
     if (sliding) measure_sliding(window);
     window.close();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -58,7 +59,20 @@ struct FrameTimes {
     double median_ms = 0.0;
     double p95_ms = 0.0;
     double max_ms = 0.0;
+    double cpu_median_ms = 0.0;  // the GUI thread's own time: what the frame costs without the load around it
 };
+
+/// Wall-clock and GUI-thread milliseconds of each frame.
+struct FrameSamples {
+    std::vector<double> wall_ms;
+    std::vector<double> cpu_ms;
+};
+
+inline double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 inline double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -66,25 +80,29 @@ inline double percentile(std::vector<double> values, double p) {
     return values[std::min(rank, values.size() - 1)];
 }
 
-inline FrameTimes frame_times(const std::vector<double>& ms) {
-    return {percentile(ms, 0.5), percentile(ms, 0.95), *std::max_element(ms.begin(), ms.end())};
+inline FrameTimes frame_times(const FrameSamples& s) {
+    return {percentile(s.wall_ms, 0.5), percentile(s.wall_ms, 0.95),
+            *std::max_element(s.wall_ms.begin(), s.wall_ms.end()), percentile(s.cpu_ms, 0.5)};
 }
 
 /// Milliseconds from step() until every watched widget has painted; warm-up frames first.
 template <class Step>
-std::vector<double> time_frames(const std::vector<QWidget*>& widgets, int frames, int warm_up, Step&& step) {
+FrameSamples time_frames(const std::vector<QWidget*>& widgets, int frames, int warm_up, Step&& step) {
     PaintWatch watch(widgets);
-    std::vector<double> ms;
+    FrameSamples samples;
     for (int f = 0; f < warm_up + frames; ++f) {
         QCoreApplication::processEvents();  // nothing of the last frame left pending
         watch.reset();
         QElapsedTimer clock;
         clock.start();
+        const double cpu_start = thread_cpu_ms();
         step();
         while (!watch.all_painted() && clock.elapsed() < 5000) QCoreApplication::processEvents();
-        if (f >= warm_up) ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        if (f < warm_up) continue;
+        samples.wall_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        samples.cpu_ms.push_back(thread_cpu_ms() - cpu_start);
     }
-    return ms;
+    return samples;
 }
 
 }  // namespace bench
