@@ -128,9 +128,11 @@ void run_case(std::size_t channels, std::size_t n, std::size_t length, bool disc
     QCoreApplication::processEvents();
     const bench::FrameTimes frames = measure_frames(window);
     const double redraw_ms = median_redraw_step_ms(by_tip<QToolButton>(&window, "Next window"));
-    std::printf("  %dx%d  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms p95  %7.2f ms max  (cpu %.2f ms, redraw step %.2f ms)\n",
-                window.width(), window.height(), channels, n, discrete ? "discrete" : "continuous", int16 ? "int16" : "f64", frames.median_ms,
-                frames.p95_ms, frames.max_ms, frames.cpu_median_ms, redraw_ms);
+    std::printf("  %dx%d  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms p95  %7.2f ms max"
+                "  (cpu %.2f ms, redraw step %.2f ms)\n",
+                window.width(), window.height(), channels, n, discrete ? "discrete" : "continuous",
+                int16 ? "int16" : "f64", frames.median_ms, frames.p95_ms, frames.max_ms, frames.cpu_median_ms,
+                redraw_ms);
     std::fflush(stdout);
     if (sliding) measure_sliding(window);
     window.close();
@@ -156,7 +158,8 @@ int main(int argc, char** argv) {
     if (!large_only)
         for (const std::size_t channels : {1u, 4u, 16u})
             for (const std::size_t n : {1024u, 16384u, 131072u, 1000000u})
-                for (const bool discrete : {false, true}) run_case(channels, n, room_for_frames(n), discrete, false, false);
+                for (const bool discrete : {false, true})
+                    run_case(channels, n, room_for_frames(n), discrete, false, false);
     std::printf("sliding, 16 stacked channels of 1,000,000 visible samples\n");
     run_case(16, 1'000'000, room_for_frames(1'000'000), false, false, true);
     std::printf("one channel of 50,000,000 visible samples (int16 storage)\n");

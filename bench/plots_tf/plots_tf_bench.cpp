@@ -96,9 +96,12 @@ void time_frames(tavrel::MainWindow& host, const View& view, int channels, long 
     }
     std::vector<QWidget*> plots;
     for (QCustomPlot* plot : window->findChildren<QCustomPlot*>()) plots.push_back(plot);
-    const bench::FrameTimes frame = bench::frame_times(bench::time_frames(plots, frames, 2, [next] { next->click(); }));
-    std::printf("%dx%d  %-16s %2d ch  N=%-6lld  step %6.2f ms  frame %6.2f ms median %6.2f ms p95 %6.2f ms max  cpu %6.2f ms\n", window->width(),
-                window->height(), view.name, channels, n, bench::percentile(redraw_ms, 0.5), frame.median_ms, frame.p95_ms, frame.max_ms, frame.cpu_median_ms);
+    const bench::FrameTimes frame =
+        bench::frame_times(bench::time_frames(plots, frames, 2, [next] { next->click(); }));
+    std::printf("%dx%d  %-16s %2d ch  N=%-6lld  step %6.2f ms  frame %6.2f ms median %6.2f ms p95 %6.2f ms max"
+                "  cpu %6.2f ms\n",
+                window->width(), window->height(), view.name, channels, n, bench::percentile(redraw_ms, 0.5),
+                frame.median_ms, frame.p95_ms, frame.max_ms, frame.cpu_median_ms);
     std::fflush(stdout);
 }
 

@@ -33,7 +33,11 @@ bool draw_strokes_as_pixels(QPainter& painter, const QPen& pen, const QVector<QL
     const QPoint offset(static_cast<int>(painter.deviceTransform().dx()),
                         static_cast<int>(painter.deviceTransform().dy()));
     QRect area = QRect(0, 0, painter.device()->width(), painter.device()->height()).translated(-offset);
-    if (painter.hasClipping()) area &= painter.clipBoundingRect().toAlignedRect();
+    if (painter.hasClipping()) {
+        const QRegion clip = painter.clipRegion();
+        if (clip.rectCount() > 1) return false;  // only a rectangle clips like its bounding box
+        area &= clip.boundingRect();
+    }
     if (area.isEmpty()) return true;
     if (scratch.size() != area.size()) scratch = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);

@@ -1,9 +1,9 @@
 #include "plots/common/trace.h"
 
-#include "plots/common/stroke_pixels.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "plots/common/stroke_pixels.h"
 
 namespace tavrel {
 namespace {
