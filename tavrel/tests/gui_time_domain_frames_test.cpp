@@ -26,6 +26,7 @@ std::vector<double> wobble(std::size_t n, double period) {
     return values;
 }
 
+// Pixels plainly apart (a colour distance above 90), not a level or two of antialiasing.
 int pixels_apart(const QImage& a, const QImage& b) {
     int apart = 0;
     for (int y = 0; y < std::min(a.height(), b.height()); ++y)
