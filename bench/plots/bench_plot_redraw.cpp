@@ -1,6 +1,9 @@
-// Redraw time per frame of the time-domain window, offscreen: each frame steps the window by
-// one hop and renders every plot at once. Also the rate reached while sliding at 200 hops/s.
+// Frame times of the time-domain window: each frame steps the window by one hop ("Next window")
+// and lasts until every plot has painted through the event loop, as a user sees it; median, 95th
+// percentile and worst frame. Also the rate reached while sliding at 200 hops/s. The platform is
+// offscreen unless QT_QPA_PLATFORM names another (xvfb-run with QT_QPA_PLATFORM=xcb).
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -20,6 +23,7 @@
 
 #include <qcustomplot.h>
 
+#include "frame_timer.h"
 #include "plots/time_domain/plot_window.h"
 
 namespace {
@@ -27,7 +31,10 @@ namespace {
 using tavrel::PlotChannel;
 using tavrel::TimeDomainPlotWindow;
 
-constexpr int FRAMES = 20;
+constexpr int FRAMES = 60;
+
+// Room for every frame to step by a hop (1 % of n) past the first window.
+std::size_t room_for_frames(std::size_t n) { return n + n / 100 * (FRAMES + 20); }
 
 PlotChannel make_channel(std::size_t n, std::size_t k, bool int16) {
     PlotChannel channel;
@@ -62,33 +69,23 @@ QList<QCustomPlot*> current_plots(QMainWindow* window) {
     return window->centralWidget()->findChildren<QCustomPlot*>();
 }
 
-struct Frames {
-    double median_ms;
-    double max_ms;
-    double prepare_ms;  // median time of the window's own redraw step, before rendering
-};
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-Frames measure_frames(TimeDomainPlotWindow& window) {
-    QToolButton* next = by_tip<QToolButton>(&window, "Next window");
-    const auto plots = current_plots(&window);
+// The window's own redraw step (segment, traces, ranges) alone, before any painting.
+double median_redraw_step_ms(QToolButton* next) {
     std::vector<double> ms;
-    std::vector<double> prepare;
-    for (int f = 0; f < FRAMES; ++f) {
+    for (int f = 0; f < 5; ++f) {
         const auto t0 = std::chrono::steady_clock::now();
         next->click();
-        const auto t1 = std::chrono::steady_clock::now();
-        for (QCustomPlot* plot : plots) plot->replot(QCustomPlot::rpImmediateRefresh);
-        const auto t2 = std::chrono::steady_clock::now();
-        ms.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
-        prepare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        QCoreApplication::processEvents();
     }
-    const double max_ms = *std::max_element(ms.begin(), ms.end());
-    return {median(ms), max_ms, median(prepare)};
+    return bench::percentile(ms, 0.5);
+}
+
+bench::FrameTimes measure_frames(TimeDomainPlotWindow& window) {
+    QToolButton* next = by_tip<QToolButton>(&window, "Next window");
+    std::vector<QWidget*> plots;
+    for (QCustomPlot* plot : current_plots(&window)) plots.push_back(plot);
+    return bench::frame_times(bench::time_frames(plots, FRAMES, 3, [next] { next->click(); }));
 }
 
 // Steps and finished renders per second while sliding at 200 hops/s, from the first sample
@@ -96,7 +93,7 @@ Frames measure_frames(TimeDomainPlotWindow& window) {
 void measure_sliding(TimeDomainPlotWindow& window) {
     by_tip<QSpinBox>(&window, "Sliding speed: window hops per second")->setValue(200);
     QToolButton* previous = by_tip<QToolButton>(&window, "Previous window");
-    for (int f = 0; f < FRAMES; ++f) previous->click();
+    for (int f = 0; f < 2 * FRAMES; ++f) previous->click();
     int steps = 0;
     int renders = 0;
     QObject::connect(window.statusBar(), &QStatusBar::messageChanged, [&] { ++steps; });
@@ -128,11 +125,15 @@ void run_case(std::size_t channels, std::size_t n, std::size_t length, bool disc
     if (discrete) by_tip<QToolButton>(&window, "Toggle continuous / discrete waveform")->click();
     window.show();
     QCoreApplication::processEvents();
-    for (QCustomPlot* plot : current_plots(&window)) plot->replot(QCustomPlot::rpImmediateRefresh);
-    const Frames frames = measure_frames(window);
-    std::printf("  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms max  (redraw step %.2f ms)\n", channels,
-                n, discrete ? "discrete" : "continuous", int16 ? "int16" : "f64", frames.median_ms, frames.max_ms,
-                frames.prepare_ms);
+    QCoreApplication::processEvents();
+    const bench::FrameTimes frames = measure_frames(window);
+    const double redraw_ms = median_redraw_step_ms(by_tip<QToolButton>(&window, "Next window"));
+    std::printf("  %dx%d  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms p95  %7.2f ms max"
+                "  (cpu %.2f ms, redraw step %.2f ms)\n",
+                window.width(), window.height(), channels, n, discrete ? "discrete" : "continuous",
+                int16 ? "int16" : "f64", frames.median_ms, frames.p95_ms, frames.max_ms, frames.cpu_median_ms,
+                redraw_ms);
+    std::fflush(stdout);
     if (sliding) measure_sliding(window);
     window.close();
 }
@@ -140,7 +141,7 @@ void run_case(std::size_t channels, std::size_t n, std::size_t length, bool disc
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::use_desktop_sized_offscreen_screen();
     QApplication app(argc, argv);
     // "large" runs only the two large cases and the sliding rates.
     const bool large_only = argc > 1 && std::string(argv[1]) == "large";
@@ -148,15 +149,21 @@ int main(int argc, char** argv) {
         run_case(1, 1024, 1'000'000, false, false, true);
         return 0;
     }
-    std::printf("time-domain window redraw per frame (offscreen, 2200 px wide, %d frames)\n", FRAMES);
+    if (argc > 1 && std::string(argv[1]) == "stacked") {  // the frame times of 16 stacked plots alone
+        run_case(16, 1'000'000, room_for_frames(1'000'000), false, false, false);
+        return 0;
+    }
+    std::printf("time-domain window, step to painted frame (%s platform, %d frames)\n",
+                qPrintable(QGuiApplication::platformName()), FRAMES);
     if (!large_only)
         for (const std::size_t channels : {1u, 4u, 16u})
             for (const std::size_t n : {1024u, 16384u, 131072u, 1000000u})
-                for (const bool discrete : {false, true}) run_case(channels, n, 1'000'000, discrete, false, false);
+                for (const bool discrete : {false, true})
+                    run_case(channels, n, room_for_frames(n), discrete, false, false);
     std::printf("sliding, 16 stacked channels of 1,000,000 visible samples\n");
-    run_case(16, 1'000'000, 1'000'000, false, false, true);
+    run_case(16, 1'000'000, room_for_frames(1'000'000), false, false, true);
     std::printf("one channel of 50,000,000 visible samples (int16 storage)\n");
-    run_case(1, 50'000'000, 50'000'000, false, true, true);
-    run_case(1, 50'000'000, 50'000'000, true, true, false);
+    run_case(1, 50'000'000, room_for_frames(50'000'000), false, true, true);
+    run_case(1, 50'000'000, room_for_frames(50'000'000), true, true, false);
     return 0;
 }

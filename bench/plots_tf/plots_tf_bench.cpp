@@ -1,7 +1,10 @@
-// Frame times of the time–frequency window, offscreen: one step of the segment, the analysis of
-// every channel and the replot of every plot, for each view, channel count and window length;
-// then the frame rate reached while sliding at 200 hops/s.
+// Frame times of the time–frequency window: one step of the segment ("Next window"), the analysis
+// of every channel and the painting of every plot through the event loop, as a user sees it, for
+// each view, channel count and window length (median and 95th percentile); then the frame rate
+// reached while sliding at 200 hops/s. The platform is offscreen unless QT_QPA_PLATFORM names
+// another. "frames" as the argument times the eight-channel N = 4096 frames alone.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSpinBox>
@@ -15,11 +18,13 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <qcustomplot.h>
 
 #include "app/main_window.h"
+#include "frame_timer.h"
 #include "plots/time_frequency/magnitude_window.h"
 
 namespace {
@@ -76,31 +81,27 @@ std::unique_ptr<TimeFrequencyMagnitudeWindow> open(tavrel::MainWindow& host, con
     return window;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Median milliseconds of one step: the redraw alone, and the redraw with the replots it queues.
+// The step alone (segment, analyses, traces, ranges) and the step until every plot has painted.
 void time_frames(tavrel::MainWindow& host, const View& view, int channels, long long n) {
     auto window = open(host, view, channels, n);
     QToolButton* next = button_with_tip(window.get(), "Next window");
-    const int frames = n >= 16384 ? 12 : 30;
+    const int frames = n >= 16384 ? 20 : 60;
     std::vector<double> redraw_ms;
-    std::vector<double> frame_ms;
-    for (int f = 0; f < frames + 2; ++f) {
+    for (int f = 0; f < 5; ++f) {
         QElapsedTimer clock;
         clock.start();
         next->click();
-        const double redraw = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        redraw_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         QCoreApplication::processEvents();
-        const double frame = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        if (f < 2) continue;  // warm-up
-        redraw_ms.push_back(redraw);
-        frame_ms.push_back(frame);
     }
-    std::printf("%-16s %2d ch  N=%-6lld  redraw %7.2f ms  frame %7.2f ms\n", view.name, channels, n,
-                median(redraw_ms), median(frame_ms));
+    std::vector<QWidget*> plots;
+    for (QCustomPlot* plot : window->findChildren<QCustomPlot*>()) plots.push_back(plot);
+    const bench::FrameTimes frame =
+        bench::frame_times(bench::time_frames(plots, frames, 2, [next] { next->click(); }));
+    std::printf("%dx%d  %-16s %2d ch  N=%-6lld  step %6.2f ms  frame %6.2f ms median %6.2f ms p95 %6.2f ms max"
+                "  cpu %6.2f ms\n",
+                window->width(), window->height(), view.name, channels, n, bench::percentile(redraw_ms, 0.5),
+                frame.median_ms, frame.p95_ms, frame.max_ms, frame.cpu_median_ms);
     std::fflush(stdout);
 }
 
@@ -127,9 +128,15 @@ void time_sliding(tavrel::MainWindow& host, const View& view, int channels, long
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::use_desktop_sized_offscreen_screen();
     QApplication app(argc, argv);
     tavrel::MainWindow host;
+    std::printf("time-frequency window, step to painted frame (%s platform)\n",
+                qPrintable(QGuiApplication::platformName()));
+    if (argc > 1 && std::string(argv[1]) == "frames") {
+        for (const View& view : VIEWS) time_frames(host, view, 8, 4096);
+        return 0;
+    }
     for (const View& view : VIEWS)
         for (int channels : {1, 4, 8})
             for (long long n : {1024LL, 4096LL, 16384LL, 65536LL}) time_frames(host, view, channels, n);

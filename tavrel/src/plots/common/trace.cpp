@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plots/common/stroke_pixels.h"
+
 namespace tavrel {
 namespace {
 
@@ -75,7 +77,7 @@ void TraceCurve::draw(QCPPainter* painter) {
         draw_sequence(painter);
 }
 
-void TraceCurve::draw_column_line(QCPPainter* painter) const {
+void TraceCurve::draw_column_line(QCPPainter* painter) {
     // Each column's stroke reaches to the previous column's range, so that a steep line through
     // neighbouring columns stays joined, as the line through every sample would be.
     QVector<QLineF> lines;
@@ -101,7 +103,11 @@ void TraceCurve::draw_column_line(QCPPainter* painter) const {
         previous_lo = own_lo;
         previous_hi = own_hi;
     }
-    painter->drawLines(lines);
+    draw_vertical_strokes(painter, lines);
+}
+
+void TraceCurve::draw_vertical_strokes(QCPPainter* painter, const QVector<QLineF>& lines) {
+    if (!draw_strokes_as_pixels(*painter, mPen, lines, _stroke_image)) painter->drawLines(lines);
 }
 
 void TraceCurve::draw_sequence(QCPPainter* painter) const {
@@ -122,14 +128,17 @@ void TraceCurve::draw_sequence(QCPPainter* painter) const {
     flush();
 }
 
-void TraceCurve::draw_pairs(QCPPainter* painter) const {
+void TraceCurve::draw_pairs(QCPPainter* painter) {
     QVector<QLineF> lines;
     lines.reserve(static_cast<qsizetype>(_x.size() / 2));
     for (std::size_t i = 0; i + 1 < _x.size(); i += 2) {
         if (std::isnan(_x[i]) || std::isnan(_y[i]) || std::isnan(_x[i + 1]) || std::isnan(_y[i + 1])) continue;
         lines.append(QLineF(to_pixels(_x[i], _y[i]), to_pixels(_x[i + 1], _y[i + 1])));
     }
-    painter->drawLines(lines);
+    if (_columns)
+        draw_vertical_strokes(painter, lines);
+    else
+        painter->drawLines(lines);
 }
 
 void TraceCurve::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include <QImage>
+
 #include <qcustomplot.h>
 
 namespace tavrel {
@@ -37,13 +39,16 @@ protected:
 private:
     QPointF to_pixels(double x, double y) const;
     void draw_sequence(QCPPainter* painter) const;
-    void draw_pairs(QCPPainter* painter) const;
-    void draw_column_line(QCPPainter* painter) const;
+    void draw_pairs(QCPPainter* painter);
+    void draw_column_line(QCPPainter* painter);
+    /// Vertical strokes of column points, set as pixels where the pen and the device allow.
+    void draw_vertical_strokes(QCPPainter* painter, const QVector<QLineF>& lines);
 
     std::vector<double> _x;
     std::vector<double> _y;
     Connect _connect = Connect::Sequence;
     bool _columns = false;
+    QImage _stroke_image;  // kept between frames for the strokes set as pixels
 };
 
 }  // namespace tavrel

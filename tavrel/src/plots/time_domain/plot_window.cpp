@@ -19,6 +19,7 @@
 #include "plots/common/axes.h"
 #include "plots/common/channel_trace.h"
 #include "plots/common/plot_common.h"
+#include "plots/common/plot_widget.h"
 #include "plots/common/rates.h"
 #include "shell/screen_fit.h"
 #include "plots/common/style.h"
@@ -123,8 +124,7 @@ void TimeDomainPlotWindow::_build_plot_area() {
 }
 
 QCustomPlot* TimeDomainPlotWindow::_new_plot_widget(bool show_x_label) {
-    auto* plot = new QCustomPlot;
-    plot->setMinimumSize(PANE_MIN_SIZE_PX, PANE_MIN_SIZE_PX);
+    QCustomPlot* plot = new_plot_widget();
     add_zoom_layer(plot);
     style_plot(plot, _style);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);

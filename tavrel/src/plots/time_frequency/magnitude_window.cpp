@@ -14,6 +14,7 @@
 #include "config/host_config.h"
 #include "plots/common/axes.h"
 #include "plots/common/plot_common.h"
+#include "plots/common/plot_widget.h"
 #include "plots/common/rates.h"
 #include "shell/screen_fit.h"
 #include "plots/common/style.h"
@@ -127,11 +128,7 @@ TimeFrequencyMagnitudeWindow::ChannelPlots TimeFrequencyMagnitudeWindow::_build_
 }
 
 QCustomPlot* TimeFrequencyMagnitudeWindow::_new_plot(const std::string& left_label, const std::string& bottom_label) {
-    auto* plot = new QCustomPlot;
-    plot->setMinimumSize(PANE_MIN_SIZE_PX, PANE_MIN_SIZE_PX);
-    // Nothing is drawn on the overlay: its own buffer would only be cleared and composited
-    // with every frame, which costs more than drawing the traces.
-    plot->layer("overlay")->setMode(QCPLayer::lmLogical);
+    QCustomPlot* plot = new_plot_widget();
     style_plot(plot, _style);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->yAxis->setLabel(QString::fromStdString(left_label));
