@@ -99,9 +99,7 @@ std::optional<double> mat_file_rate(const SignalRecord& record) {
 
 // CSV files.
 SignalRecord read_csv(const fs::path& path, const SignalReadOptions& options, const std::string& key) {
-    const CsvReadOptions& csv = options.csv;
-    return kaldex::read_csv_file(path, csv.has_header, csv.delimiter, std::nullopt, csv.encoding, key,
-                                 options.register_vectors);
+    return kaldex::read_csv_file(path, options.csv, key, options.register_vectors);
 }
 void summarize_csv(const SignalRecord& record, std::ostream& out) {
     kaldex::print_csv_summary(std::get<kaldex::CsvDataFile>(record), out, true, std::nullopt, 160);

@@ -100,8 +100,7 @@ fs::path write_csv(const CsvDataFile& item, const fs::path& target, const Hdf5Wr
 }
 
 CsvDataFile read_csv(const fs::path& path, const CsvReading& reading, bool register_vectors) {
-    return read_csv_file(path, reading.has_header, reading.delimiter, reading.columns, reading.encoding, std::nullopt,
-                         register_vectors);
+    return read_csv_file(path, reading, std::nullopt, register_vectors);
 }
 
 std::string counts_detail(std::size_t variables, std::size_t samples) {

@@ -59,8 +59,7 @@ fs::path write_parquet_output(const VectorMap& table, fs::path target, const Par
 }
 
 CsvDataFile read_csv_for_conversion(const fs::path& path, const CsvReading& reading, bool register_vectors) {
-    return read_csv_file(path, reading.has_header, reading.delimiter, reading.columns, reading.encoding, std::nullopt,
-                         register_vectors);
+    return read_csv_file(path, reading, std::nullopt, register_vectors);
 }
 
 }  // namespace convert

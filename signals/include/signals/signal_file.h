@@ -26,11 +26,7 @@ struct LoadedSignal {
 };
 
 /// Choices of the CSV reader; the application always uses the automatic defaults.
-struct CsvReadOptions {
-    kaldex::HeaderOption has_header = std::nullopt;
-    std::string delimiter = "auto";
-    std::string encoding = "utf-8";
-};
+using CsvReadOptions = kaldex::CsvReading;
 
 /// How one file is read.
 struct SignalReadOptions {
