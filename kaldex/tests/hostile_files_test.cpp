@@ -179,7 +179,7 @@ TEST(HostileFiles, EveryReaderRefusesPathsThatAreNotRegularFiles) {
         {".csv",
          [](const auto& p) { read_csv_file(p, {}, std::nullopt, false); },
          "Expected a CSV file, got {kind}: {path}"},
-        {".sig", [](const auto& p) { read_raw_signal_file(p, 1000.0, std::string("int16"), false); },
+        {".sig", [](const auto& p) { read_raw_signal_file(p, {.fs = 1000.0}, false); },
          "Raw signal file not found: {path}"},
     };
     testing::TempDir dir;

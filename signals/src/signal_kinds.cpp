@@ -115,7 +115,7 @@ std::optional<double> csv_file_rate(const SignalRecord& record) {
 SignalRecord read_raw(const fs::path& path, const SignalReadOptions& options, const std::string& key) {
     if (!options.fs)
         kaldex::fail(kaldex::ErrorKind::InvalidValue, "Sampling frequency fs is required to read a raw .sig file.");
-    return kaldex::read_raw_signal_file(path, *options.fs, options.dtype, options.register_vectors, key);
+    return kaldex::read_raw_signal_file(path, {.fs = *options.fs, .dtype = options.dtype}, options.register_vectors, key);
 }
 void summarize_raw(const SignalRecord& record, std::ostream& out) {
     kaldex::print_raw_signal_summary(std::get<kaldex::RawSignalFile>(record), out);
