@@ -5,6 +5,7 @@
 
 #include "signals/plot_channels.h"
 #include "signals/signal_file.h"
+#include "signals/signal_kinds.h"
 #include "kaldex/errors.h"
 #include "kaldex/store.h"
 
@@ -220,6 +221,16 @@ TEST_F(ReadSignalFile, ExtensionsAreComparedLowerCased) {
     EXPECT_EQ(signal_extension(".bashrc"), "");
     EXPECT_EQ(signal_extension("name."), "");
     EXPECT_EQ(signal_extension("a.b.Sig"), ".sig");
+}
+
+TEST(SignalKinds, EveryRecordHasTheRowThatReadsIt) {
+    const std::vector<SignalRecord> records = {kaldex::ParquetDataFile{}, kaldex::Hdf5Contents{}, kaldex::MatFile{},
+                                               kaldex::CsvDataFile{}, kaldex::RawSignalFile{}};
+    ASSERT_EQ(records.size(), std::variant_size_v<SignalRecord>);
+    for (const SignalRecord& record : records) EXPECT_EQ(kind_of(record).record, record.index());
+    EXPECT_EQ(kind_for_extension(".hdf5")->format, "hdf5");
+    EXPECT_EQ(kind_for_extension(".mat")->format, "mat");
+    EXPECT_EQ(kind_for_extension(""), nullptr);
 }
 
 TEST(SignalKinds, TheOpenDialogFilterListsEveryKind) {
