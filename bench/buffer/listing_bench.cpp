@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     const auto path = write_table(folder / "listing_bench.parquet", rows);
 
     auto start = Clock::now();
-    const tavrel::LoadedSignal loaded = tavrel::read_signal_file(path, std::nullopt, "int16", false);
+    const tavrel::LoadedSignal loaded = tavrel::read_signal_file(path, {.register_vectors = false});
     const double read_s = seconds_since(start);
 
     constexpr int repeats = 5;

@@ -44,7 +44,7 @@ int open_file(const std::string& mode, const std::filesystem::path& path) {
         loaded = {path, "hdf5", tavrel::read_hdf5_family_here(path), ""};
         loaded.summary = tavrel::summarize_loaded(loaded.data);
     } else {
-        loaded = tavrel::read_signal_file(path, std::nullopt, "int16", false);
+        loaded = tavrel::read_signal_file(path, {.register_vectors = false});
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%s seconds=%.6f samples=%zu\n", mode.c_str(), took.count(), samples_of(loaded.data));

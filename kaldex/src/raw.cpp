@@ -67,15 +67,16 @@ DType resolve_raw_dtype(const RawSampleType& dtype) {
     return d;
 }
 
-RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs, const RawSampleType& dtype,
+RawSignalFile read_raw_signal_file(const std::filesystem::path& path, const RawReading& reading,
                                    bool register_vectors, const std::optional<std::string>& store_key) try {
+    const double fs = reading.fs;
     check_path(path);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         fail(ErrorKind::NotFound, "Raw signal file not found: " + path_text(path));
     // A rate that is not a finite positive number would make every derived time meaningless.
     if (!is_usable_rate(fs)) fail(ErrorKind::InvalidValue, "fs must be positive, got " + plain(fs));
-    const DType sample_type = resolve_raw_dtype(dtype);
+    const DType sample_type = resolve_raw_dtype(reading.dtype);
     const std::string type_name = dtype_name(sample_type);
     const std::size_t sample_size = item_size(sample_type);
 

@@ -51,14 +51,12 @@ protected:
 };
 
 TEST_F(CsvChunked, ReadsAsOneChunkWould) {
-    expect_table(read_csv_file(write("big.csv", big_table()), std::nullopt, "auto", std::nullopt, "utf-8",
-                               std::nullopt, false));
+    expect_table(read_csv_file(write("big.csv", big_table()), {}, std::nullopt, false));
 }
 
 TEST_F(CsvChunked, AQuoteInsideACommentDoesNotMisplaceRows) {
     // The lone quote makes every guessed chunk start land inside a quoted field.
-    expect_table(read_csv_file(write("odd.csv", big_table("# it's 5\" long\n")), std::nullopt, "auto", std::nullopt,
-                               "utf-8", std::nullopt, false));
+    expect_table(read_csv_file(write("odd.csv", big_table("# it's 5\" long\n")), {}, std::nullopt, false));
 }
 
 TEST_F(CsvChunked, ALongRowLateInTheFileNamesItsLine) {

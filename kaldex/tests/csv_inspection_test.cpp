@@ -56,7 +56,7 @@ TEST_F(CsvInspection, HeaderTestAndItsOverrides) {
     EXPECT_EQ(list_csv_variables(numbers, true), (Names{"1", "2"}));
     const auto words = write("w.csv", "x,y\n3,4\n");
     EXPECT_EQ(list_csv_variables(words, false), (Names{"col_0", "col_1"}));
-    EXPECT_EQ(read_csv_file(words, false).n_samples(), 2u);
+    EXPECT_EQ(read_csv_file(words, {.has_header = false}).n_samples(), 2u);
 }
 
 struct NumericCase {
@@ -122,7 +122,7 @@ TEST_F(CsvInspection, DecimalCommasWithSemicolons) {
     // Six commas against five semicolons: the comma wins the guess, and the rows do not fit it.
     EXPECT_EQ(list_csv_header(path), (Names{"time;level"}));
     EXPECT_EQ(test::message_of([&] { read_csv_file(path); }), "Expected 1 fields in line 2 of " + path.string() + ", saw 3");
-    const CsvDataFile f = read_csv_file(path, std::nullopt, ";", std::nullopt, "utf-8", std::nullopt, false);
+    const CsvDataFile f = read_csv_file(path, {.delimiter = ";"}, std::nullopt, false);
     EXPECT_EQ(f.variable_names, (Names{"time", "level"}));
     EXPECT_EQ(f.get("time").dtype_name(), "object");  // the parse reads decimal points only
     EXPECT_EQ(f.get("level").dtype_name(), "object");

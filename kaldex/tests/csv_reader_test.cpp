@@ -26,7 +26,7 @@ Names texts(const Array& a) {
 class CsvReader : public test::CsvScratch {
 protected:
     CsvDataFile read(const std::string& text, HeaderOption header = std::nullopt, const std::string& delim = "auto") {
-        return read_csv_file(write("t.csv", text), header, delim, std::nullopt, "utf-8", std::nullopt, false);
+        return read_csv_file(write("t.csv", text), {.has_header = header, .delimiter = delim}, std::nullopt, false);
     }
 };
 
@@ -130,18 +130,17 @@ TEST_F(CsvReader, HeaderNamesAreTrimmedFilledAndMadeUnique) {
 
 TEST_F(CsvReader, ColumnsAreCutToTheRequestedOrder) {
     const auto path = write("cols.csv", "a,b,c\n1,x,3\n");
-    const CsvDataFile f = read_csv_file(path, std::nullopt, "auto", Names{"c", "a"});
+    const CsvDataFile f = read_csv_file(path, {.columns = Names{"c", "a"}});
     EXPECT_EQ(f.variable_names, (Names{"c", "a"}));
     EXPECT_EQ(f.header, (Names{"a", "b", "c"}));
     EXPECT_EQ(f.meta.at("n_columns").as_int(), 2);
-    EXPECT_EQ(message_of([&] { read_csv_file(path, std::nullopt, "auto", Names{"a", "z", "y"}); }),
+    EXPECT_EQ(message_of([&] { read_csv_file(path, {.columns = Names{"a", "z", "y"}}); }),
               "Requested columns not in file: ['z', 'y']. Available: ['a', 'b', 'c']");
 }
 
 TEST_F(CsvReader, WhitespaceModeAndOtherDelimiters) {
     // Spaces and tabs mixed: given as the whitespace mode (the guess would pick the tab).
-    const CsvDataFile ws = read_csv_file(test::csv_fixture("hand_whitespace.dat"), false, WHITESPACE_DELIMITER,
-                                         std::nullopt, "utf-8", std::nullopt, false);
+    const CsvDataFile ws = read_csv_file(test::csv_fixture("hand_whitespace.dat"), {.has_header = false, .delimiter = WHITESPACE_DELIMITER}, std::nullopt, false);
     EXPECT_EQ(ws.delimiter, "\\s+");
     EXPECT_EQ(ws.get("col_0").to_float64(), (std::vector<double>{1.0, 3.5, 5.0}));
     EXPECT_EQ(texts(ws.get("col_2")), (Names{"x", "y", "z w"}));
@@ -202,8 +201,7 @@ struct EncodingCase {
 class CsvEncoding : public test::CsvScratch, public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(CsvEncoding, NamesDecodeToUtf8) {
-    const CsvDataFile f = read_csv_file(test::csv_fixture(GetParam().file), std::nullopt, "auto", std::nullopt,
-                                        GetParam().encoding, std::nullopt, false);
+    const CsvDataFile f = read_csv_file(test::csv_fixture(GetParam().file), {.encoding = GetParam().encoding}, std::nullopt, false);
     EXPECT_EQ(f.variable_names, (Names{"name", "value"}));  // no byte-order mark in the first name
     const Names names = texts(f.get("name"));
     EXPECT_EQ(names[0], "M\xC3\xBCller");
@@ -228,7 +226,7 @@ TEST_F(CsvReader, UndecodableBytesBecomeReplacementCharacters) {
                                         std::string("nul\0x", 5)}));
     const auto odd = write("odd16.csv", std::string("\xFF\xFEv\0\n\0" "1\0\n\0\x00\xD8", 12));  // lone surrogate
     EXPECT_EQ(list_csv_variables(odd, std::nullopt, "auto", "utf-16"), (Names{"v"}));
-    EXPECT_EQ(message_of([&] { read_csv_file(write("x.csv", "a\n1\n"), std::nullopt, "auto", std::nullopt, "klingon"); }),
+    EXPECT_EQ(message_of([&] { read_csv_file(write("x.csv", "a\n1\n"), {.encoding = "klingon"}); }),
               "Unknown encoding: 'klingon'");
 }
 

@@ -19,7 +19,7 @@ TEST_F(CsvStore, ReadingRegistersUnderTheStemOrTheKey) {
     EXPECT_EQ(DATA_VECTORS().keys(), (Names{"run_1"}));
     EXPECT_EQ(get_csv_variable("v").as_array(), f.get("v"));
     EXPECT_EQ(get_csv_variable("v", &f).as_array(), f.get("v"));
-    read_csv_file(path, std::nullopt, "auto", std::nullopt, "utf-8", std::string("other"));
+    read_csv_file(path, {}, std::string("other"));
     EXPECT_EQ(get_csv_variable("t", std::string("other")).as_array().size(), 2u);
     EXPECT_EQ(message_of([] { get_csv_variable("v"); }),
               "Multiple loads in DATA_VECTORS; pass a store key. Keys: ['run_1', 'other']");
@@ -30,7 +30,7 @@ TEST_F(CsvStore, ReadingRegistersUnderTheStemOrTheKey) {
     EXPECT_EQ(message_of([&] { get_csv_variable("w", &f); }), "Variable 'w' not found. Available: ['t', 'v']");
     clear_data_vectors();
     EXPECT_EQ(message_of([] { get_csv_variable("v"); }), "No CSV data in memory. Call read_csv_file(...) first.");
-    read_csv_file(path, std::nullopt, "auto", std::nullopt, "utf-8", std::nullopt, false);
+    read_csv_file(path, {}, std::nullopt, false);
     EXPECT_TRUE(DATA_VECTORS().empty());
 }
 

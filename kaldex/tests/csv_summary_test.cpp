@@ -16,7 +16,7 @@ protected:
                         bool stats = true) {
         path_ = write("s.csv", text);
         std::ostringstream out;
-        print_csv_summary(read_csv_file(path_, std::nullopt, "auto", std::nullopt, "utf-8", std::nullopt, false), out,
+        print_csv_summary(read_csv_file(path_, {}, std::nullopt, false), out,
                           stats, max_names);
         return out.str();
     }

@@ -177,9 +177,9 @@ TEST(HostileFiles, EveryReaderRefusesPathsThatAreNotRegularFiles) {
         {".parquet", [](const auto& p) { read_parquet_file(p, std::nullopt, std::nullopt, false); },
          "Expected a Parquet file, got {kind}: {path}"},
         {".csv",
-         [](const auto& p) { read_csv_file(p, std::nullopt, "auto", std::nullopt, "utf-8", std::nullopt, false); },
+         [](const auto& p) { read_csv_file(p, {}, std::nullopt, false); },
          "Expected a CSV file, got {kind}: {path}"},
-        {".sig", [](const auto& p) { read_raw_signal_file(p, 1000.0, std::string("int16"), false); },
+        {".sig", [](const auto& p) { read_raw_signal_file(p, {.fs = 1000.0}, false); },
          "Raw signal file not found: {path}"},
     };
     testing::TempDir dir;

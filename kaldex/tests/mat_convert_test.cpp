@@ -64,9 +64,9 @@ TEST(MatDestinations, AMatNameIsTheFileAnythingElseAFolder) {
 
 TEST(MatDestinations, WithoutAnOutputTheSourceGetsMat) {
     const TempDir dir;
-    RawSignalFile raw = read_raw_signal_file(dir.write("rec.v1.sig", int16_samples({1, 2})), 100.0, std::string("int16"), false);
+    RawSignalFile raw = read_raw_signal_file(dir.write("rec.v1.sig", int16_samples({1, 2})), {.fs = 100.0}, false);
     EXPECT_EQ(write_raw_signal_to_mat(raw), dir / "rec.v1.mat");
-    CsvDataFile csv = read_csv_file(dir.write("t.csv", "a\n1\n"), std::nullopt, "auto", std::nullopt, "utf-8", std::nullopt, false);
+    CsvDataFile csv = read_csv_file(dir.write("t.csv", "a\n1\n"), {}, std::nullopt, false);
     EXPECT_EQ(write_csv_to_mat(csv), dir / "t.mat");
     EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"rec.v1.mat", "rec.v1.sig", "t.csv", "t.mat"}));
 }

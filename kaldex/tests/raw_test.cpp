@@ -46,7 +46,7 @@ TEST_F(RawSignal, SampleTypeTextsResolve) {
 
 TEST_F(RawSignal, ReadsLittleEndianSamples) {
     const auto p = dir.write("rec.sig", std::string("\x01\x00\xff\xff", 4));
-    const RawSignalFile r = read_raw_signal_file(p, 1000.0, std::string("int16"));
+    const RawSignalFile r = read_raw_signal_file(p, {.fs = 1000.0});
     ASSERT_EQ(r.signal.dtype(), DType::Int16);
     const auto s = r.signal.values<std::int16_t>();
     ASSERT_EQ(s.size(), 2u);
@@ -55,41 +55,41 @@ TEST_F(RawSignal, ReadsLittleEndianSamples) {
 
     const float f[2] = {1.5f, -2.25f};
     const auto q = dir.write("f.sig", std::string(reinterpret_cast<const char*>(f), sizeof f));
-    const RawSignalFile g = read_raw_signal_file(q, 10.0, std::string("float"));
+    const RawSignalFile g = read_raw_signal_file(q, {.fs = 10.0, .dtype = std::string("float")});
     EXPECT_EQ(g.dtype_name, "float32");
     EXPECT_EQ(g.signal.values<float>()[1], -2.25f);
 }
 
 TEST_F(RawSignal, FileSizeMustBeAMultipleOfTheSampleSize) {
     const auto seven = dir.write("seven.sig", std::string(7, '\0'));
-    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, 1.0); }),
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, {.fs = 1.0}); }),
               "File size (7 bytes) is not a multiple of int16 sample size (2 bytes): " + seven.string());
     const auto eight = dir.write("eight.sig", std::string(8, '\0'));
-    EXPECT_EQ(read_raw_signal_file(eight, 1.0, std::string("int16")).n_samples(), 4u);
-    EXPECT_EQ(read_raw_signal_file(eight, 1.0, std::string("float32")).n_samples(), 2u);
-    const RawSignalFile empty = read_raw_signal_file(dir.write("empty.sig", ""), 5.0);
+    EXPECT_EQ(read_raw_signal_file(eight, {.fs = 1.0}).n_samples(), 4u);
+    EXPECT_EQ(read_raw_signal_file(eight, {.fs = 1.0, .dtype = std::string("float32")}).n_samples(), 2u);
+    const RawSignalFile empty = read_raw_signal_file(dir.write("empty.sig", ""), {.fs = 5.0});
     EXPECT_EQ(empty.n_samples(), 0u);
     EXPECT_EQ(empty.T(), 0.0);
 }
 
 TEST_F(RawSignal, PathAndRateErrorsComeBeforeReading) {
-    EXPECT_EQ(message_of([&] { read_raw_signal_file(dir / "missing.sig", 1.0); }),
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(dir / "missing.sig", {.fs = 1.0}); }),
               "Path not found: " + (dir / "missing.sig").string());
-    EXPECT_EQ(message_of([&] { read_raw_signal_file(dir.path(), 1.0); }),
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(dir.path(), {.fs = 1.0}); }),
               "Raw signal file not found: " + dir.path().string());
     // The size check would fail too; the rate is checked first.
     const auto seven = dir.write("seven.sig", std::string(7, '\0'));
-    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, 0.0); }), "fs must be positive, got 0.0");
-    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, -2.5); }), "fs must be positive, got -2.5");
-    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, NAN); }), "fs must be positive, got nan");
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, {.fs = 0.0}); }), "fs must be positive, got 0.0");
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, {.fs = -2.5}); }), "fs must be positive, got -2.5");
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, {.fs = NAN}); }), "fs must be positive, got nan");
     // Positive, but so small that its period 1/fs is infinite.
-    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, 1e-320); }), "fs must be positive, got 1e-320");
+    EXPECT_EQ(message_of([&] { read_raw_signal_file(seven, {.fs = 1e-320}); }), "fs must be positive, got 1e-320");
     EXPECT_TRUE(DATA_VECTORS().empty());
 }
 
 TEST_F(RawSignal, DerivedValuesAndFieldLookup) {
     const auto p = dir.write("three.sig", std::string(6, '\0'));
-    const RawSignalFile r = read_raw_signal_file(p, 10.0);
+    const RawSignalFile r = read_raw_signal_file(p, {.fs = 10.0});
     EXPECT_EQ(r.dt(), 0.1);
     EXPECT_EQ(r.T(), 0.30000000000000004);
     EXPECT_EQ(r.meta.at("T").as_real(), 0.3);
@@ -111,16 +111,16 @@ TEST_F(RawSignal, DerivedValuesAndFieldLookup) {
 
 TEST_F(RawSignal, RegistersUnderTheKeyOrTheStem) {
     const auto p = dir.write("rec.sig", std::string(6, '\0'));
-    read_raw_signal_file(p, 10.0);
+    read_raw_signal_file(p, {.fs = 10.0});
     ASSERT_TRUE(DATA_VECTORS().contains("rec"));
     EXPECT_EQ(DATA_VECTORS().at("rec").keys(), (std::vector<std::string>{"signal", "fs", "dt", "T"}));
     const Value T = get_data_vector("T", std::string("rec"));
     EXPECT_EQ(T.as_array().ndim(), 0u);
     EXPECT_EQ(T.as_array().values<double>()[0], 0.30000000000000004);
 
-    read_raw_signal_file(p, 10.0, std::string("int16"), true, std::string("custom"));
+    read_raw_signal_file(p, {.fs = 10.0}, true, std::string("custom"));
     EXPECT_TRUE(DATA_VECTORS().contains("custom"));
-    read_raw_signal_file(p, 10.0, std::string("int16"), false, std::string("unregistered"));
+    read_raw_signal_file(p, {.fs = 10.0}, false, std::string("unregistered"));
     EXPECT_FALSE(DATA_VECTORS().contains("unregistered"));
 }
 
@@ -132,7 +132,7 @@ TEST_F(RawSignal, SummaryPrintsPlainNumbers) {
     }
     const auto p = dir.write("rec.sig", bytes);
     std::ostringstream out;
-    print_raw_signal_summary(read_raw_signal_file(p, 1000.0), out);
+    print_raw_signal_summary(read_raw_signal_file(p, {.fs = 1000.0}), out);
     EXPECT_EQ(out.str(), "File      : " + p.string() + "\n"
                          "  dtype   : int16\n"
                          "  samples : 5000\n"
@@ -142,7 +142,7 @@ TEST_F(RawSignal, SummaryPrintsPlainNumbers) {
                          "  signal  : shape=(5000,), dtype=int16, min=-3, max=3\n");
 
     std::ostringstream empty;
-    print_raw_signal_summary(read_raw_signal_file(dir.write("e.sig", ""), 8.0, std::string("f32")), empty);
+    print_raw_signal_summary(read_raw_signal_file(dir.write("e.sig", ""), {.fs = 8.0, .dtype = std::string("f32")}), empty);
     EXPECT_NE(empty.str().find("  signal  : shape=(0,), dtype=float32\n"), std::string::npos);
 }
 

@@ -63,7 +63,7 @@ struct ReaderCase {
 
 TEST(UnreadableFiles, EveryReaderEndsItsOneLineMessageWithTheSystemsReason) {
     const ReaderCase cases[] = {
-        {"raw", {}, "raw signal", [](const fs::path& p) { read_raw_signal_file(p, 1000.0); }},
+        {"raw", {}, "raw signal", [](const fs::path& p) { read_raw_signal_file(p, {.fs = 1000.0}); }},
         {"csv", fixture_path("csv", "pandas_table.csv"), "CSV", [](const fs::path& p) { read_csv_file(p); }},
         {"csv header", fixture_path("csv", "pandas_table.csv"), "CSV", [](const fs::path& p) { list_csv_header(p); }},
         {"parquet", fixture_path("parquet", "types.parquet"), "Parquet", [](const fs::path& p) { read_parquet_file(p); }},

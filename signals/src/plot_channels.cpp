@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "signals/sampling_rate.h"
+#include "signals/signal_kinds.h"
 
 namespace tavrel {
 
@@ -37,11 +38,11 @@ bool is_timestamp_name(std::string_view name) {
     return dot != std::string::npos && is_key(std::string_view(key).substr(dot + 1));
 }
 
-namespace {
-
-bool is_metadata_key(std::string_view name) {
+bool is_metadata_name(std::string_view name) {
     return std::find(MAT_METADATA_KEYS.begin(), MAT_METADATA_KEYS.end(), name) != MAT_METADATA_KEYS.end();
 }
+
+namespace {
 
 bool is_waveform(const Value& value) {
     if (!value.is_array()) return false;  // a lone scalar has one element
@@ -101,7 +102,7 @@ private:
     std::vector<NamedVector> collect_struct(const std::string& name, const kaldex::Struct& fields) {
         std::vector<NamedVector> out;
         for (const auto& [field, value] : fields) {
-            if (is_metadata_key(field) || is_timestamp_name(field)) continue;
+            if (is_metadata_name(field) || is_timestamp_name(field)) continue;
             auto sub = collect(name.empty() ? field : name + "." + field, value);
             std::move(sub.begin(), sub.end(), std::back_inserter(out));
         }
@@ -124,41 +125,6 @@ private:
     std::unordered_set<const void*> visited_;
 };
 
-template <class Record>
-void append_table(std::vector<NamedVector>& pairs, const Record& record) {
-    for (const auto& name : record.variable_names) {
-        if (is_timestamp_name(name)) continue;
-        const Array* vector = record.variables.find(name);
-        if (!vector) continue;
-        auto sub = expand(name, Value(*vector));
-        std::move(sub.begin(), sub.end(), std::back_inserter(pairs));
-    }
-}
-
-std::vector<NamedVector> collect_pairs(const SignalRecord& record) {
-    std::vector<NamedVector> pairs;
-    if (const auto* raw = std::get_if<kaldex::RawSignalFile>(&record)) {
-        pairs = expand("signal", Value(raw->signal));
-    } else if (const auto* csv = std::get_if<kaldex::CsvDataFile>(&record)) {
-        append_table(pairs, *csv);
-    } else if (const auto* table = std::get_if<kaldex::ParquetDataFile>(&record)) {
-        append_table(pairs, *table);
-    } else if (const auto* mat = std::get_if<kaldex::MatFile>(&record)) {
-        for (const auto& [name, value] : mat->variables) {
-            if (is_metadata_key(name) || is_timestamp_name(name)) continue;
-            auto sub = collect(name, value);
-            std::move(sub.begin(), sub.end(), std::back_inserter(pairs));
-        }
-    } else if (const auto* tree = std::get_if<kaldex::Hdf5Contents>(&record)) {
-        for (const auto& [path, value] : tree->quantities) {
-            if (is_timestamp_name(path)) continue;
-            auto sub = expand(path, value);
-            std::move(sub.begin(), sub.end(), std::back_inserter(pairs));
-        }
-    }
-    return pairs;
-}
-
 }  // namespace
 
 std::vector<NamedVector> expand(const std::string& name, const Value& value) {
@@ -176,7 +142,9 @@ std::vector<PlotChannel> list_plot_channels(const LoadedSignal& loaded) {
     std::vector<PlotChannel> channels;
     const std::string file_name = loaded.path.filename().string();
     const SamplingRateFinder rates(loaded);
-    for (auto& pair : collect_pairs(loaded.data)) {
+    std::vector<NamedVector> pairs;
+    kind_of(loaded.data).list_channels(loaded.data, pairs);
+    for (auto& pair : pairs) {
         PlotChannel ch;
         ch.path = loaded.path;
         ch.file_name = file_name;

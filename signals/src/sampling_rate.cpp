@@ -6,6 +6,7 @@
 #include <span>
 
 #include "signals/plot_channels.h"
+#include "signals/signal_kinds.h"
 #include "kaldex/datetime.h"
 #include "kaldex/raw.h"
 
@@ -162,6 +163,9 @@ double median_of(std::vector<double> v) {
 
 }  // namespace
 
+std::optional<double> rate_from_parameters(const kaldex::ValueMap& map) { return rate_from_map(map); }
+std::optional<double> rate_from_parameters(const kaldex::VectorMap& map) { return rate_from_map(map); }
+
 std::optional<double> positive_scalar(const Value& value) {
     switch (value.kind()) {
         case kaldex::ValueKind::Int:
@@ -241,41 +245,10 @@ std::optional<double> remembered(std::unordered_map<const void*, std::optional<d
     return it->second;
 }
 
-std::optional<double> first_of(std::optional<double> preferred, std::optional<double> fallback) {
-    return preferred ? preferred : fallback;
-}
-
-/// Variables that are numbers, or one-element numeric or boolean arrays.
-kaldex::ValueMap mat_scalar_parameters(const kaldex::MatFile& mat) {
-    kaldex::ValueMap out;
-    for (const auto& [name, v] : mat.variables) {
-        const bool number = v.is_number();
-        const bool one = v.is_array() && v.as_array().size() == 1 &&
-                         (kaldex::is_numeric(v.as_array().dtype()) || v.as_array().dtype() == DType::Bool);
-        if (number || one) out.insert_or_assign(name, v);
-    }
-    return out;
-}
-
-std::optional<double> file_rate(const SignalRecord& record) {
-    if (const auto* raw = std::get_if<kaldex::RawSignalFile>(&record)) return usable_or_none(raw->fs);
-    if (const auto* mat = std::get_if<kaldex::MatFile>(&record))
-        return first_of(rate_from_map(mat_scalar_parameters(*mat)), rate_from_map(mat->variables));
-    if (const auto* csv = std::get_if<kaldex::CsvDataFile>(&record))
-        return first_of(rate_from_map(csv->variables), rate_from_map(csv->meta));
-    if (const auto* table = std::get_if<kaldex::ParquetDataFile>(&record))
-        return first_of(rate_from_map(table->variables), rate_from_map(table->meta));
-    if (const auto* tree = std::get_if<kaldex::Hdf5Contents>(&record)) {
-        const auto* root = tree->attributes.find("");
-        return first_of(root ? rate_from_map(*root) : std::nullopt, rate_from_map(tree->quantities));
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 SamplingRateFinder::SamplingRateFinder(const LoadedSignal& loaded)
-    : loaded_(loaded), file_rate_(file_rate(loaded.data)) {}
+    : loaded_(loaded), file_rate_(kind_of(loaded.data).file_rate(loaded.data)) {}
 
 template <class Map>
 std::optional<double> SamplingRateFinder::mapping_rate(const Map& map) const {
@@ -298,13 +271,17 @@ std::optional<double> SamplingRateFinder::timestamp_mapping_rate(const Map& map)
 
 std::optional<double> SamplingRateFinder::rate_for(const std::string& name) const {
     const SignalRecord& record = loaded_.data;
-    if (const auto* mat = std::get_if<kaldex::MatFile>(&record)) return mat_rate(*mat, name);
-    if (const auto* tree = std::get_if<kaldex::Hdf5Contents>(&record)) return hdf5_rate(*tree, name);
-    if (file_rate_) return file_rate_;
-    if (const auto* csv = std::get_if<kaldex::CsvDataFile>(&record)) return timestamp_mapping_rate(csv->variables);
-    if (const auto* table = std::get_if<kaldex::ParquetDataFile>(&record))
-        return timestamp_mapping_rate(table->variables);
-    return std::nullopt;
+    switch (kind_of(record).rate_rule) {
+        case ChannelRateRule::StructScopes: return mat_rate(std::get<kaldex::MatFile>(record), name);
+        case ChannelRateRule::GroupPath: return hdf5_rate(std::get<kaldex::Hdf5Contents>(record), name);
+        case ChannelRateRule::TimestampColumn: {
+            if (file_rate_) return file_rate_;
+            const auto* csv = std::get_if<kaldex::CsvDataFile>(&record);
+            return timestamp_mapping_rate(csv ? csv->variables : std::get<kaldex::ParquetDataFile>(record).variables);
+        }
+        case ChannelRateRule::FileOnly: return file_rate_;
+    }
+    return file_rate_;
 }
 
 namespace {

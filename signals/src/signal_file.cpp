@@ -5,15 +5,13 @@
 #include <sstream>
 #include <system_error>
 
-#include "signals/isolated_read.h"
 #include "kaldex/errors.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/mat.h"
-#include "kaldex/parquet.h"
 #include "kaldex/paths.h"
-#include "kaldex/raw.h"
 #include "kaldex/store.h"
-#include "kaldex/summary.h"
+#include "signals/isolated_read.h"
+#include "signals/signal_kinds.h"
 
 namespace tavrel {
 
@@ -53,49 +51,52 @@ SignalRecord read_hdf5_route(const fs::path& path) {
 }
 
 std::string unsupported_message(const std::string& ext) {
-    std::vector<std::string> names(SUPPORTED_EXTENSIONS.begin(), SUPPORTED_EXTENSIONS.end());
+    std::vector<std::string_view> names;
+    for (const SignalKind& kind : signal_kinds()) {
+        for (std::string_view e : kind.extensions)
+            if (!e.empty()) names.push_back(e);
+    }
     std::sort(names.begin(), names.end());
     std::string list;
-    for (const auto& n : names) list += (list.empty() ? "" : ", ") + n;
+    for (std::string_view n : names) list += (list.empty() ? "" : ", ") + std::string(n);
     return "Unsupported signal format '" + ext + "'. Supported: " + list;
+}
+
+/// "*.h5 *.hdf5" for the HDF5 row.
+std::string patterns_of(const SignalKind& kind) {
+    std::string out;
+    for (std::string_view e : kind.extensions)
+        if (!e.empty()) out += (out.empty() ? "*" : " *") + std::string(e);
+    return out;
 }
 
 }  // namespace
 
-LoadedSignal read_signal_file(const fs::path& path, std::optional<double> fs_hz, const std::string& dtype,
-                              bool register_vectors, const CsvReadOptions& csv, std::stop_token stop) {
+std::string open_file_filter() {
+    std::string all, each;
+    for (const SignalKind& kind : signal_kinds()) {
+        all += (all.empty() ? "" : " ") + patterns_of(kind);
+        each += std::string(kind.filter_name) + " (" + patterns_of(kind) + ");;";
+    }
+    return "All supported (" + all + ");;" + each + "All files (*.*)";
+}
+
+LoadedSignal read_signal_file(const fs::path& path, const SignalReadOptions& options) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) fail(ErrorKind::NotFound, "Signal file not found: " + kaldex::path_text(path));
     const std::string ext = signal_extension(path);
-    const std::string key = signal_store_key(path);
-
-    LoadedSignal loaded{path, "", kaldex::RawSignalFile{}, ""};
-    if (ext == ".h5" || ext == ".hdf5" || ext == ".mat") {
-        loaded.format = ext == ".mat" ? "mat" : "hdf5";
-        loaded.data = read_isolated(path, stop);
-        if (register_vectors) register_signal(loaded);
-    } else if (ext == ".parquet") {
-        loaded.format = "parquet";
-        loaded.data = kaldex::read_parquet_file(path, std::nullopt, key, register_vectors);
-    } else if (ext == ".csv") {
-        loaded.format = "csv";
-        loaded.data = kaldex::read_csv_file(path, csv.has_header, csv.delimiter, std::nullopt, csv.encoding, key,
-                                            register_vectors);
-    } else if (ext == ".sig") {
-        if (!fs_hz) fail(ErrorKind::InvalidValue, "Sampling frequency fs is required to read a raw .sig file.");
-        loaded.format = "sig";
-        loaded.data = kaldex::read_raw_signal_file(path, *fs_hz, dtype, register_vectors, key);
-    } else {
-        fail(ErrorKind::Unsupported, unsupported_message(ext));
-    }
+    const SignalKind* kind = kind_for_extension(ext);
+    if (!kind) fail(ErrorKind::Unsupported, unsupported_message(ext));
+    LoadedSignal loaded{path, std::string(kind->format), kind->read(path, options, signal_store_key(path)), ""};
     // Readers in this process run to their end; a read stopped meanwhile still gives nothing.
-    if (stop.stop_requested()) throw ReadCancelled();
+    if (options.stop.stop_requested()) throw ReadCancelled();
     loaded.summary = summarize_loaded(loaded.data);
     return loaded;
 }
 
-void register_signal(const LoadedSignal& loaded) {
-    const std::string key = signal_store_key(loaded.path);
+void register_signal(const LoadedSignal& loaded) { register_record(loaded.data, signal_store_key(loaded.path)); }
+
+void register_record(const SignalRecord& record, const std::string& key) {
     std::visit(
         [&key](const auto& r) {
             using R = std::decay_t<decltype(r)>;
@@ -103,7 +104,7 @@ void register_signal(const LoadedSignal& loaded) {
                 kaldex::register_table(r.path, key, r.variables);
             else kaldex::register_entry(key, kaldex::store_entry(r));
         },
-        loaded.data);
+        record);
 }
 
 SignalRecord read_hdf5_family_here(const fs::path& path) {
@@ -113,18 +114,7 @@ SignalRecord read_hdf5_family_here(const fs::path& path) {
 
 std::string summarize_loaded(const SignalRecord& record) {
     std::ostringstream out;
-    std::visit(
-        [&out](const auto& r) {
-            using R = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<R, kaldex::RawSignalFile>) kaldex::print_raw_signal_summary(r, out);
-            else if constexpr (std::is_same_v<R, kaldex::MatFile>) kaldex::print_mat_summary(r, out, true, 8);
-            else if constexpr (std::is_same_v<R, kaldex::CsvDataFile>)
-                kaldex::print_csv_summary(r, out, true, std::nullopt, 160);
-            else if constexpr (std::is_same_v<R, kaldex::Hdf5Contents>)
-                kaldex::print_hdf5_quantities(r, out, std::nullopt, true);
-            else kaldex::print_file_summary(r, out, true, std::nullopt);
-        },
-        record);
+    kind_of(record).summarize(record, out);
     std::string text = out.str();
     const auto end = text.find_last_not_of(" \t\r\n\f\v");
     text.erase(end == std::string::npos ? 0 : end + 1);

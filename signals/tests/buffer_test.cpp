@@ -5,6 +5,7 @@
 
 #include "signals/plot_channels.h"
 #include "signals/signal_file.h"
+#include "signals/signal_kinds.h"
 #include "kaldex/errors.h"
 #include "kaldex/store.h"
 
@@ -222,6 +223,22 @@ TEST_F(ReadSignalFile, ExtensionsAreComparedLowerCased) {
     EXPECT_EQ(signal_extension("a.b.Sig"), ".sig");
 }
 
+TEST(SignalKinds, EveryRecordHasTheRowThatReadsIt) {
+    const std::vector<SignalRecord> records = {kaldex::ParquetDataFile{}, kaldex::Hdf5Contents{}, kaldex::MatFile{},
+                                               kaldex::CsvDataFile{}, kaldex::RawSignalFile{}};
+    ASSERT_EQ(records.size(), std::variant_size_v<SignalRecord>);
+    for (const SignalRecord& record : records) EXPECT_EQ(kind_of(record).record, record.index());
+    EXPECT_EQ(kind_for_extension(".hdf5")->format, "hdf5");
+    EXPECT_EQ(kind_for_extension(".mat")->format, "mat");
+    EXPECT_EQ(kind_for_extension(""), nullptr);
+}
+
+TEST(SignalKinds, TheOpenDialogFilterListsEveryKind) {
+    EXPECT_EQ(open_file_filter(),
+              "All supported (*.h5 *.hdf5 *.parquet *.mat *.csv *.sig);;HDF5 (*.h5 *.hdf5);;Apache Parquet (*.parquet);;"
+              "MATLAB (*.mat);;CSV (*.csv);;Raw signal (*.sig);;All files (*.*)");
+}
+
 TEST_F(ReadSignalFile, RefusesWhatItCannotRead) {
     const std::string supported = "Supported: .csv, .h5, .hdf5, .mat, .parquet, .sig";
     EXPECT_EQ(message_of([&] { read_signal_file(write("notes.txt", "x")); }),
@@ -229,7 +246,7 @@ TEST_F(ReadSignalFile, RefusesWhatItCannotRead) {
     EXPECT_EQ(message_of([&] { read_signal_file(write("README", "x")); }), "Unsupported signal format ''. " + supported);
     fs::create_directories(dir / "x.csv");
     EXPECT_EQ(message_of([&] { read_signal_file(dir / "x.csv"); }), "Signal file not found: " + (dir / "x.csv").string());
-    EXPECT_EQ(message_of([&] { read_signal_file(dir / "none.sig", 1.0); }),
+    EXPECT_EQ(message_of([&] { read_signal_file(dir / "none.sig", {.fs = 1.0}); }),
               "Signal file not found: " + (dir / "none.sig").string());
     EXPECT_EQ(message_of([&] { read_signal_file(write("r.sig", "\1\0")); }),
               "Sampling frequency fs is required to read a raw .sig file.");
@@ -239,7 +256,7 @@ TEST_F(ReadSignalFile, RefusesWhatItCannotRead) {
 TEST_F(ReadSignalFile, RawFilesRegisterUnderTheResolvedPath) {
     const fs::path real = write("rec.sig", std::string("\1\0\2\0\3\0", 6));
     fs::create_symlink(real, dir / "link.sig");
-    const LoadedSignal loaded = read_signal_file(dir / "link.sig", 100.0, "int16");
+    const LoadedSignal loaded = read_signal_file(dir / "link.sig", {.fs = 100.0});
     EXPECT_EQ(loaded.path, dir / "link.sig");
     EXPECT_EQ(loaded.format, "sig");
     ASSERT_TRUE(std::holds_alternative<kaldex::RawSignalFile>(loaded.data));

@@ -75,9 +75,9 @@ TEST(ChannelWalk, EntersEachSharedValueOnce) {
 // reader stops at depth 32, so each waveform is found at 32 depths and once at each; soft links
 // are not followed, so that struct is its waveform alone.
 TEST(ChannelWalk, LinkedV73ObjectsEndAtTheReadersDepthMarker) {
-    EXPECT_TRUE(list_plot_channels(read_signal_file(MAT_FIXTURES + "cycle_v73.mat", {}, "int16", false)).empty());
+    EXPECT_TRUE(list_plot_channels(read_signal_file(MAT_FIXTURES + "cycle_v73.mat", {.register_vectors = false})).empty());
 
-    const LoadedSignal linked = read_signal_file(MAT_FIXTURES + "links_v73.mat", {}, "int16", false);
+    const LoadedSignal linked = read_signal_file(MAT_FIXTURES + "links_v73.mat", {.register_vectors = false});
     const std::vector<PlotChannel> channels = list_plot_channels(linked);
     const struct {
         const char* variable;

@@ -87,7 +87,7 @@ Outcome read_here(const fs::path& path) {
 }
 
 Outcome read_through_reader(const fs::path& path) {
-    return outcome_of([&] { return read_signal_file(path, std::nullopt, "int16", false); });
+    return outcome_of([&] { return read_signal_file(path, {.register_vectors = false}); });
 }
 
 /// Every HDF5 and MAT fixture but those made to crash the library.
@@ -233,7 +233,7 @@ TEST(IsolatedRead, RegistersTheVectorsTheReadersWouldHaveRegistered) {
 
         // Read without registering (as the application's worker does), then registered.
         kaldex::clear_data_vectors();
-        const LoadedSignal loaded = read_signal_file(path, std::nullopt, "int16", false);
+        const LoadedSignal loaded = read_signal_file(path, {.register_vectors = false});
         EXPECT_TRUE(kaldex::DATA_VECTORS().empty());
         register_signal(loaded);
         EXPECT_TRUE(SameValues().maps(kaldex::DATA_VECTORS().at(key), expected));
@@ -267,7 +267,7 @@ TEST(IsolatedRead, AReadStoppedBeforeItEndsGivesNothingInAnyFormat) {
     std::stop_source stop;
     stop.request_stop();
     for (const fs::path& path : {FIXTURES / "hdf5" / "table.h5", FIXTURES / "csv" / "pandas_table.csv"})
-        EXPECT_THROW(read_signal_file(path, std::nullopt, "int16", false, {}, stop.get_token()), ReadCancelled) << path;
+        EXPECT_THROW(read_signal_file(path, {.register_vectors = false, .stop = stop.get_token()}), ReadCancelled) << path;
 }
 
 /// A deflated table that takes the reader a while to decode.
@@ -293,7 +293,7 @@ protected:
     }
     static fs::path slow_file() { return *dir_ / "slow.h5"; }
     static LoadedSignal read_slow(std::stop_token stop) {
-        return read_signal_file(slow_file(), std::nullopt, "int16", false, {}, stop);
+        return read_signal_file(slow_file(), {.register_vectors = false, .stop = stop});
     }
 
     /// The reader processes this process has started and not yet reaped.
@@ -367,7 +367,7 @@ std::string mapping_of(const void* p) {
 }
 
 TEST_F(SlowRead, LargeArraysArriveWholeInTheSharedMemoryTheReaderDecodedThemInto) {
-    const LoadedSignal there = read_signal_file(slow_file(), std::nullopt, "int16", false);
+    const LoadedSignal there = read_signal_file(slow_file(), {.register_vectors = false});
     const SignalRecord here = read_hdf5_family_here(slow_file());
     expect_same_record(there.data, here);
     for (const auto& [name, vector] : std::get<kaldex::ParquetDataFile>(there.data).variables) {
@@ -410,7 +410,7 @@ TEST(IsolatedRead, SharedSamplesAreFreedWithTheirRecords) {
     const fs::path path = FIXTURES / "hdf5" / "table.h5";
     ASSERT_EQ(mapped_images(), 0u);
     for (int i = 0; i < 100; ++i) {
-        const LoadedSignal loaded = read_signal_file(path, std::nullopt, "int16", false);
+        const LoadedSignal loaded = read_signal_file(path, {.register_vectors = false});
         EXPECT_EQ(mapped_images(), 1u);
     }
     EXPECT_EQ(mapped_images(), 0u);
@@ -418,7 +418,7 @@ TEST(IsolatedRead, SharedSamplesAreFreedWithTheirRecords) {
     // An array that outlives its record keeps the samples it points at.
     kaldex::Array kept;
     {
-        const LoadedSignal loaded = read_signal_file(path, std::nullopt, "int16", false);
+        const LoadedSignal loaded = read_signal_file(path, {.register_vectors = false});
         kept = std::get<kaldex::ParquetDataFile>(loaded.data).get("a/b");
     }
     EXPECT_EQ(mapped_images(), 1u);
@@ -483,7 +483,7 @@ TEST_F(ContiguousRead, SamplesLeftInTheFileArriveTheSameInTheProgramsOwnMemory) 
         expect_same_record(there.loaded->data, here.loaded->data);
         expect_same_channels(*there.loaded, *here.loaded);
     }
-    const LoadedSignal table = read_signal_file(table_file(), std::nullopt, "int16", false);
+    const LoadedSignal table = read_signal_file(table_file(), {.register_vectors = false});
     for (const auto& [name, vector] : std::get<kaldex::ParquetDataFile>(table.data).variables) {
         EXPECT_EQ(vector.size(), 5'000'000u);
         EXPECT_EQ(mapping_of(vector.values<double>().data()).find("memfd:"), std::string::npos) << name;

@@ -16,7 +16,7 @@ const std::string FIXTURES = std::string(TAVREL_FIXTURES_DIR) + "/rates/";
 std::map<std::string, double> rates_of(const std::string& file, std::optional<double> fs = std::nullopt) {
     std::map<std::string, double> out;
     try {
-        const LoadedSignal loaded = read_signal_file(FIXTURES + file, fs, "int16", false);
+        const LoadedSignal loaded = read_signal_file(FIXTURES + file, {.fs = fs, .register_vectors = false});
         for (const PlotChannel& c : list_plot_channels(loaded)) out[c.name] = c.fs.value_or(0.0);
     } catch (const kaldex::Error& e) {
         if (e.kind() == kaldex::ErrorKind::Unsupported) return {};  // that reader is not built

@@ -26,12 +26,12 @@ TEST(RegisterSignal, MatchesWhatEachReaderRegisters) {
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         kaldex::clear_data_vectors();
-        read_signal_file(file, 250.0, "int16");
+        read_signal_file(file, {.fs = 250.0});
         const kaldex::VectorStoreTable by_reader = kaldex::DATA_VECTORS();
         ASSERT_EQ(by_reader.size(), 1u);
 
         kaldex::clear_data_vectors();
-        const LoadedSignal loaded = read_signal_file(file, 250.0, "int16", false);
+        const LoadedSignal loaded = read_signal_file(file, {.fs = 250.0, .register_vectors = false});
         EXPECT_TRUE(kaldex::DATA_VECTORS().empty());
         register_signal(loaded);
         const kaldex::VectorStoreTable& registered = kaldex::DATA_VECTORS();

@@ -391,7 +391,7 @@ TEST_F(ConfigCommandsTest, SaveThenReadReplacesTheRecordAndTheNextDialogStartsAt
     EXPECT_EQ(window.statusBar()->currentMessage(), "Saved system colors and parameters to " + path);
     EXPECT_EQ(window.config().last_config_path, path.toStdString());
     EXPECT_EQ(window.config().last_config_dir, folder().toStdString());
-    EXPECT_EQ(window.config().open_file_filter, OPEN_FILE_FILTER);
+    EXPECT_EQ(window.config().open_file_filter, open_file_filter());
     const auto file = nlohmann::ordered_json::parse(std::ifstream(path.toStdString()));
     EXPECT_EQ(file["session"]["last_config_path"], path.toStdString());
     EXPECT_EQ(file["system_colors"]["accent"], "#abcdef");
@@ -433,7 +433,7 @@ TEST(ConfigSnapshot, AWidgetThatIsNoMainWindowGivesDefaultsWithTheColoursInUse) 
     QWidget other;
     const AppConfig snapshot = collect_configuration(&other);
     EXPECT_EQ(snapshot.system_colors, merge_colors(in_use));
-    EXPECT_EQ(snapshot.open_file_filter, OPEN_FILE_FILTER);
+    EXPECT_EQ(snapshot.open_file_filter, open_file_filter());
     EXPECT_EQ(snapshot.signals_dir, application_directory());
     set_current_colors({});
 }

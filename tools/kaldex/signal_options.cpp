@@ -33,7 +33,8 @@ ReadingChoices reading_choices(const ParsedArgs& args) {
 }
 
 tavrel::LoadedSignal open_signal(const std::string& path, const ReadingChoices& choices) {
-    return tavrel::read_signal_file(path, choices.fs, choices.dtype, false, choices.csv);
+    return tavrel::read_signal_file(
+        path, {.fs = choices.fs, .dtype = choices.dtype, .register_vectors = false, .csv = choices.csv});
 }
 
 }  // namespace kaldex::cli

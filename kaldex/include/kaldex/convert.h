@@ -42,14 +42,6 @@ struct MatWriting {
     bool do_compression = true;  // zlib-compressed variables
 };
 
-/// The read_csv_file options a CSV conversion passes on.
-struct CsvReading {
-    HeaderOption has_header = std::nullopt;
-    std::string delimiter = "auto";
-    ColumnList columns = std::nullopt;
-    std::string encoding = "utf-8";
-};
-
 /// How a folder conversion runs and reports.
 struct FolderRun {
     /// Count a file that fails to read or write as skipped (a SKIP line) and go on; otherwise the

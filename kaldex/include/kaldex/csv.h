@@ -20,9 +20,18 @@ using HeaderOption = std::optional<bool>;
 /// The delimiter text of the whitespace mode: any run of blanks separates fields.
 inline constexpr const char* WHITESPACE_DELIMITER = "\\s+";
 
-CsvDataFile read_csv_file(const std::filesystem::path& path, HeaderOption has_header = std::nullopt,
-                          const std::string& delimiter = "auto", const ColumnList& columns = std::nullopt,
-                          const std::string& encoding = "utf-8",
+/// How a CSV file is read. Every member has its default written out, so that callers may name
+/// only what they set.
+struct CsvReading {
+    HeaderOption has_header = std::nullopt;
+    std::string delimiter = "auto";
+    ColumnList columns = std::nullopt;
+    std::string encoding = "utf-8";
+};
+
+/// Reads a CSV file; registers its columns under store_key (else the file's stem) when
+/// register_vectors is set.
+CsvDataFile read_csv_file(const std::filesystem::path& path, const CsvReading& reading = {},
                           const std::optional<std::string>& store_key = std::nullopt,
                           bool register_vectors = true);
 
@@ -46,8 +55,7 @@ Value get_csv_variable(const std::string& name, const CsvVectorSource& source = 
 /// One file, or every file of a folder whose name matches pattern (with recursive, in every
 /// subfolder too), in ascending path order; each registers under its own stem.
 std::vector<CsvDataFile> load_csv_files(const std::filesystem::path& source, const std::string& pattern = "*.csv",
-                                        bool recursive = false, HeaderOption has_header = std::nullopt,
-                                        const std::string& delimiter = "auto", const ColumnList& columns = std::nullopt,
-                                        const std::string& encoding = "utf-8", bool register_vectors = true);
+                                        bool recursive = false, const CsvReading& reading = {},
+                                        bool register_vectors = true);
 
 }  // namespace kaldex

@@ -22,9 +22,14 @@ bool is_usable_rate(double fs) noexcept;
 /// messages for anything else.
 DType resolve_raw_dtype(const RawSampleType& dtype);
 
+/// How a raw signal is read: the file states neither its rate nor its sample type.
+struct RawReading {
+    double fs = 0;  // Hz; required (0 is refused like any rate that cannot time samples)
+    RawSampleType dtype = std::string("int16");
+};
+
 /// Reads a raw signal; registers "signal", "fs", "dt" and "T" under store_key (else the stem).
-RawSignalFile read_raw_signal_file(const std::filesystem::path& path, double fs,
-                                   const RawSampleType& dtype = std::string("int16"),
+RawSignalFile read_raw_signal_file(const std::filesystem::path& path, const RawReading& reading,
                                    bool register_vectors = true,
                                    const std::optional<std::string>& store_key = std::nullopt);
 

@@ -59,8 +59,7 @@ std::string counts_detail(std::size_t variables, std::size_t samples) {
 }
 
 CsvDataFile read_for_conversion(const fs::path& path, const CsvReading& reading, bool register_vectors) {
-    return read_csv_file(path, reading.has_header, reading.delimiter, reading.columns, reading.encoding, std::nullopt,
-                         register_vectors);
+    return read_csv_file(path, reading, std::nullopt, register_vectors);
 }
 
 }  // namespace

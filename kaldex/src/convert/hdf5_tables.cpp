@@ -100,8 +100,7 @@ fs::path write_csv(const CsvDataFile& item, const fs::path& target, const Hdf5Wr
 }
 
 CsvDataFile read_csv(const fs::path& path, const CsvReading& reading, bool register_vectors) {
-    return read_csv_file(path, reading.has_header, reading.delimiter, reading.columns, reading.encoding, std::nullopt,
-                         register_vectors);
+    return read_csv_file(path, reading, std::nullopt, register_vectors);
 }
 
 std::string counts_detail(std::size_t variables, std::size_t samples) {
@@ -212,7 +211,7 @@ fs::path convert_raw_signal_file_to_hdf5(const fs::path& signal_file, const fs::
                                          const Hdf5Writing& writing, bool verbose, bool register_vectors,
                                          std::ostream& out) {
     convert::require_file(signal_file, "Raw signal file not found: ");
-    const RawSignalFile item = read_raw_signal_file(signal_file, fs, dtype, register_vectors);
+    const RawSignalFile item = read_raw_signal_file(signal_file, {.fs = fs, .dtype = dtype}, register_vectors);
     const fs::path target = write_raw(item, convert::single_file_output(signal_file, destination), signal_name, writing);
     if (verbose) {
         out << "Source raw signal file    : " << path_text(signal_file) << '\n'
@@ -250,7 +249,7 @@ std::vector<fs::path> convert_raw_signal_directory_to_hdf5(const fs::path& signa
     const convert::FolderOutcome outcome = convert::run_folder_conversion(
         inputs, hdf5_outputs(inputs, hdf5_directory),
         [&](const fs::path& input) {
-            const RawSignalFile item = read_raw_signal_file(input, fs, dtype, false);
+            const RawSignalFile item = read_raw_signal_file(input, {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{write_raw(item, hdf5_output(input, hdf5_directory), std::nullopt, writing),
                                       samples_detail(item)};
         },

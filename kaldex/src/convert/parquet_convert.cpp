@@ -59,8 +59,7 @@ fs::path write_parquet_output(const VectorMap& table, fs::path target, const Par
 }
 
 CsvDataFile read_csv_for_conversion(const fs::path& path, const CsvReading& reading, bool register_vectors) {
-    return read_csv_file(path, reading.has_header, reading.delimiter, reading.columns, reading.encoding, std::nullopt,
-                         register_vectors);
+    return read_csv_file(path, reading, std::nullopt, register_vectors);
 }
 
 }  // namespace convert
@@ -151,7 +150,7 @@ fs::path convert_raw_signal_file_to_parquet(const fs::path& signal_file, const f
                                             std::ostream& out) {
     convert::require_file(signal_file, "Raw signal file not found: ");
     const fs::path target = _resolve_parquet_destination(signal_file, destination);
-    const RawSignalFile item = read_raw_signal_file(signal_file, fs, dtype, register_vectors);
+    const RawSignalFile item = read_raw_signal_file(signal_file, {.fs = fs, .dtype = dtype}, register_vectors);
     convert::write_parquet_output(_raw_signal_to_dataframe(item, signal_name), target, writing);
     if (verbose) {
         out << "Source raw signal file    : " << path_text(signal_file) << '\n'

@@ -157,7 +157,7 @@ std::vector<fs::path> convert_raw_signal_directory_to_parquet(const fs::path& si
         "Extension / dtype / fs      : " + ext + " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) + "\n", "",
         "raw signal",
         [&](std::size_t i) {
-            const RawSignalFile item = read_raw_signal_file(inputs[i], fs, dtype, false);
+            const RawSignalFile item = read_raw_signal_file(inputs[i], {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{
                 convert::write_parquet_output(_raw_signal_to_dataframe(item), outputs[i], writing),
                 std::to_string(item.n_samples()) + " samples, dtype=" + item.dtype_name};

@@ -60,7 +60,7 @@ fs::path convert_raw_signal_file_to_mat(const fs::path& signal_file, const fs::p
                                         std::ostream& out) {
     convert::require_file(signal_file, "Raw signal file not found: ");
     const fs::path target = _resolve_raw_signal_mat_destination(signal_file, destination);
-    const RawSignalFile item = read_raw_signal_file(signal_file, fs, dtype, register_vectors);
+    const RawSignalFile item = read_raw_signal_file(signal_file, {.fs = fs, .dtype = dtype}, register_vectors);
     const mat::MatioMessages hook;
     write_raw_layout(item, target, signal_name, writing);
     if (verbose) {
@@ -99,7 +99,7 @@ std::vector<fs::path> convert_raw_signal_directory_to_mat(const fs::path& signal
     const convert::FolderOutcome outcome = convert::run_folder_conversion(
         inputs, convert::planned_outputs(inputs, mat_directory),
         [&](const fs::path& input) {
-            const RawSignalFile item = read_raw_signal_file(input, fs, dtype, false);
+            const RawSignalFile item = read_raw_signal_file(input, {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{
                 write_raw_layout(item, convert::planned_output(input, mat_directory), std::nullopt, writing),
                 samples_detail(item)};

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "csv/text_pieces.h"
+#include "common/text_parts.h"
 #include "kaldex/column.h"
 
 namespace kaldex::csv {
@@ -71,7 +71,7 @@ Array merge_texts(const ColumnPieces& p) {
         for (Array& piece : c->take_texts()) pieces.push_back(std::move(piece));
     }
     // Absent entries live inside the text vectors, so the column needs no separate mask.
-    return column_to_vector({join_text_pieces(std::move(pieces)), {}});
+    return column_to_vector({detail::join_text_parts(std::move(pieces)), {}});
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 namespace kaldex {
 
 std::vector<CsvDataFile> load_csv_files(const std::filesystem::path& source, const std::string& pattern,
-                                        bool recursive, HeaderOption has_header, const std::string& delimiter,
-                                        const ColumnList& columns, const std::string& encoding,
-                                        bool register_vectors) {
+                                        bool recursive, const CsvReading& reading, bool register_vectors) {
     check_path(source);
     std::error_code ec;
     const std::vector<std::filesystem::path> files = std::filesystem::is_directory(source, ec)
@@ -19,9 +17,7 @@ std::vector<CsvDataFile> load_csv_files(const std::filesystem::path& source, con
         fail(ErrorKind::NotFound, "No CSV files matching '" + pattern + "' under " + path_text(source));
     std::vector<CsvDataFile> records;
     records.reserve(files.size());
-    for (const auto& file : files) {
-        records.push_back(read_csv_file(file, has_header, delimiter, columns, encoding, std::nullopt, register_vectors));
-    }
+    for (const auto& file : files) records.push_back(read_csv_file(file, reading, std::nullopt, register_vectors));
     return records;
 }
 

@@ -25,10 +25,10 @@ ValueMap csv_meta(const csv::CsvTable& table) {
 
 }  // namespace
 
-CsvDataFile read_csv_file(const std::filesystem::path& path, HeaderOption has_header, const std::string& delimiter,
-                          const ColumnList& columns, const std::string& encoding,
+CsvDataFile read_csv_file(const std::filesystem::path& path, const CsvReading& reading,
                           const std::optional<std::string>& store_key, bool register_vectors) try {
-    csv::CsvTable table = csv::read_csv_table(path, {has_header, delimiter, columns, encoding});
+    csv::CsvTable table =
+        csv::read_csv_table(path, {reading.has_header, reading.delimiter, reading.columns, reading.encoding});
     CsvDataFile record;
     record.path = path;
     record.meta = csv_meta(table);

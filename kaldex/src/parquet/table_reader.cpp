@@ -11,8 +11,8 @@
 #include "parquet/leaf_kind.h"
 #include "parquet/leaf_values.h"
 #include "common/parallel_for.h"
+#include "common/text_parts.h"
 #include "parquet/record_assembly.h"
-#include "parquet/text_parts.h"
 
 namespace kaldex::detail {
 

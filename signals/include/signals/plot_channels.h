@@ -34,6 +34,9 @@ inline constexpr std::array<std::string_view, 7> MAT_METADATA_KEYS = {
 inline constexpr std::array<std::string_view, 4> TIMESTAMP_KEYS = {"timestamp", "timestamps", "time_stamp",
                                                                    "time_stamps"};
 
+/// Whether a name is one of MAT_METADATA_KEYS.
+bool is_metadata_name(std::string_view name);
+
 /// Trimmed, "\" as "/", trailing "/" removed, last component, lower-cased, "-" and " " as "_".
 std::string normalize_key(std::string_view key);
 

@@ -24,6 +24,11 @@ inline constexpr std::array<std::string_view, 7> FS_KEYS = {
 inline constexpr std::array<std::string_view, 6> DT_KEYS = {"dt",         "delta_t",       "deltat",
                                                             "sampling_period", "sample_period", "ts"};
 
+/// The rate a mapping's own keys state: the first of FS_KEYS (after normalize_key) holding a
+/// usable rate, else the inverse of the first of DT_KEYS; a later key that normalises alike wins.
+std::optional<double> rate_from_parameters(const kaldex::ValueMap& map);
+std::optional<double> rate_from_parameters(const kaldex::VectorMap& map);
+
 /// A usable rate (kaldex::is_usable_rate) from a number or a one-element numeric array;
 /// booleans, texts and longer arrays give nothing.
 std::optional<double> positive_scalar(const kaldex::Value& value);

@@ -41,7 +41,7 @@ AppConfig snapshot_configuration(const QWidget* window) {
     snapshot.recent_files.clear();
     if (main)
         for (const LoadedSignal& entry : main->loaded()) snapshot.recent_files.push_back(entry.path.string());
-    snapshot.open_file_filter = std::string(OPEN_FILE_FILTER);
+    snapshot.open_file_filter = open_file_filter();
     snapshot.system_colors = merge_colors(original.system_colors.empty() ? current_colors() : original.system_colors);
     apply_folder_parameters(snapshot);
     if (const std::string last = trim_blanks(snapshot.last_config_path); !last.empty())

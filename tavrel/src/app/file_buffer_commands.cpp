@@ -46,8 +46,7 @@ void MainWindow::open_files() {
     if (_open_job) return;  // one Open at a time
     const QString start = QString::fromStdString(resolved_folder(_config.signals_dir));
     const QStringList chosen =
-        _ui->open_file_names(this, "Open Signal File", start, QString::fromUtf8(OPEN_FILE_FILTER.data(),
-                                                                                 OPEN_FILE_FILTER.size()));
+        _ui->open_file_names(this, "Open Signal File", start, QString::fromStdString(open_file_filter()));
     if (chosen.isEmpty()) return;
 
     int raw_count = 0;

@@ -15,6 +15,7 @@
 #include "signals/plot_channels.h"
 #include "signals/signal_file.h"
 #include "config/app_config.h"
+#include "config/host_config.h"
 #include "shell/window_frame.h"
 
 class QAction;
@@ -34,15 +35,14 @@ class AcknowledgmentsDialog;
 class TitleBar;
 
 inline constexpr int MINIMUM_WIDTH = 600;
-inline constexpr const char* VERSION_TEXT = "1.00";
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ConfigHost {
     Q_OBJECT
 public:
     MainWindow();
     ~MainWindow() override;
 
-    AppConfig& config() { return _config; }
+    AppConfig& config() override { return _config; }
     const AppConfig& config() const { return _config; }
     const std::vector<LoadedSignal>& loaded() const { return _loaded; }
 

@@ -39,7 +39,7 @@ FileReadOutcome read_one(const SignalReader& reader, const fs::path& path, std::
 
 LoadedSignal read_signal_unregistered(const fs::path& path, std::optional<double> fs_hz, const std::string& dtype,
                                       std::stop_token stop) {
-    return read_signal_file(path, fs_hz, dtype, false, {}, std::move(stop));
+    return read_signal_file(path, {.fs = fs_hz, .dtype = dtype, .register_vectors = false, .stop = std::move(stop)});
 }
 
 OpenReadJob::OpenReadJob(QWidget* window, QThreadPool& pool, SignalReader reader, QStringList paths,

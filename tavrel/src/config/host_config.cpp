@@ -2,12 +2,10 @@
 
 #include <QWidget>
 
-#include "app/main_window.h"
-
 namespace tavrel {
 
 AppConfig* host_config_record(QWidget* widget) {
-    auto* host = widget ? qobject_cast<MainWindow*>(widget->parentWidget()) : nullptr;
+    auto* host = widget ? dynamic_cast<ConfigHost*>(widget->parentWidget()) : nullptr;
     return host ? &host->config() : nullptr;
 }
 

@@ -7,6 +7,17 @@ class QWidget;
 
 namespace tavrel {
 
+/// What the main window offers the windows it parents: its live configuration record. Plot
+/// windows and dialogs find the main window through this, never through the application's own
+/// headers.
+class ConfigHost {
+public:
+    virtual AppConfig& config() = 0;
+
+protected:
+    ~ConfigHost() = default;
+};
+
 /// The main window's record when widget's parent is the main window, else a default record.
 /// Read it at each use: the main window may have replaced its record meanwhile.
 AppConfig host_config(const QWidget* widget);

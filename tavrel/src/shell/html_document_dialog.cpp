@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "shell/version.h"
 #include "shell/screen_fit.h"
 #include "shell/help_browser.h"
 #include "shell/icons.h"

@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
+#include "shell/version.h"
 #include "shell/icons.h"
 
 namespace tavrel {

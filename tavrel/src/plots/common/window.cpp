@@ -1,8 +1,9 @@
 #include "plots/common/window.h"
 
 #include <QApplication>
+#include <QWidget>
 
-#include "app/main_window.h"
+#include "config/host_config.h"
 
 namespace tavrel {
 
@@ -10,7 +11,7 @@ void raise_main_window(QWidget* parent) {
     QWidget* main = parent;
     if (!main) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<MainWindow*>(widget)) {
+            if (dynamic_cast<ConfigHost*>(widget)) {
                 main = widget;
                 break;
             }

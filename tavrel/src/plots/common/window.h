@@ -6,7 +6,7 @@ class QWidget;
 namespace tavrel {
 
 /// Shows, raises and activates the parent, or, without one, the application's first top-level
-/// MainWindow; nothing when there is none.
+/// main window (the ConfigHost); nothing when there is none.
 void raise_main_window(QWidget* parent);
 
 }  // namespace tavrel

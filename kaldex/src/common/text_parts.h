@@ -1,6 +1,6 @@
 #pragma once
-// A flat text column made of the text vectors its row groups built on the decoding threads,
-// indexed across them instead of copied into one buffer.
+// A text column made of the text vectors built on several threads (a Parquet file's row groups,
+// a CSV file's chunks), indexed across them instead of copied into one buffer.
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "parquet/text_parts.h"
+#include "common/text_parts.h"
 
 #include <algorithm>
 
+#include "kaldex/errors.h"
 #include "kaldex/value.h"
-#include "parquet/byte_cursor.h"
 
 namespace kaldex::detail {
 
@@ -16,7 +16,7 @@ public:
         starts_.reserve(parts_.size() + 1);
         starts_.push_back(0);
         for (const Array& p : parts_) {
-            if (p.size() > SIZE_MAX - starts_.back()) corrupt("a text column holds too many entries");
+            if (p.size() > SIZE_MAX - starts_.back()) fail(ErrorKind::Format, "A text column holds too many entries.");
             starts_.push_back(starts_.back() + p.size());
         }
     }
