@@ -74,11 +74,18 @@ std::optional<std::int64_t> element_datetime(const Value& v) {
     return std::nullopt;
 }
 
+/// One generic element as a date-time; a text is read where it lies, not copied into a value.
+std::optional<std::int64_t> datetime_at(const Array& a, std::size_t i) {
+    std::string_view text;
+    if (a.text_at(i, text)) return kaldex::parse_iso_datetime(text);
+    return element_datetime(a.at(i));
+}
+
 /// Nanoseconds of every element when all convert to date-times.
 std::optional<std::vector<std::int64_t>> generic_datetimes(const Array& a) {
     std::vector<std::int64_t> out(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ns = element_datetime(a.at(i));
+        const auto ns = datetime_at(a, i);
         if (!ns) return std::nullopt;
         out[i] = *ns;
     }
@@ -111,16 +118,36 @@ std::optional<std::vector<double>> generic_reals(const Array& a) {
     return out;
 }
 
+/// The spacing of two date-times when it is positive; empty entries have none.
+std::optional<std::int64_t> positive_spacing(std::int64_t earlier, std::int64_t later) {
+    if (earlier == kaldex::NOT_A_TIME || later == kaldex::NOT_A_TIME) return std::nullopt;
+    // Integer differences: instants near 2e18 ns lose whole microseconds as doubles.
+    std::int64_t diff = 0;
+    if (__builtin_sub_overflow(later, earlier, &diff) || diff <= 0) return std::nullopt;
+    return diff;
+}
+
 /// The first positive spacing of date-times, skipping empty entries; nothing without one.
 std::optional<double> rate_from_nanoseconds(std::span<const std::int64_t> ns) {
     for (std::size_t i = 1; i < ns.size(); ++i) {
-        if (ns[i - 1] == kaldex::NOT_A_TIME || ns[i] == kaldex::NOT_A_TIME) continue;
-        // Integer differences: instants near 2e18 ns lose whole microseconds as doubles.
-        std::int64_t diff = 0;
-        if (__builtin_sub_overflow(ns[i], ns[i - 1], &diff)) continue;
-        if (diff > 0) return usable_or_none(1e9 / static_cast<double>(diff));
+        if (const auto diff = positive_spacing(ns[i - 1], ns[i])) return usable_or_none(1e9 / static_cast<double>(*diff));
     }
     return std::nullopt;
+}
+
+/// The rate from generic elements that all convert to date-times, or nothing (also when one
+/// does not convert). Every element is checked, but no vector of nanoseconds is built: a long
+/// column of ISO texts costs one pass of reading them in place.
+std::optional<double> rate_from_generic_datetimes(const Array& a) {
+    std::optional<std::int64_t> spacing;
+    std::int64_t previous = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ns = datetime_at(a, i);
+        if (!ns) return std::nullopt;
+        if (i > 0 && !spacing) spacing = positive_spacing(previous, *ns);
+        previous = *ns;
+    }
+    return spacing ? usable_or_none(1e9 / static_cast<double>(*spacing)) : std::nullopt;
 }
 
 double duration_ns_factor(kaldex::TimeUnit unit) {
@@ -218,9 +245,7 @@ std::optional<double> rate_from_timestamps(const Value& value) {
         return rate_from_nanoseconds(flat->values<std::int64_t>());
     }
     if (kaldex::is_generic(flat->dtype())) {
-        if (const auto ns = generic_datetimes(*flat)) {
-            if (auto rate = rate_from_nanoseconds(*ns)) return rate;
-        }
+        if (auto rate = rate_from_generic_datetimes(*flat)) return rate;
     }
     const auto seconds = timestamps_to_seconds(Value(*flat));
     if (!seconds) return std::nullopt;
