@@ -32,7 +32,7 @@ for (const [name, select, codec] of files) {
   const literal = `'${file.replaceAll("'", "''")}'`;
   const columns = (await con.runAndReadAll(`DESCRIBE SELECT * FROM read_parquet(${literal})`)).getRowObjectsJson();
   const sizes = columns.map(({ column_name: c, column_type: type }) =>
-    /CHAR|TEXT/.test(type) ? `sum(octet_length("${c}") + 9)` : 'count(*) * 8');
+    /CHAR|TEXT/.test(type) ? `sum(strlen("${c}") + 9)` : 'count(*) * 8');
   const [row] = (await con.runAndReadAll(`SELECT count(*) AS n, ${sizes.join(' + ')} AS bytes FROM read_parquet(${literal})`))
     .getRowObjectsJson();
   console.log(`${file} ${row.n} ${row.bytes}`);

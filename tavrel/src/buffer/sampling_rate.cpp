@@ -1,6 +1,7 @@
 #include "buffer/sampling_rate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -8,6 +9,7 @@
 #include "buffer/plot_channels.h"
 #include "kaldex/datetime.h"
 #include "kaldex/raw.h"
+#include "kaldex/task_runner.h"
 
 namespace tavrel {
 
@@ -135,19 +137,34 @@ std::optional<double> rate_from_nanoseconds(std::span<const std::int64_t> ns) {
     return std::nullopt;
 }
 
+/// Whether every generic element converts to a date-time, checked block by block on all cores.
+bool all_datetimes(const Array& a) {
+    constexpr std::size_t BLOCK = std::size_t{1} << 16;
+    std::atomic<bool> all{true};
+    kaldex::parallel_for((a.size() + BLOCK - 1) / BLOCK, [&](std::size_t block) {
+        const std::size_t end = std::min(a.size(), (block + 1) * BLOCK);
+        for (std::size_t i = block * BLOCK; i < end && all.load(std::memory_order_relaxed); ++i) {
+            if (!datetime_at(a, i)) all = false;
+        }
+    });
+    return all;
+}
+
 /// The rate from generic elements that all convert to date-times, or nothing (also when one
-/// does not convert). Every element is checked, but no vector of nanoseconds is built: a long
-/// column of ISO texts costs one pass of reading them in place.
+/// does not convert). The rate needs the elements up to the first positive spacing only; that
+/// all the others are date-times is checked without converting them into a vector.
 std::optional<double> rate_from_generic_datetimes(const Array& a) {
-    std::optional<std::int64_t> spacing;
     std::int64_t previous = 0;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto ns = datetime_at(a, i);
         if (!ns) return std::nullopt;
-        if (i > 0 && !spacing) spacing = positive_spacing(previous, *ns);
+        if (i > 0) {
+            if (const auto diff = positive_spacing(previous, *ns))
+                return all_datetimes(a) ? usable_or_none(1e9 / static_cast<double>(*diff)) : std::nullopt;
+        }
         previous = *ns;
     }
-    return spacing ? usable_or_none(1e9 / static_cast<double>(*spacing)) : std::nullopt;
+    return std::nullopt;
 }
 
 double duration_ns_factor(kaldex::TimeUnit unit) {
