@@ -69,6 +69,8 @@ private:
     class UnfilledStore final : public ElementStore {
     public:
         explicit UnfilledStore(std::size_t n) : size_(n), bytes_(std::max<std::size_t>(1, n * sizeof(T))) {
+            // A row count no memory could hold fails as an allocation would, not as a short buffer.
+            if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
             data_ = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (data_ == MAP_FAILED) throw std::bad_alloc();
             ::madvise(data_, bytes_, MADV_HUGEPAGE);
