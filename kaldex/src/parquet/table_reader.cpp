@@ -47,7 +47,6 @@ public:
             store_ = std::move(store);
         });
     }
-    DType dtype() const noexcept { return dtype_; }
     /// Where the count rows from first_row go.
     void* rows_at(std::size_t first_row, std::size_t count) {
         if (first_row > rows_ || count > rows_ - first_row) corrupt("a column's row groups exceed its row count");
@@ -63,28 +62,40 @@ public:
     Array finish() { return Array::from_store(dtype_, Shape{rows_}, std::move(store_)); }
 
 private:
-    /// Anonymous pages of the system's, asked for as huge pages: a column of millions of rows
-    /// then takes a page fault per 2 MiB instead of per 4 KiB as its rows are first written.
+    /// Large buffers are anonymous pages of the system's, asked for as huge pages: a column of
+    /// millions of rows then takes a page fault per 2 MiB instead of per 4 KiB as its rows are
+    /// first written. Small ones come from the heap, so that a table of very many columns does
+    /// not run into the system's limit on mappings.
     template <class T>
     class UnfilledStore final : public ElementStore {
     public:
-        explicit UnfilledStore(std::size_t n) : size_(n), bytes_(std::max<std::size_t>(1, n * sizeof(T))) {
+        explicit UnfilledStore(std::size_t n) : size_(n) {
             // A row count no memory could hold fails as an allocation would, not as a short buffer.
             if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+            bytes_ = n * sizeof(T);
+            if (bytes_ < HUGE_PAGE) {
+                heap_ = std::make_unique_for_overwrite<T[]>(n);
+                data_ = heap_.get();
+                return;
+            }
             data_ = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (data_ == MAP_FAILED) throw std::bad_alloc();
             ::madvise(data_, bytes_, MADV_HUGEPAGE);
         }
         UnfilledStore(const UnfilledStore&) = delete;
         UnfilledStore& operator=(const UnfilledStore&) = delete;
-        ~UnfilledStore() override { ::munmap(data_, bytes_); }
+        ~UnfilledStore() override {
+            if (!heap_) ::munmap(data_, bytes_);
+        }
         std::size_t size() const noexcept override { return size_; }
         const void* data() const noexcept override { return data_; }
         T* values() noexcept { return static_cast<T*>(data_); }
 
     private:
-        std::size_t size_, bytes_;
-        void* data_;
+        static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+        std::size_t size_, bytes_ = 0;
+        std::unique_ptr<T[]> heap_;
+        void* data_ = nullptr;
     };
 
     DType dtype_;
