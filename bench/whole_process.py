@@ -25,28 +25,31 @@ def timed(cmd, env=None):
         return seconds, usage.ru_maxrss / 1024, out.read()
 
 
-def one_core_prefix():
-    """taskset onto the last processor this process may use, or None without taskset."""
-    if not shutil.which("taskset"):
+def pinned_prefix(cores):
+    """taskset onto the last `cores` processors this process may use, or None without taskset."""
+    allowed = sorted(os.sched_getaffinity(0))
+    if not shutil.which("taskset") or len(allowed) < cores:
         return None
-    return ["taskset", "-c", str(max(os.sched_getaffinity(0)))]
+    return ["taskset", "-c", ",".join(str(c) for c in allowed[-cores:])]
 
 
-def compare(ours, peer, runs, peer_one_core=None):
-    """Alternating fresh runs of ours and the peer on all cores, then on one core (the peer told
-    to use one thread by peer_one_core when it has its own setting). Returns, per column, the
-    median seconds and the largest peak MB of each side, and the output of our last run."""
-    columns = {"all cores": ([], ours, peer)}
-    prefix = one_core_prefix()
-    if prefix:
-        columns["one core"] = (prefix, ours, peer_one_core or peer)
+def compare(ours, peer, runs, pinned=(1,), peer_on=None):
+    """Alternating fresh runs of ours and the peer on all cores, then pinned to each count of
+    cores in pinned (the peer given its own thread setting by peer_on(cores) when it has one).
+    Returns, per column, the median seconds and the largest peak MB of each side, and the output
+    of our last run."""
+    columns = {"all cores": ([], peer)}
+    for cores in pinned:
+        prefix = pinned_prefix(cores)
+        if prefix:
+            columns[f"{cores} core{'s' if cores > 1 else ''}"] = (prefix, peer_on(cores) if peer_on else peer)
     results, output = {}, ""
-    for column, (pre, a, b) in columns.items():
+    for column, (pre, b) in columns.items():
         seconds = {"ours": [], "peer": []}
         peak = {"ours": 0.0, "peer": 0.0}
-        timed(pre + a)  # page cache warmed for both, so neither pays for the first read from disk
+        timed(pre + ours)  # page cache warmed for both, so neither pays for the first read from disk
         for _ in range(runs):
-            for side, cmd in (("ours", a), ("peer", b)):
+            for side, cmd in (("ours", ours), ("peer", b)):
                 s, mb, out = timed(pre + cmd)
                 seconds[side].append(s)
                 peak[side] = max(peak[side], mb)

@@ -9,7 +9,7 @@ Writes two files of about SIZE megabytes (default 250) into DATA_DIR (default /t
 unless they are there already: eight float columns, and a mixed table of int, float, text and
 ISO date-time columns (the date-times under the name timestamp, so the listing takes its rate
 from them). Every run is a fresh process, ours and the peer in turns, N runs each (default 5),
-on all cores and on one core (taskset); prints medians, `ratio ours/peer = X` and the peak
+on all cores, on two and on one (taskset); prints medians, `ratio ours/peer = X` and the peak
 memory of both beside the size of the decoded columns. The reader maps the file, whose pages
 count as resident.
 """
@@ -96,7 +96,7 @@ def main():
 
     for name, path in files.items():
         results, out = whole_process.compare([args.tool, "channels", str(path)],
-                                             [sys.executable, "-c", PANDAS_PEER, str(path)], args.runs)
+                                             [sys.executable, "-c", PANDAS_PEER, str(path)], args.runs, pinned=(2, 1))
         if not out.strip():
             sys.exit(f"{path}: kaldex channels listed nothing")
         print(f"{name}: {path.stat().st_size / 1048576:.0f} MB; median of {args.runs} fresh runs each")

@@ -40,7 +40,8 @@ def main():
             continue
         file, rows, decoded = line.split()
         peer = ["node", str(HERE / "duckdb_read.mjs"), file]
-        results, out = whole_process.compare([args.tool, "channels", file], peer, args.runs, peer + ["1"])
+        results, out = whole_process.compare([args.tool, "channels", file], peer, args.runs,
+                                             peer_on=lambda cores: peer + [str(cores)])
         if not out.strip():
             sys.exit(f"{file}: kaldex channels listed nothing")
         size_mb = pathlib.Path(file).stat().st_size / 1048576
