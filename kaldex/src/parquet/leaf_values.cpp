@@ -207,15 +207,23 @@ bool leaf_values_into(const LeafKind& kind, const PhysicalValues& values, RowLay
     if (entry_count(value_count(values), layout) != entries) corrupt("a column chunk's entries differ from its rows");
     auto same = [](auto v) { return v; };
     switch (kind.meaning) {
-        case M::Bool: fill_fixed(static_cast<std::uint8_t*>(out), std::get<std::vector<std::uint8_t>>(values), layout, same); return true;
+        case M::Bool:
+            fill_fixed(static_cast<std::uint8_t*>(out), std::get<std::vector<std::uint8_t>>(values), layout, same);
+            return true;
         case M::Integer:
             if (!is_integer(kind.dtype)) return false;
-            if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values)) integers_into(kind.dtype, *v64, layout, out);
+            if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values))
+                integers_into(kind.dtype, *v64, layout, out);
             else integers_into(kind.dtype, std::get<std::vector<std::int32_t>>(values), layout, out);
             return true;
-        case M::Float32: fill_fixed(static_cast<float*>(out), std::get<std::vector<float>>(values), layout, same); return true;
-        case M::Float64: fill_fixed(static_cast<double*>(out), std::get<std::vector<double>>(values), layout, same); return true;
+        case M::Float32:
+            fill_fixed(static_cast<float*>(out), std::get<std::vector<float>>(values), layout, same);
+            return true;
+        case M::Float64:
+            fill_fixed(static_cast<double*>(out), std::get<std::vector<double>>(values), layout, same);
+            return true;
         case M::Timestamp:
+            // Converted to nanoseconds as they are written: no second pass, no second buffer.
             fill_fixed(static_cast<std::int64_t*>(out), std::get<std::vector<std::int64_t>>(values), layout,
                        [&](std::int64_t v) { return scaled_time(v, kind.ns_per_unit); });
             return true;
