@@ -1,6 +1,6 @@
 // Reads each CSV file given on the command line with read_csv_file and prints, one line per
 // file, the best wall time of a few reads, the row count, the bytes of the decoded columns and
-// the process's peak resident memory. run_csv_bench.py compares these with pandas.
+// the process's peak resident memory, for profiling the read alone (run_csv_bench.py times whole processes).
 #include <sys/resource.h>
 
 #include <algorithm>

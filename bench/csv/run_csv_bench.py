@@ -1,31 +1,34 @@
 #!/usr/bin/python3
-"""Benchmarks read_csv_file against pandas read_csv (C engine) on the same files, in the same run.
+"""Opening CSV files the way a user does, `kaldex channels FILE` (read, summary, channel listing
+with min, max and mean), against pandas read_csv (C engine) taking min, max and mean of every
+numeric column, on the same files, in the same run.
 
-usage: run_csv_bench.py BUILD_DIR [DATA_DIR] [--mb SIZE]
+usage: run_csv_bench.py KALDEX_TOOL [DATA_DIR] [--mb SIZE] [--runs N]
 
-Writes two files of about SIZE megabytes (default 200) into DATA_DIR (default /tmp/kaldex_csv_bench)
+Writes two files of about SIZE megabytes (default 250) into DATA_DIR (default /tmp/kaldex_csv_bench)
 unless they are there already: eight float columns, and a mixed table of int, float, text and
-ISO date-time columns. Each reader runs in its own process, three reads each, best time kept;
-prints both times, both peak memories and `ratio ours/peer = X` per file.
+ISO date-time columns (the date-times under the name timestamp, so the listing takes its rate
+from them). Every run is a fresh process, ours and the peer in turns, N runs each (default 5),
+on all cores, on two and on one (taskset); prints medians, `ratio ours/peer = X` and the peak
+memory of both beside the size of the decoded columns. The reader maps the file, whose pages
+count as resident.
 """
 import argparse
 import pathlib
-import subprocess
 import sys
 
 import numpy as np
 import pandas as pd
 
-PANDAS_READER = r"""
-import resource, sys, time
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+import whole_process  # noqa: E402
+
+PANDAS_PEER = r"""
+import sys
 import pandas as pd
-best = float("inf")
-for _ in range(int(sys.argv[2])):
-    start = time.perf_counter()
-    frame = pd.read_csv(sys.argv[1], engine="c")
-    best = min(best, time.perf_counter() - start)
-    del frame
-print(f"seconds={best:.4f} peak_rss_mb={resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024:.1f}")
+frame = pd.read_csv(sys.argv[1], engine="c")
+numeric = frame.select_dtypes("number")
+print(numeric.min().sum(), numeric.max().sum(), numeric.mean().sum(), len(frame))
 """
 
 
@@ -42,7 +45,7 @@ def mixed_block(rows, rng, start):
         "volts": np.round(rng.standard_normal(rows), 6),
         "amps": np.round(rng.standard_normal(rows) * 1e-3, 9),
         "sensor": np.array(["left_arm", "right_arm", "base", "probe 7"])[rng.integers(0, 4, rows)],
-        "time": times.strftime("%Y-%m-%dT%H:%M:%S.%f"),
+        "timestamp": times.strftime("%Y-%m-%dT%H:%M:%S.%f"),
     })
     return frame.to_csv(index=False)
 
@@ -65,21 +68,23 @@ def write_file(path, target_bytes, make_block):
             block += 1
 
 
-def run(cmd):
-    done = subprocess.run(cmd, check=True, capture_output=True, text=True)
-    return dict(item.split("=", 1) for item in done.stdout.split() if "=" in item)
+def decoded_mb(path):
+    """Bytes of the columns once read: 8 per number, per text its bytes plus offset and validity."""
+    frame = pd.read_csv(path, engine="c")
+    total = 0
+    for name in frame.columns:
+        column = frame[name]
+        total += len(column) * 8 if column.dtype.kind in "iuf" else int(column.str.len().sum()) + 9 * len(column)
+    return total / 1048576
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("build_dir", type=pathlib.Path)
+    parser.add_argument("tool")
     parser.add_argument("data_dir", type=pathlib.Path, nargs="?", default=pathlib.Path("/tmp/kaldex_csv_bench"))
-    parser.add_argument("--mb", type=int, default=200)
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--mb", type=int, default=250)
+    parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
-    bench = args.build_dir / "bench" / "csv" / "csv_bench"
-    if not bench.exists():
-        sys.exit(f"{bench} not found: configure with -DTAVREL_BUILD_BENCHMARKS=ON and build csv_bench")
     args.data_dir.mkdir(parents=True, exist_ok=True)
     target = args.mb * 1024 * 1024
     files = {
@@ -90,14 +95,12 @@ def main():
     write_file(files["mixed"], target, lambda rng, start, rows: mixed_block(rows, rng, start))
 
     for name, path in files.items():
-        ours = run([str(bench), "--repeat", str(args.repeat), str(path)])
-        peer = run([sys.executable, "-c", PANDAS_READER, str(path), str(args.repeat)])
-        size_mb = path.stat().st_size / 1048576
-        print(f"{name}: {size_mb:.0f} MB, {ours['rows']} rows")
-        print(f"  ours   read_csv_file : {float(ours['seconds']):.3f} s, peak {float(ours['peak_rss_mb']):.0f} MB "
-              f"(file + decoded columns = {size_mb + float(ours['column_mb']):.0f} MB)")
-        print(f"  peer   pandas read_csv: {float(peer['seconds']):.3f} s, peak {float(peer['peak_rss_mb']):.0f} MB")
-        print(f"  ratio ours/peer = {float(ours['seconds']) / float(peer['seconds']):.3f}")
+        results, out = whole_process.compare([args.tool, "channels", str(path)],
+                                             [sys.executable, "-c", PANDAS_PEER, str(path)], args.runs, pinned=(2, 1))
+        if not out.strip():
+            sys.exit(f"{path}: kaldex channels listed nothing")
+        print(f"{name}: {path.stat().st_size / 1048576:.0f} MB; median of {args.runs} fresh runs each")
+        whole_process.print_results("", results, decoded_mb(path))
 
 
 if __name__ == "__main__":

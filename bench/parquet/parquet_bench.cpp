@@ -1,5 +1,5 @@
 // Reads Parquet files fully into memory with read_parquet_file and prints the best time and the
-// process's peak resident memory; run_parquet_bench.mjs runs it beside DuckDB.
+// process's peak resident memory; for profiling the read alone (run_parquet_bench.py times whole processes).
 // Usage: parquet_bench FILE [repeat]
 #include <sys/resource.h>
 

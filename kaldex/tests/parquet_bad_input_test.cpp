@@ -1,12 +1,16 @@
 // Damaged Parquet files: wrong magic, truncation anywhere, lying lengths and counts, and random
 // byte damage must end in a kaldex::Error (or a correct read), never a crash or another failure.
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "kaldex/errors.h"
 #include "kaldex/parquet.h"
+#include "parquet/byte_cursor.h"
+#include "parquet/metadata.h"
 #include "parquet_expected.h"
 #include "test_support.h"
 
@@ -80,6 +84,38 @@ TEST(ParquetBadInput, RandomDamageNeverEscapesAsAnotherFailure) {
             }
             expect_read_or_error(dir, bytes, std::string(name) + " round " + std::to_string(round));
         }
+    }
+}
+
+/// The file with its metadata changed by edit and written back in its place.
+std::string with_metadata(const std::string& file, const std::function<void(detail::FileMetaData&)>& edit) {
+    std::uint32_t length = 0;
+    std::memcpy(&length, file.data() + file.size() - 8, 4);
+    const std::size_t start = file.size() - 8 - length;
+    detail::ByteCursor in(reinterpret_cast<const std::uint8_t*>(file.data()) + start, length);
+    detail::FileMetaData meta = detail::parse_file_metadata(in);
+    edit(meta);
+    const auto footer = detail::serialize_file_metadata(meta);
+    const auto new_length = static_cast<std::uint32_t>(footer.size());
+    std::string out = file.substr(0, start);
+    out.append(reinterpret_cast<const char*>(footer.data()), footer.size());
+    out.append(reinterpret_cast<const char*>(&new_length), 4);
+    return out + "PAR1";
+}
+
+// Row counts that agree with each other but not with the data: the column buffers sized from
+// them must neither wrap around nor be written past, and the read ends in a clear error.
+TEST(ParquetBadInput, RowCountsBeyondAnyMemoryFail) {
+    testing::TempDir dir;
+    const std::string good = file_bytes(parquet_fixture("codec_snappy.parquet"));
+    for (const std::int64_t claimed : {std::int64_t{1} << 61, (std::int64_t{1} << 61) - 1, std::int64_t{1} << 40}) {
+        const std::string bytes = with_metadata(good, [&](detail::FileMetaData& meta) {
+            ASSERT_GE(meta.row_groups.size(), 2u);
+            meta.num_rows += claimed - meta.row_groups.front().num_rows;
+            meta.row_groups.front().num_rows = claimed;
+        });
+        const auto path = dir.write("rows.parquet", bytes);
+        EXPECT_THROW(read_parquet_file(path, std::nullopt, std::nullopt, false), Error) << claimed;
     }
 }
 

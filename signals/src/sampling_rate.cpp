@@ -1,6 +1,7 @@
 #include "signals/sampling_rate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -9,6 +10,7 @@
 #include "signals/signal_kinds.h"
 #include "kaldex/datetime.h"
 #include "kaldex/raw.h"
+#include "kaldex/task_runner.h"
 
 namespace tavrel {
 
@@ -75,11 +77,18 @@ std::optional<std::int64_t> element_datetime(const Value& v) {
     return std::nullopt;
 }
 
+/// One generic element as a date-time; a text is read where it lies, not copied into a value.
+std::optional<std::int64_t> datetime_at(const Array& a, std::size_t i) {
+    std::string_view text;
+    if (a.text_at(i, text)) return kaldex::parse_iso_datetime(text);
+    return element_datetime(a.at(i));
+}
+
 /// Nanoseconds of every element when all convert to date-times.
 std::optional<std::vector<std::int64_t>> generic_datetimes(const Array& a) {
     std::vector<std::int64_t> out(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ns = element_datetime(a.at(i));
+        const auto ns = datetime_at(a, i);
         if (!ns) return std::nullopt;
         out[i] = *ns;
     }
@@ -112,14 +121,49 @@ std::optional<std::vector<double>> generic_reals(const Array& a) {
     return out;
 }
 
+/// The spacing of two date-times when it is positive; empty entries have none.
+std::optional<std::int64_t> positive_spacing(std::int64_t earlier, std::int64_t later) {
+    if (earlier == kaldex::NOT_A_TIME || later == kaldex::NOT_A_TIME) return std::nullopt;
+    // Integer differences: instants near 2e18 ns lose whole microseconds as doubles.
+    std::int64_t diff = 0;
+    if (__builtin_sub_overflow(later, earlier, &diff) || diff <= 0) return std::nullopt;
+    return diff;
+}
+
 /// The first positive spacing of date-times, skipping empty entries; nothing without one.
 std::optional<double> rate_from_nanoseconds(std::span<const std::int64_t> ns) {
     for (std::size_t i = 1; i < ns.size(); ++i) {
-        if (ns[i - 1] == kaldex::NOT_A_TIME || ns[i] == kaldex::NOT_A_TIME) continue;
-        // Integer differences: instants near 2e18 ns lose whole microseconds as doubles.
-        std::int64_t diff = 0;
-        if (__builtin_sub_overflow(ns[i], ns[i - 1], &diff)) continue;
-        if (diff > 0) return usable_or_none(1e9 / static_cast<double>(diff));
+        if (const auto diff = positive_spacing(ns[i - 1], ns[i])) return usable_or_none(1e9 / static_cast<double>(*diff));
+    }
+    return std::nullopt;
+}
+
+/// Whether every generic element converts to a date-time, checked block by block on all cores.
+bool all_datetimes(const Array& a) {
+    constexpr std::size_t BLOCK = std::size_t{1} << 16;
+    std::atomic<bool> all{true};
+    kaldex::parallel_for((a.size() + BLOCK - 1) / BLOCK, [&](std::size_t block) {
+        const std::size_t end = std::min(a.size(), (block + 1) * BLOCK);
+        for (std::size_t i = block * BLOCK; i < end && all.load(std::memory_order_relaxed); ++i) {
+            if (!datetime_at(a, i)) all = false;
+        }
+    });
+    return all;
+}
+
+/// The rate from generic elements that all convert to date-times, or nothing (also when one
+/// does not convert). The rate needs the elements up to the first positive spacing only; that
+/// all the others are date-times is checked without converting them into a vector.
+std::optional<double> rate_from_generic_datetimes(const Array& a) {
+    std::int64_t previous = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ns = datetime_at(a, i);
+        if (!ns) return std::nullopt;
+        if (i > 0) {
+            if (const auto diff = positive_spacing(previous, *ns))
+                return all_datetimes(a) ? usable_or_none(1e9 / static_cast<double>(*diff)) : std::nullopt;
+        }
+        previous = *ns;
     }
     return std::nullopt;
 }
@@ -222,9 +266,7 @@ std::optional<double> rate_from_timestamps(const Value& value) {
         return rate_from_nanoseconds(flat->values<std::int64_t>());
     }
     if (kaldex::is_generic(flat->dtype())) {
-        if (const auto ns = generic_datetimes(*flat)) {
-            if (auto rate = rate_from_nanoseconds(*ns)) return rate;
-        }
+        if (auto rate = rate_from_generic_datetimes(*flat)) return rate;
     }
     const auto seconds = timestamps_to_seconds(Value(*flat));
     if (!seconds) return std::nullopt;

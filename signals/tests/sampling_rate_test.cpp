@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "signals/plot_channels.h"
 #include "signals/sampling_rate.h"
@@ -77,6 +78,38 @@ TEST(TimestampRates, DateTimesTextsAndTheFirstPositiveSpacing) {
     EXPECT_FALSE(rate_from_timestamps(Value(texts({"a", "b"}))));
     EXPECT_FALSE(rate_from_timestamps(Value(ramp(1))));
     EXPECT_FALSE(rate_from_timestamps(Value(Array::from_vector(DType::Bool, std::vector<std::uint8_t>{0, 1}))));
+}
+
+// A long column of ISO texts gives its rate only when every entry is a date-time, however far
+// past the first spacing (and on whichever thread's share of the column) the odd one lies.
+TEST(TimestampRates, EveryIsoTextOfALongColumnCounts) {
+    constexpr std::size_t n = 150'000;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> odd;  // the entry that is not a date-time
+        bool absent;                     // missing rather than unparsable
+        bool rate;
+    };
+    for (const Case& c : {Case{"all date-times", std::nullopt, false, true},
+                          Case{"unparsable near the end", n - 3, false, false},
+                          Case{"unparsable in the middle", n / 2 + 1, false, false},
+                          Case{"missing in the middle", n / 2 + 1, true, false}}) {
+        kaldex::TextVectorBuilder b;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (c.odd == i && c.absent) {
+                b.push_absent();
+                continue;
+            }
+            char text[40];
+            std::snprintf(text, sizeof text, "2024-03-01T08:%02zu:%02zu.%03zu", i / 60'000 % 60, i / 1000 % 60, i % 1000);
+            b.push(c.odd == i ? "2024-03-01T08:00:61" : text);
+        }
+        const auto r = rate_from_timestamps(Value(b.finish()));
+        EXPECT_EQ(r.has_value(), c.rate) << c.name;
+        if (c.rate && r) {
+            EXPECT_NEAR(*r, 1000.0, 1e-9);
+        }
+    }
 }
 
 TEST(IsoDatetimes, AcceptedForms) {

@@ -10,6 +10,8 @@ namespace {
 /// hostile file (a very wide header over many one-field rows) would ask for unbounded memory.
 constexpr std::size_t FILLS_PER_BYTE = 64;
 constexpr std::size_t FREE_FILLS = std::size_t{1} << 22;
+// Parsed text is given back in steps of this size: large enough that the calls cost nothing.
+constexpr std::size_t RELEASE_BYTES = std::size_t{8} << 20;
 
 struct ChunkSink {
     std::vector<ColumnChunk>& columns;
@@ -33,7 +35,7 @@ struct RecoverySink {
 }  // namespace
 
 ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
-                        const ColumnMask& wanted) {
+                        const ColumnMask& wanted, const TextRelease& release) {
     ChunkResult result;
     result.columns.resize(wanted.size());
     const std::size_t width = wanted.size();
@@ -45,9 +47,13 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
     ChunkSink sink{result.columns, wanted};
     const std::size_t fill_limit = FREE_FILLS + FILLS_PER_BYTE * (end - begin);
     std::size_t fills = 0;
+    std::size_t released = begin;
     while (true) {
         const RowStatus status = tokenizer.next_row(sink);
-        if (status == RowStatus::End) return result;
+        if (status == RowStatus::End) {
+            if (release) release(released, end);
+            return result;
+        }
         if (status == RowStatus::Unterminated) {
             result.status = ChunkResult::Status::Unterminated;
             result.error_at = tokenizer.unterminated_at();
@@ -70,6 +76,10 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
             if (wanted[j]) result.columns[j].add_missing();
         }
         ++result.rows;
+        if (release && tokenizer.position() - released >= RELEASE_BYTES) {
+            release(released, tokenizer.position());
+            released = tokenizer.position();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -23,10 +24,14 @@ struct ChunkResult {
     std::size_t error_fields = 0;  // fields of the row with too many
 };
 
+/// Called with text ranges a parse is done with, so that their memory can be given back.
+using TextRelease = std::function<void(std::size_t begin, std::size_t end)>;
+
 /// Parses rows of text[begin, end) into columns of the table's width; stops at the first row
-/// with more fields than columns or a quoted field that runs past the end.
+/// with more fields than columns or a quoted field that runs past the end. Hands the rows it
+/// has passed to release, a few megabytes at a time, when one is given.
 ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
-                        const ColumnMask& wanted);
+                        const ColumnMask& wanted, const TextRelease& release = nullptr);
 
 /// Tokenizes text[begin, end) again and returns, for every column j, the texts of its first
 /// limits[j] rows (an empty vector where the limit is 0).

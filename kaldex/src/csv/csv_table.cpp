@@ -59,7 +59,8 @@ CsvTable read_csv_table(const std::filesystem::path& path, const CsvReadRequest&
         for (std::size_t j : positions) wanted[j] = 1;
     }
     // Every row is parsed before the column choice is judged, so a broken row is reported first.
-    TableBody body = parse_table_body(file.text(), dialect, head, wanted, shown);
+    TableBody body = parse_table_body(file.text(), dialect, head, wanted, shown,
+                                      [&file](std::size_t begin, std::size_t end) { file.release(begin, end); });
     if (!choice.missing.empty())
         fail(ErrorKind::Key,
              "Requested columns not in file: " + list_form(choice.missing) + ". Available: " + list_form(all));

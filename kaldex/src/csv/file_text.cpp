@@ -82,4 +82,11 @@ FileText::FileText(const std::filesystem::path& path, const std::string& encodin
     text_ = decode_text(file_.bytes(), encoding, decoded_);
 }
 
+void FileText::release(std::size_t begin, std::size_t end) const noexcept {
+    const std::string_view mapped = file_.bytes();
+    if (mapped.empty() || text_.data() < mapped.data() || text_.data() >= mapped.data() + mapped.size()) return;
+    const auto skipped = static_cast<std::size_t>(text_.data() - mapped.data());  // a byte-order mark
+    file_.release(skipped + begin, skipped + end);
+}
+
 }  // namespace kaldex::csv

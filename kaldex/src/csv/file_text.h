@@ -19,6 +19,9 @@ public:
     FileText& operator=(const FileText&) = delete;
 
     std::string_view text() const noexcept { return text_; }
+    /// Gives back the memory of text()[begin, end) once it has been parsed, where the text is the
+    /// mapped file itself (a decoded copy keeps its memory).
+    void release(std::size_t begin, std::size_t end) const noexcept;
 
 private:
     MappedFile file_;

@@ -20,6 +20,9 @@ public:
     ~MappedFile();
 
     std::string_view bytes() const noexcept { return {static_cast<const char*>(data_), size_}; }
+    /// Gives the pages wholly inside bytes()[begin, end) back to the system: the mapping is
+    /// private and never written, so a page touched again is read from the file once more.
+    void release(std::size_t begin, std::size_t end) const noexcept;
 
 private:
     void* data_ = nullptr;

@@ -51,7 +51,7 @@ struct ParsedChunks {
 /// Parses every chunk; when a chunk's start turns out not to be a row start (its predecessor
 /// ran into an unfinished quoted field), parses the whole body as one chunk instead.
 ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
-                          const ColumnMask& wanted, const std::string& path) {
+                          const ColumnMask& wanted, const std::string& path, const TextRelease& release) {
     const std::size_t end = text.size();
     ParsedChunks parsed;
     auto& bounds = parsed.bounds;
@@ -59,7 +59,7 @@ ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const T
     bounds = plan_chunks(text, head.body_begin, end, chunk_count_for(end - head.body_begin, head.n_columns));
     results.resize(bounds.size() - 1);
     parallel_for(results.size(), [&](std::size_t k) {
-        results[k] = parse_chunk(text, dialect, bounds[k], bounds[k + 1], wanted);
+        results[k] = parse_chunk(text, dialect, bounds[k], bounds[k + 1], wanted, release);
     });
     for (std::size_t k = 0; k < results.size(); ++k) {
         const bool last = k + 1 == results.size();
@@ -67,7 +67,7 @@ ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const T
             fail_chunk(text, results[k], wanted.size(), path);
         if (results[k].status == ChunkResult::Status::Unterminated && !last) {
             results.clear();
-            results.push_back(parse_chunk(text, dialect, head.body_begin, end, wanted));
+            results.push_back(parse_chunk(text, dialect, head.body_begin, end, wanted, release));
             bounds = {head.body_begin, end};
             break;
         }
@@ -126,8 +126,8 @@ TableHead read_table_head(std::string_view text, const Dialect& dialect, bool ha
 }
 
 TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
-                           const ColumnMask& wanted, const std::string& path) {
-    ParsedChunks parsed = parse_chunks(text, dialect, head, wanted, path);
+                           const ColumnMask& wanted, const std::string& path, const TextRelease& release) {
+    ParsedChunks parsed = parse_chunks(text, dialect, head, wanted, path, release);
     std::vector<ChunkResult>& chunks = parsed.results;
     const std::vector<ColumnKind> kinds = column_kinds(chunks, wanted);
     recover_text_rows(text, dialect, parsed.bounds, chunks, kinds);

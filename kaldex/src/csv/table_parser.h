@@ -29,7 +29,9 @@ struct TableBody {
 
 /// Parses the data rows from head.body_begin on; fails on a row with more fields than columns
 /// (naming its line and both counts) and on a quoted field that never ends.
+/// The text's memory is handed to release as the rows are parsed (a later scan of the same rows
+/// finds the text unchanged).
 TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
-                           const ColumnMask& wanted, const std::string& path);
+                           const ColumnMask& wanted, const std::string& path, const TextRelease& release = nullptr);
 
 }  // namespace kaldex::csv

@@ -23,6 +23,7 @@ struct ChunkDecoder {
     int max_rep;
     LeafChunk out;
     std::optional<PhysicalValues> dictionary;
+    std::vector<std::uint8_t>& scratch;  // decompressed pages, one after another
 
     void levels(ByteCursor in, int max_level, std::size_t count, std::vector<std::uint8_t>& target) {
         const std::size_t base = target.size();
@@ -66,22 +67,20 @@ struct ChunkDecoder {
     }
 
     /// The page's bytes after decompression; uncompressed pages are used where they lie.
-    std::span<const std::uint8_t> unpacked(std::span<const std::uint8_t> body, std::size_t size,
-                                           std::vector<std::uint8_t>& storage) {
+    std::span<const std::uint8_t> unpacked(std::span<const std::uint8_t> body, std::size_t size) {
         if (meta.codec == Codec::Uncompressed) {
             if (body.size() != size) corrupt("an uncompressed page's sizes disagree");
             return body;
         }
-        storage = decompress(meta.codec, body, size);
-        return storage;
+        decompress_into(meta.codec, body, size, scratch);
+        return scratch;
     }
 
     void dictionary_page(const PageHeader& h, std::span<const std::uint8_t> body) {
         if (!h.dictionary) corrupt("a dictionary page has no dictionary header");
         if (dictionary) corrupt("a column chunk holds two dictionary pages");
         if (h.dictionary->num_values < 0) corrupt("a dictionary page gives a negative count");
-        std::vector<std::uint8_t> storage;
-        const auto page = unpacked(body, static_cast<std::size_t>(h.uncompressed_page_size), storage);
+        const auto page = unpacked(body, static_cast<std::size_t>(h.uncompressed_page_size));
         PhysicalValues dict = empty_values(type.type);
         ByteCursor in(page);
         decode_plain(in, type, static_cast<std::size_t>(h.dictionary->num_values), dict);
@@ -89,8 +88,7 @@ struct ChunkDecoder {
     }
 
     void data_page_v1(const PageHeader& h, std::span<const std::uint8_t> body, std::size_t count) {
-        std::vector<std::uint8_t> storage;
-        const auto page = unpacked(body, static_cast<std::size_t>(h.uncompressed_page_size), storage);
+        const auto page = unpacked(body, static_cast<std::size_t>(h.uncompressed_page_size));
         ByteCursor in(page);
         const std::size_t first = out.def.size();
         if (max_rep > 0) prefixed_levels(in, h.data->repetition_level_encoding, max_rep, count, out.rep);
@@ -112,8 +110,7 @@ struct ChunkDecoder {
         if (static_cast<std::size_t>(h.uncompressed_page_size) < level_bytes) corrupt("a page's sizes disagree");
         const auto rest = in.take(in.remaining(), "page values");
         if (d.is_compressed) {
-            std::vector<std::uint8_t> storage;
-            const auto page = unpacked(rest, static_cast<std::size_t>(h.uncompressed_page_size) - level_bytes, storage);
+            const auto page = unpacked(rest, static_cast<std::size_t>(h.uncompressed_page_size) - level_bytes);
             values(d.encoding, ByteCursor(page), non_null(first, count));
         } else {
             values(d.encoding, ByteCursor(rest), non_null(first, count));
@@ -138,6 +135,25 @@ struct ChunkDecoder {
     }
 };
 
+/// Empty values of the type, in the storage of the spare ones when they are of that type.
+PhysicalValues reused_values(PhysicalType type, std::optional<PhysicalValues>& spare) {
+    PhysicalValues out = empty_values(type);
+    if (spare && spare->index() == out.index()) {
+        out = std::move(*spare);
+        std::visit([](auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, ByteArrays>) {
+                v.bytes.clear();
+                v.ends.clear();
+            } else {
+                v.clear();
+            }
+        }, out);
+    }
+    spare.reset();
+    return out;
+}
+
 /// Room for the chunk's values up front, so pages append without regrowing; the guess is
 /// capped by what the chunk's bytes could plausibly expand to.
 void reserve_values(PhysicalValues& values, std::size_t declared, std::size_t chunk_bytes) {
@@ -154,7 +170,7 @@ void reserve_values(PhysicalValues& values, std::size_t declared, std::size_t ch
 }  // namespace
 
 LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk,
-                            const SchemaNode& leaf) {
+                            const SchemaNode& leaf, ChunkBuffers& buffers) {
     const ColumnMetaData& meta = chunk.meta;
     if (chunk.file_path && !chunk.file_path->empty())
         fail(ErrorKind::Unsupported, "Parquet column chunks in other files are not supported.");
@@ -170,9 +186,10 @@ LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const Colu
         (static_cast<std::uint64_t>(meta.total_compressed_size) + 1) * MAX_ENTRIES_PER_BYTE)
         corrupt("a column chunk declares more values than its bytes can hold");
 
-    const auto bytes = file.read(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(meta.total_compressed_size));
-    ChunkDecoder d{meta, LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {}};
-    d.out.values = empty_values(meta.type);
+    auto& bytes = buffers.bytes;
+    file.read_into(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(meta.total_compressed_size), bytes);
+    ChunkDecoder d{meta, LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {}, buffers.page};
+    d.out.values = reused_values(meta.type, buffers.spare);
     reserve_values(d.out.values, static_cast<std::size_t>(meta.num_values), bytes.size());
     ByteCursor in(bytes);
     while (d.out.num_levels < static_cast<std::uint64_t>(meta.num_values)) {

@@ -2,6 +2,7 @@
 // One column chunk of one row group, decoded page by page into its levels and values.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "parquet/file_source.h"
@@ -18,7 +19,15 @@ struct LeafChunk {
     PhysicalValues values;             // the non-null values only
 };
 
+/// What one decoding thread reuses from chunk to chunk: memory already touched costs no page
+/// faults, where fresh buffers for every chunk would cost as much again as the decoding.
+struct ChunkBuffers {
+    std::vector<std::uint8_t> bytes;      // the chunk as read from the file
+    std::vector<std::uint8_t> page;       // one decompressed page after another
+    std::optional<PhysicalValues> spare;  // values a finished chunk has given back
+};
+
 LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk,
-                            const SchemaNode& leaf);
+                            const SchemaNode& leaf, ChunkBuffers& buffers);
 
 }  // namespace kaldex::detail

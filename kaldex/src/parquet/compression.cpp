@@ -98,19 +98,22 @@ std::vector<std::uint8_t> gunzip(std::span<const std::uint8_t> in, std::size_t e
     return out.take(produced);
 }
 
-std::vector<std::uint8_t> unzstd(std::span<const std::uint8_t> in, std::size_t expected) {
+/// A frame that states its size, and the right one, decoded in one go into out; false when
+/// the frame does not state its size.
+bool unzstd_known_size(std::span<const std::uint8_t> in, std::size_t expected, std::vector<std::uint8_t>& out) {
     const unsigned long long declared = ZSTD_getFrameContentSize(in.data(), in.size());
     if (declared == ZSTD_CONTENTSIZE_ERROR) bad_page(Codec::Zstd, "is damaged");
-    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != expected)
-        bad_page(Codec::Zstd, "does not decompress to its declared size");
-    if (declared == expected) {
-        // The frame states its size, and it matches: decode in one go.
-        std::vector<std::uint8_t> out(expected);
-        const std::size_t rc = ZSTD_decompress(out.data(), out.size(), in.data(), in.size());
-        if (ZSTD_isError(rc)) bad_page(Codec::Zstd, std::string("is damaged (") + ZSTD_getErrorName(rc) + ")");
-        check_size(Codec::Zstd, rc, expected);
-        return out;
-    }
+    if (declared == ZSTD_CONTENTSIZE_UNKNOWN) return false;
+    if (declared != expected) bad_page(Codec::Zstd, "does not decompress to its declared size");
+    out.resize(expected);
+    const std::size_t rc = ZSTD_decompress(out.data(), out.size(), in.data(), in.size());
+    if (ZSTD_isError(rc)) bad_page(Codec::Zstd, std::string("is damaged (") + ZSTD_getErrorName(rc) + ")");
+    check_size(Codec::Zstd, rc, expected);
+    return true;
+}
+
+/// A frame that does not state its size, grown as it decodes.
+std::vector<std::uint8_t> unzstd(std::span<const std::uint8_t> in, std::size_t expected) {
     std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> ctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
     if (!ctx) fail(ErrorKind::IO, "zstd decompression could not start");
     GrowingOutput out(expected, in.size() * 4);
@@ -192,15 +195,32 @@ void check_plausible(Codec codec, std::size_t in_size, std::size_t expected) {
 }  // namespace
 
 std::vector<std::uint8_t> decompress(Codec codec, std::span<const std::uint8_t> input, std::size_t expected) {
+    std::vector<std::uint8_t> out;
+    decompress_into(codec, input, expected, out);
+    return out;
+}
+
+void decompress_into(Codec codec, std::span<const std::uint8_t> input, std::size_t expected,
+                     std::vector<std::uint8_t>& out) {
     if (codec == Codec::Uncompressed) {
         if (input.size() != expected) corrupt("an uncompressed page's sizes disagree");
-        return {input.begin(), input.end()};
+        out.assign(input.begin(), input.end());
+        return;
     }
     check_plausible(codec, input.size(), expected);
-    if (codec == Codec::Gzip) return gunzip(input, expected);
-    if (codec == Codec::Zstd) return unzstd(input, expected);
-    if (codec == Codec::Brotli) return unbrotli(input, expected);
-    std::vector<std::uint8_t> out(expected);
+    if (codec == Codec::Gzip) {
+        out = gunzip(input, expected);
+        return;
+    }
+    if (codec == Codec::Zstd) {
+        if (!unzstd_known_size(input, expected, out)) out = unzstd(input, expected);
+        return;
+    }
+    if (codec == Codec::Brotli) {
+        out = unbrotli(input, expected);
+        return;
+    }
+    out.resize(expected);
     switch (codec) {
         case Codec::Snappy: snappy_into(input, out); break;
         case Codec::Lz4Raw:
@@ -211,7 +231,6 @@ std::vector<std::uint8_t> decompress(Codec codec, std::span<const std::uint8_t> 
             break;
         default: fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
     }
-    return out;
 }
 
 std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> in) {

@@ -14,6 +14,10 @@ namespace kaldex::detail {
 /// Decompresses a page into exactly expected_size bytes; a stream that yields another size, or
 /// claims a size no input of this length could produce, is corrupt.
 std::vector<std::uint8_t> decompress(Codec codec, std::span<const std::uint8_t> input, std::size_t expected_size);
+/// The same into out, whose storage is reused: decoding page after page into one buffer spares
+/// allocating and clearing fresh memory for each.
+void decompress_into(Codec codec, std::span<const std::uint8_t> input, std::size_t expected_size,
+                     std::vector<std::uint8_t>& out);
 
 std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> input);
 

@@ -23,11 +23,16 @@ FileSource::FileSource(const std::filesystem::path& path) : path_(path), file_(o
 }
 
 std::vector<std::uint8_t> FileSource::read(std::uint64_t offset, std::uint64_t size) {
+    std::vector<std::uint8_t> out;
+    read_into(offset, size, out);
+    return out;
+}
+
+void FileSource::read_into(std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& out) {
     if (offset > size_ || size > size_ - offset) corrupt("a byte range lies outside the file");
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(size));
+    out.resize(static_cast<std::size_t>(size));
     if (!read_exactly(file_, offset, out.data(), out.size()))
         fail(ErrorKind::IO, "Cannot read Parquet file: " + path_text(path_));
-    return out;
 }
 
 }  // namespace kaldex::detail

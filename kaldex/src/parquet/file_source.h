@@ -18,6 +18,8 @@ public:
     std::uint64_t size() const noexcept { return size_; }
     /// Exactly size bytes from offset; the range must lie within the file.
     std::vector<std::uint8_t> read(std::uint64_t offset, std::uint64_t size);
+    /// The same into out, whose storage is reused.
+    void read_into(std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& out);
 
 private:
     std::filesystem::path path_;

@@ -40,16 +40,31 @@ std::size_t entry_count(std::size_t values, const RowLayout& layout) {
     return layout.def ? layout.def->size() : values;
 }
 
+/// Writes one converted value per entry into out; a missing entry gets zero.
 template <class Out, class In, class F>
-Array fixed_array(DType dtype, const std::vector<In>& in, const RowLayout& layout, F&& convert) {
-    std::vector<Out> out(entry_count(in.size(), layout));
+void fill_fixed(Out* out, const std::vector<In>& in, const RowLayout& layout, F&& convert) {
     if (!layout.def) {
         for (std::size_t k = 0; k < in.size(); ++k) out[k] = convert(in[k]);
     } else {
         for_entries(in.size(), layout, [&](std::size_t i, std::size_t k) { out[i] = convert(in[k]); },
-                    [](std::size_t) {});
+                    [&](std::size_t i) { out[i] = Out{}; });
     }
+}
+
+template <class Out, class In, class F>
+Array fixed_array(DType dtype, const std::vector<In>& in, const RowLayout& layout, F&& convert) {
+    std::vector<Out> out(entry_count(in.size(), layout));
+    fill_fixed(out.data(), in, layout, convert);
     return Array::from_vector(dtype, std::move(out));
+}
+
+template <class In>
+void integers_into(DType dtype, const std::vector<In>& v, const RowLayout& layout, void* out) {
+    visit_fixed_dtype(dtype, [&](auto tag) {
+        using Out = storage_t<decltype(tag)::value>;
+        if constexpr (std::is_integral_v<Out>)
+            fill_fixed(static_cast<Out*>(out), v, layout, [](In x) { return static_cast<Out>(x); });
+    });
 }
 
 template <class Out, class In>
@@ -185,6 +200,38 @@ Array text_array(ByteArrays&& texts, RowLayout layout) {
     // The buffer grew page by page; a column keeps it, so spare room beyond an eighth is given back.
     if (texts.bytes.capacity() - texts.bytes.size() > texts.bytes.size() / 8) texts.bytes.shrink_to_fit();
     return TextVectorBuilder::from_buffers(std::move(texts.bytes), std::move(offsets), std::move(valid));
+}
+
+bool leaf_values_into(const LeafKind& kind, const PhysicalValues& values, RowLayout layout, void* out,
+                      std::size_t entries) {
+    if (entry_count(value_count(values), layout) != entries) corrupt("a column chunk's entries differ from its rows");
+    auto same = [](auto v) { return v; };
+    switch (kind.meaning) {
+        case M::Bool:
+            fill_fixed(static_cast<std::uint8_t*>(out), std::get<std::vector<std::uint8_t>>(values), layout, same);
+            return true;
+        case M::Integer:
+            if (!is_integer(kind.dtype)) return false;
+            if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values))
+                integers_into(kind.dtype, *v64, layout, out);
+            else integers_into(kind.dtype, std::get<std::vector<std::int32_t>>(values), layout, out);
+            return true;
+        case M::Float32:
+            fill_fixed(static_cast<float*>(out), std::get<std::vector<float>>(values), layout, same);
+            return true;
+        case M::Float64:
+            fill_fixed(static_cast<double*>(out), std::get<std::vector<double>>(values), layout, same);
+            return true;
+        case M::Timestamp:
+            // Converted to nanoseconds as they are written: no second pass, no second buffer.
+            fill_fixed(static_cast<std::int64_t*>(out), std::get<std::vector<std::int64_t>>(values), layout,
+                       [&](std::int64_t v) { return scaled_time(v, kind.ns_per_unit); });
+            return true;
+        case M::Int96Timestamp:
+            fill_fixed(static_cast<std::int64_t*>(out), std::get<std::vector<Int96>>(values), layout, int96_ns);
+            return true;
+        default: return false;
+    }
 }
 
 Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout) {

@@ -22,6 +22,12 @@ struct RowLayout {
 /// their final type are moved, not copied.
 Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout = {});
 
+/// The values written straight into out, one element of kind.dtype per entry (entries of them,
+/// or the chunk is corrupt), as leaf_array would give them; false, with nothing written, for
+/// kinds that leaf_array alone converts.
+bool leaf_values_into(const LeafKind& kind, const PhysicalValues& values, RowLayout layout, void* out,
+                      std::size_t entries);
+
 /// Texts as a text vector, one entry per entry of the layout (absent where missing); the
 /// texts' byte buffer is moved into it, not copied.
 Array text_array(ByteArrays&& texts, RowLayout layout = {});

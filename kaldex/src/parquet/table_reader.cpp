@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "kaldex/value.h"
 #include "parquet/column_chunk_reader.h"
+#include "parquet/fixed_column.h"
 #include "parquet/leaf_kind.h"
 #include "parquet/leaf_values.h"
 #include "common/parallel_for.h"
@@ -32,23 +33,31 @@ struct Piece {
     std::size_t rows = 0;
 };
 
-Piece flat_piece(LeafChunk& c, const SchemaNode& field, std::size_t rows) {
+/// A flat column's row group; a fixed-width one lands in its final buffer at first_row.
+Piece flat_piece(LeafChunk& c, const SchemaNode& field, std::size_t rows, FixedColumn* fixed, std::size_t first_row,
+                 ChunkBuffers& buffers) {
     const LeafKind kind = leaf_kind(field);
     Piece out;
     out.rows = rows;
     if (field.def_level == 0 && value_count(c.values) != rows)
         corrupt("a required column holds the wrong number of values");
+    const RowLayout layout{field.def_level > 0 ? &c.def : nullptr, field.def_level};
     if (kind.meaning == LeafKind::Meaning::Text) {
-        out.column.values = text_array(std::move(std::get<ByteArrays>(c.values)),
-                                       RowLayout{field.def_level > 0 ? &c.def : nullptr, field.def_level});
+        out.column.values = text_array(std::move(std::get<ByteArrays>(c.values)), layout);
         return out;
     }
-    if (field.def_level == 0) {
-        out.column.values = leaf_array(kind, std::move(c.values));
-        return out;
+    if (fixed && leaf_values_into(kind, c.values, layout, fixed->rows_at(first_row, rows), rows)) {
+        // The values are in place, so their buffer serves the next chunk; only the missing
+        // entries are left to mark.
+        buffers.spare = std::move(c.values);
+    } else {
+        out.column.values = leaf_array(kind, std::move(c.values), layout);
+        if (fixed) {
+            fixed->put(first_row, rows, out.column.values);
+            out.column.values = Array();
+        }
     }
-    out.column.values = leaf_array(kind, std::move(c.values), RowLayout{&c.def, field.def_level});
-    if (!is_generic(out.column.values.dtype())) {
+    if (field.def_level > 0 && (fixed || !is_generic(out.column.values.dtype()))) {
         auto& present = out.column.present;
         present.resize(rows);
         for (std::size_t i = 0; i < rows; ++i) present[i] = c.def[i] == field.def_level;
@@ -57,16 +66,65 @@ Piece flat_piece(LeafChunk& c, const SchemaNode& field, std::size_t rows) {
     return out;
 }
 
-Piece read_piece(FileSource& file, const ParquetFooter& footer, const SchemaNode& field, const RowGroup& group) {
+/// A decoding thread's open file and buffers, which the tasks it runs reuse.
+struct Lane {
+    FileSource file;
+    ChunkBuffers buffers;
+};
+
+/// Lanes that tasks borrow and give back: as many exist as tasks ever ran at once.
+class LanePool {
+public:
+    explicit LanePool(const std::filesystem::path& path) : path_(path) {}
+
+    class Borrowed {
+    public:
+        Borrowed(LanePool& pool, std::unique_ptr<Lane> lane) : pool_(pool), lane_(std::move(lane)) {}
+        Borrowed(const Borrowed&) = delete;
+        Borrowed& operator=(const Borrowed&) = delete;
+        ~Borrowed() { pool_.give_back(std::move(lane_)); }
+        Lane& operator*() const noexcept { return *lane_; }
+
+    private:
+        LanePool& pool_;
+        std::unique_ptr<Lane> lane_;
+    };
+
+    Borrowed borrow() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                auto lane = std::move(free_.back());
+                free_.pop_back();
+                return Borrowed(*this, std::move(lane));
+            }
+        }
+        return Borrowed(*this, std::make_unique<Lane>(Lane{FileSource(path_), {}}));
+    }
+
+private:
+    void give_back(std::unique_ptr<Lane> lane) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(std::move(lane));
+    }
+
+    std::filesystem::path path_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Lane>> free_;
+};
+
+Piece read_piece(Lane& lane, const ParquetFooter& footer, const SchemaNode& field, const RowGroup& group,
+                 FixedColumn* fixed, std::size_t first_row) {
     const std::size_t rows = static_cast<std::size_t>(group.num_rows);
     const auto& leaves = footer.schema.leaves;
     std::vector<LeafChunk> chunks;
     for (int k = 0; k < field.leaf_count; ++k) {
         const SchemaNode& leaf = *leaves[static_cast<std::size_t>(field.first_leaf + k)];
-        chunks.push_back(read_column_chunk(file, footer.data_end, group.columns[static_cast<std::size_t>(leaf.leaf_index)], leaf));
+        chunks.push_back(read_column_chunk(lane.file, footer.data_end,
+                                           group.columns[static_cast<std::size_t>(leaf.leaf_index)], leaf, lane.buffers));
         if (count_rows(chunks.back()) != rows) corrupt("a column chunk's row count differs from its row group");
     }
-    if (is_flat(field)) return flat_piece(chunks.front(), field, rows);
+    if (is_flat(field)) return flat_piece(chunks.front(), field, rows, fixed, first_row, lane.buffers);
     std::vector<AssemblyLeaf> assembly;
     for (int k = 0; k < field.leaf_count; ++k) {
         const SchemaNode& leaf = *leaves[static_cast<std::size_t>(field.first_leaf + k)];
@@ -78,35 +136,6 @@ Piece read_piece(FileSource& file, const ParquetFooter& footer, const SchemaNode
     out.column.values = assemble_rows(field, assembly, rows);
     return out;
 }
-
-/// The final buffer of a flat fixed-width column, allocated before decoding so that each row
-/// group copies its rows straight in on its own thread.
-class FixedColumn {
-public:
-    FixedColumn(DType dtype, std::size_t rows) : dtype_(dtype), rows_(rows) {
-        visit_fixed_dtype(dtype, [&](auto tag) {
-            constexpr DType D = decltype(tag)::value;
-            auto buffer = std::make_shared<std::vector<storage_t<D>>>(rows);
-            data_ = reinterpret_cast<std::uint8_t*>(buffer->data());
-            finish_ = [buffer] { return Array::from_vector(D, std::move(*buffer)); };
-        });
-    }
-    void put(std::size_t first_row, const Array& part) {
-        if (part.dtype() != dtype_ || part.size() > rows_ - first_row)
-            corrupt("a column's values do not match its type or row count");
-        const std::size_t width = item_size(dtype_);
-        if (part.size() > 0)
-            std::memcpy(data_ + first_row * width, static_cast<const std::uint8_t*>(part.store()->data()) + part.offset() * width,
-                        part.size() * width);
-    }
-    Array finish() { return finish_(); }
-
-private:
-    DType dtype_;
-    std::size_t rows_;
-    std::uint8_t* data_ = nullptr;
-    std::function<Array()> finish_;
-};
 
 /// Nested values (one generic value per row).
 Array join_values(const std::vector<Piece>& pieces, std::size_t rows) {
@@ -191,15 +220,11 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
         if (!texts[f]) order.push_back(f);
     }
 
+    LanePool lanes(path);
     parallel_for(fields.size() * n_groups, [&](std::size_t task) {
         const std::size_t f = order[task / n_groups], g = task % n_groups;
-        FileSource file(path);
-        Piece piece = read_piece(file, footer, field_at(f), groups[g]);
-        if (fixed[f]) {
-            fixed[f]->put(first_rows[g], piece.column.values);
-            piece.column.values = Array();
-        }
-        pieces[f][g] = std::move(piece);
+        const auto lane = lanes.borrow();
+        pieces[f][g] = read_piece(*lane, footer, field_at(f), groups[g], fixed[f] ? &*fixed[f] : nullptr, first_rows[g]);
     }, threads);
     std::vector<ParsedColumn> out(fields.size());
     parallel_for(fields.size(), [&](std::size_t f) {
