@@ -79,18 +79,19 @@ TEST(Hdf5VectorChunks, DecodesEveryVectorShapeByteForByteAsHdf5Does) {
     }
 }
 
-TEST(Hdf5VectorChunks, TheReaderGivesEveryVectorWholeInItsShape) {
-    ThreadCountProbe probe;
-    const Hdf5Contents contents = read_hdf5_quantities(hdf5_fixture("vectors.h5"), std::nullopt, false);
+TEST(Hdf5VectorChunks, TheReaderGivesEveryVectorWholeInItsShapeOnSeveralThreads) {
     for (const VectorCase& c : vector_cases()) {
         SCOPED_TRACE(c.name);
+        ThreadCountProbe probe;
+        const Hdf5Contents contents =
+            read_hdf5_quantities(hdf5_fixture("vectors.h5"), std::vector<std::string>{c.name}, false);
         const Array& a = contents.get(c.name).as_array();
         EXPECT_EQ(a.shape(), c.shape);
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < N; ++i) wrong += a.real_at(i) != c.value(i);
         EXPECT_EQ(wrong, 0u);
+        if (c.planned && worker_count() >= 2) EXPECT_GT(probe.most_threads(), 1u);
     }
-    if (worker_count() >= 2) EXPECT_GT(probe.most_threads(), 1u);
 }
 
 TEST(Hdf5VectorChunks, ADamagedChunkEndsInHdf5sOwnError) {
