@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t MAX_WORKERS = 16;
 constexpr int MAX_FILTERS = 3;
+// Larger chunks are left to HDF5: each thread holds one stored and one decoded chunk at a time.
+constexpr std::size_t MAX_CHUNK_BYTES = std::size_t{64} << 20;
 
 /// The pipeline's filters, if decode_chunk knows each of them exactly as declared.
 bool read_pipeline(hid_t properties, ChunkPipeline& pipeline) {
@@ -29,7 +31,7 @@ bool read_pipeline(hid_t properties, ChunkPipeline& pipeline) {
             H5Pget_filter2(properties, static_cast<unsigned>(i), &flags, &count, values.data(), 0, nullptr, nullptr);
         if (id == H5Z_FILTER_DEFLATE) pipeline.filters.push_back(ChunkFilter::Deflate);
         else if (id == H5Z_FILTER_FLETCHER32) pipeline.filters.push_back(ChunkFilter::Checksum);
-        else if (id == H5Z_FILTER_SHUFFLE && (count == 0 || values[0] == pipeline.element_size))
+        else if (id == H5Z_FILTER_SHUFFLE && count >= 1 && values[0] == pipeline.element_size)
             pipeline.filters.push_back(ChunkFilter::Shuffle);
         else return false;
     }
@@ -111,6 +113,7 @@ bool locate_chunks(hid_t dataset, std::vector<hsize_t> offset, std::size_t axis,
     offset[axis] = 0;
     std::uint64_t base = 0;
     if (!find_base(dataset, offset.data(), plan.chunks.front(), plan.fd, user_block, base)) return false;
+    if (base > file_size) return false;
     for (StoredChunk& c : plan.chunks) {
         if (c.address > file_size - base || c.size > file_size - base - c.address) return false;
         c.address += base;
@@ -157,7 +160,8 @@ bool make_chunk_plan(hid_t dataset, hid_t memory_type, ChunkPlan& plan) {
     if (!vector_axis(dataset, properties.get(), dims, axis, chunk)) return false;
     // Two chunks at least, so one chunk is smaller than the vector, whose size the caller has
     // checked against memory before allocating output.
-    if (dims[axis] > std::numeric_limits<std::size_t>::max() / plan.pipeline.element_size || chunk >= dims[axis])
+    if (dims[axis] > std::numeric_limits<std::size_t>::max() / plan.pipeline.element_size || chunk >= dims[axis] ||
+        chunk > MAX_CHUNK_BYTES / plan.pipeline.element_size)
         return false;
     plan.elements = static_cast<std::size_t>(dims[axis]);
     plan.pipeline.chunk_elements = static_cast<std::size_t>(chunk);

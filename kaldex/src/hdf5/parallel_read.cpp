@@ -34,7 +34,7 @@ std::atomic<ContiguousFill*> installed_fill{nullptr};
 }  // namespace
 
 bool read_deflated_chunks(hid_t dataset, hid_t memory_type, void* buffer) {
-    if (detail::worker_count() < 2) return false;
+    // On one core too: the same work as HDF5's filters, without their copies and chunk cache.
     ChunkPlan plan;
     const bool planned = make_chunk_plan(dataset, memory_type, plan);
     H5Eclear2(H5E_DEFAULT);
