@@ -1,55 +1,87 @@
 #!/usr/bin/python3
-"""Reads table-layout HDF5 files with read_hdf5_file (hdf5_bench) and with h5py in the same run.
+"""Opens HDF5 files the way a user does, `kaldex channels FILE` (the reader process, the header
+summary, the channel listing with min/max/mean), against h5py reading every numeric dataset and
+taking numpy's min, max and mean of each.
 
-Usage: run_hdf5_bench.py --bench BUILD/bench/hdf5/hdf5_bench [--samples N] [--repeat R] [--dir DIR]
-Writes 4 float64 variables of N samples (default 10 million) uncompressed and with gzip 4, reads
-each file R times with both readers, and prints the best times and "ratio ours/peer = X" per file.
+Usage: run_hdf5_bench.py --build BUILD [--samples N] [--variables V] [--runs R] [--dir DIR]
+Writes, unless DIR holds them already, V float64 variables of N samples (default 8 x 10 million)
+three ways: contiguous datasets in the root (h5py), (N,1) datasets in 4096-sample chunks with
+shuffle and gzip (h5py, the layout MAT v7.3 vectors have), and the table layout with gzip 4
+(hdf5_bench write, 4 variables). Every run is a fresh process; see
+bench/isolation/fresh_process.py for the columns printed.
 """
 import argparse
 import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import h5py
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "isolation"))
+import fresh_process  # noqa: E402
+
+H5PY_PEER = r"""
+import sys
+import h5py
+def visit(name, node):
+    if isinstance(node, h5py.Dataset) and node.dtype.kind in "fciub":
+        v = node[()]
+        v.min(), v.max(), v.mean()
+with h5py.File(sys.argv[1], "r") as f:
+    f.visititems(visit)
+"""
 
 
-def h5py_best(path, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        with h5py.File(path, "r") as f:
-            names = [n.decode() if isinstance(n, bytes) else n for n in f["variable_names"][()]]
-            group = f["variables"]
-            arrays = [group[name][()] for name in names]
-        best = min(best, time.perf_counter() - start)
-        del arrays
-    return best
+def signals(n, count):
+    rng = np.random.default_rng(11)
+    # Quantised noise compresses the way measured signals do (neither random bits nor zeros).
+    return [np.round(rng.standard_normal(n), 3) for _ in range(count)]
 
 
-def ours_best(bench, path, repeat):
-    out = subprocess.run([bench, "read", "--repeat", str(repeat), path], check=True, capture_output=True, text=True)
-    fields = dict(part.split("=", 1) for part in out.stdout.split()[1:])
-    return float(fields["best_s"])
+def ensure_files(build, folder, n, count):
+    files = {"contiguous": os.path.join(folder, "contiguous.h5"), "gzip_column": os.path.join(folder, "gzip_column.h5"),
+             "table_gzip": os.path.join(folder, "deflate.h5")}
+    if all(os.path.exists(p) for p in files.values()):
+        return files
+    arrays = signals(n, count)
+    with h5py.File(files["contiguous"], "w") as f:
+        for k, a in enumerate(arrays):
+            f.create_dataset("ch%d" % k, data=a)
+    with h5py.File(files["gzip_column"], "w") as f:
+        for k, a in enumerate(arrays):
+            f.create_dataset("ch%d" % k, data=a.reshape(-1, 1), chunks=(4096, 1), shuffle=True, compression="gzip")
+    subprocess.run([os.path.join(build, "bench", "hdf5", "hdf5_bench"), "write", folder, str(n)], check=True)
+    return files
+
+
+def decoded_mb(path):
+    total = 0
+    def add(_, node):
+        nonlocal total
+        if isinstance(node, h5py.Dataset) and node.dtype.kind in "fciub":
+            total += node.size * node.dtype.itemsize
+    with h5py.File(path, "r") as f:
+        f.visititems(add)
+    return total / 1e6
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--bench", required=True)
+    parser.add_argument("--build", required=True)
     parser.add_argument("--samples", type=int, default=10_000_000)
-    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--variables", type=int, default=8)
+    parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--dir")
     args = parser.parse_args()
+    kaldex = os.path.join(args.build, "kaldex", "cli", "kaldex")
     with tempfile.TemporaryDirectory() as scratch:
         folder = args.dir or scratch
-        subprocess.run([args.bench, "write", folder, str(args.samples)], check=True)
-        for name in ["plain.h5", "deflate.h5"]:
-            path = os.path.join(folder, name)
-            peer = h5py_best(path, args.repeat)
-            ours = ours_best(args.bench, path, args.repeat)
-            print("%-11s ours %.3f s  h5py %.3f s  ratio ours/peer = %.2f" % (name, ours, peer, ours / peer))
-            sys.stdout.flush()
+        os.makedirs(folder, exist_ok=True)
+        for label, path in ensure_files(args.build, folder, args.samples, args.variables).items():
+            fresh_process.compare("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", path],
+                                  [sys.executable, "-c", H5PY_PEER, path], args.runs, decoded_mb(path))
 
 
 if __name__ == "__main__":

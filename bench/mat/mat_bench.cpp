@@ -1,31 +1,23 @@
-// Reads each MAT file given on the command line with read_mat_file a few times and prints one
-// line per file with the best wall time; run_mat_bench.py compares it with scipy and h5py.
-#include <algorithm>
+// Reads each MAT file given on the command line once with read_mat_file in this process and
+// prints its wall time: a target for profilers. The user's route, through the reader process,
+// is what run_mat_bench.py times (`kaldex channels FILE`, a fresh process per run).
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <string>
 
 #include "kaldex/mat.h"
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: mat_bench REPEATS FILE...\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mat_bench FILE...\n");
         return 2;
     }
-    const int repeats = std::max(1, std::atoi(argv[1]));
     try {
-        for (int i = 2; i < argc; ++i) {
-            double best = 1e300;
-            std::size_t n_variables = 0;
-            for (int r = 0; r < repeats; ++r) {
-                const auto start = std::chrono::steady_clock::now();
-                const kaldex::MatFile file = kaldex::read_mat_file(argv[i], false);
-                best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-                n_variables = file.n_variables();
-            }
-            std::printf("seconds=%.4f variables=%zu\n", best, n_variables);
+        for (int i = 1; i < argc; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const kaldex::MatFile file = kaldex::read_mat_file(argv[i], false);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            std::printf("%s seconds=%.4f variables=%zu\n", argv[i], took.count(), file.n_variables());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mat_bench: %s\n", e.what());

@@ -1,44 +1,42 @@
 #!/usr/bin/python3
-"""Benchmarks read_mat_file against scipy.io.loadmat(squeeze_me=True) (classic) and h5py (v7.3).
+"""Opens MAT files the way a user does, `kaldex channels FILE` (the reader process, the header
+summary, the channel listing with min/max/mean), against scipy.io.loadmat (classic) or h5py (v7.3)
+reading every variable and taking numpy's min, max and mean of each.
 
-usage: run_mat_bench.py BUILD_DIR [DATA_DIR] [--mb SIZE]
+usage: run_mat_bench.py BUILD_DIR [DATA_DIR] [--mb SIZE] [--runs R]
 
-Writes three files of about SIZE megabytes (default 200) of float64 arrays into DATA_DIR (default
+Writes three files of about SIZE megabytes (default 200) of float64 vectors into DATA_DIR (default
 /tmp/kaldex_mat_bench) unless they are there already: classic uncompressed, classic compressed
-(scipy.io.savemat) and v7.3 (hdf5storage). Each reader runs in its own process, three reads each,
-best time kept; prints both times and `ratio ours/peer = X` per file.
+(scipy.io.savemat) and v7.3 (hdf5storage: gzip, shuffle and checksum, (N,1) datasets). Every run is
+a fresh process; see bench/isolation/fresh_process.py for the columns printed.
 """
 import argparse
 import os
 import pathlib
-import subprocess
 import sys
 
 import numpy as np
 
-SCIPY_READER = r"""
-import sys, time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "isolation"))
+import fresh_process  # noqa: E402
+
+SCIPY_PEER = r"""
+import sys
 import scipy.io as sio
-best = float("inf")
-for _ in range(int(sys.argv[2])):
-    start = time.perf_counter()
-    data = sio.loadmat(sys.argv[1], squeeze_me=True)
-    best = min(best, time.perf_counter() - start)
-    del data
-print(f"seconds={best:.4f}")
+data = sio.loadmat(sys.argv[1])
+for name, v in data.items():
+    if not name.startswith("__"):
+        v.min(), v.max(), v.mean()
 """
 
-H5PY_READER = r"""
-import sys, time
+H5PY_PEER = r"""
+import sys
 import h5py
-best = float("inf")
-for _ in range(int(sys.argv[2])):
-    start = time.perf_counter()
-    with h5py.File(sys.argv[1], "r") as f:
-        data = {name: f[name][()].T for name in f if not name.startswith("#")}
-    best = min(best, time.perf_counter() - start)
-    del data
-print(f"seconds={best:.4f}")
+with h5py.File(sys.argv[1], "r") as f:
+    for name in f:
+        if not name.startswith("#"):
+            v = f[name][()].T
+            v.min(), v.max(), v.mean()
 """
 
 
@@ -65,24 +63,19 @@ def ensure_files(data_dir, total_mb):
     return files
 
 
-def seconds(command):
-    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
-    return float(out.split("seconds=")[1].split()[0])
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("data_dir", nargs="?", default="/tmp/kaldex_mat_bench")
     parser.add_argument("--mb", type=int, default=200)
+    parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
-    bench = pathlib.Path(args.build_dir) / "bench" / "mat" / "mat_bench"
+    kaldex = str(pathlib.Path(args.build_dir) / "kaldex" / "cli" / "kaldex")
     for label, path in ensure_files(pathlib.Path(args.data_dir), args.mb).items():
-        ours = seconds([str(bench), "3", str(path)])
-        peer_code = H5PY_READER if label == "v73" else SCIPY_READER
-        peer = seconds([sys.executable, "-c", peer_code, str(path), "3"])
-        size_mb = os.path.getsize(path) / 1e6
-        print(f"{label}: {size_mb:.0f} MB ours={ours:.4f}s peer={peer:.4f}s ratio ours/peer = {ours / peer:.2f}")
+        peer_code = H5PY_PEER if label == "v73" else SCIPY_PEER
+        decoded_mb = args.mb * 1024 * 1024 / 1e6
+        fresh_process.compare("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", str(path)],
+                              [sys.executable, "-c", peer_code, str(path)], args.runs, decoded_mb)
 
 
 if __name__ == "__main__":

@@ -244,6 +244,15 @@ bool send_answer(int answer_fd, const AnswerHeader& header, int image_fd) {
     return sendmsg(answer_fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof header);
 }
 
+/// Returns once the program has closed its end of the answer socket (it kills the reader as soon
+/// as it holds the answer). Until then the answer's samples must stay: freeing them gives their
+/// pages back, which empties them in the memory file the program is reading.
+void wait_for_program(int answer_fd) {
+    char byte = 0;
+    for (ssize_t n; (n = recv(answer_fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR);) {
+    }
+}
+
 /// Samples read from the file, in memory of the program's own as an in-process read has them.
 class FileRunStore final : public kaldex::ElementStore {
 public:
@@ -339,7 +348,9 @@ int serve_isolated_read(int answer_fd, const fs::path& path, AnswerImage* image)
     header.blob_offset = image->reserve(blob.size());
     header.blob_size = blob.size();
     write_all(image->fd(), blob.data(), blob.size(), header.blob_offset);
-    return send_answer(answer_fd, header, image->fd()) ? 0 : 1;
+    if (!send_answer(answer_fd, header, image->fd())) return 1;
+    wait_for_program(answer_fd);
+    return 0;
 } catch (const std::exception&) {
     return 1;
 }

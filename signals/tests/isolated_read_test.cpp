@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -425,6 +427,21 @@ TEST(IsolatedRead, SharedSamplesAreFreedWithTheirRecords) {
     EXPECT_EQ(kept.to_float64(), (std::vector<double>{1.0, 2.0, 3.0}));
     kept = kaldex::Array();
     EXPECT_EQ(mapped_images(), 0u);
+}
+
+TEST(IsolatedRead, TheReaderKeepsItsAnswerUntilTheProgramHasLetGo) {
+    // Samples freed once the answer is sent would be emptied in the memory file the program is
+    // reading, before the program has killed the reader.
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+    auto served = std::async(std::launch::async,
+                             [&] { return serve_isolated_read(ends[1], FIXTURES / "hdf5" / "table.h5"); });
+    pollfd answer{ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&answer, 1, 60'000), 1);
+    EXPECT_EQ(served.wait_for(200ms), std::future_status::timeout);
+    close(ends[0]);
+    EXPECT_EQ(served.get(), 0);
+    close(ends[1]);
 }
 
 }  // namespace

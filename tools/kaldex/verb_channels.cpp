@@ -1,12 +1,12 @@
 // kaldex channels: one tab-separated line per plot channel of each file.
 
-#include <cmath>
 #include <exception>
 #include <ostream>
 
 #include "signals/plot_channels.h"
 #include "kaldex/format.h"
 #include "json_output.h"
+#include "kaldex/sample_stats.h"
 #include "progress.h"
 #include "signal_options.h"
 #include "verbs.h"
@@ -14,27 +14,6 @@
 namespace kaldex::cli {
 
 namespace {
-
-struct SampleStats {
-    double min = NAN, max = NAN, mean = NAN;
-};
-
-/// Min, max and mean of the samples as 64-bit reals (complex by magnitude), over the entries
-/// that are not NaN (a column with missing entries still gets its extremes); all NaN gives nan.
-SampleStats sample_stats(const Array& samples) {
-    SampleStats s;
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (double v : samples.to_float64()) {
-        if (std::isnan(v)) continue;
-        s.min = count == 0 ? v : std::min(s.min, v);
-        s.max = count == 0 ? v : std::max(s.max, v);
-        sum += v;
-        ++count;
-    }
-    if (count > 0) s.mean = sum / static_cast<double>(count);
-    return s;
-}
 
 void print_channel(const tavrel::PlotChannel& ch, std::ostream& out) {
     const SampleStats s = sample_stats(ch.array);

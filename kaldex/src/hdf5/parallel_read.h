@@ -1,7 +1,7 @@
 #pragma once
 // Faster full reads of large numeric datasets on several cores: contiguous data read straight
-// from the file in pieces, and one-dimensional deflate-compressed (optionally shuffled) data whose
-// raw chunks are read through HDF5 one batch at a time and decompressed in parallel.
+// from the file in pieces, and deflate-compressed vectors (optionally shuffled and checksummed)
+// whose chunks are read from the file and decoded in parallel.
 
 #include <hdf5.h>
 

@@ -16,8 +16,9 @@ namespace kaldex::mat {
 
 namespace {
 
-// Compressed files this large inflate their variables on several threads, each with a matio
-// handle of its own (matio keeps no shared state per file); results are placed by position.
+// Files this large read their variables on several threads, each with a matio handle of its own
+// (matio keeps no shared state per file); results are placed by position. Compressed variables
+// inflate in parallel; plain ones are copied into fresh memory, which costs the kernel as much.
 constexpr std::uint64_t PARALLEL_MIN_BYTES = 16u << 20;
 constexpr std::size_t MAX_THREADS = 8;
 
@@ -51,7 +52,7 @@ void read_one(matvar_t* raw, std::size_t i, const ClassicLayout& layout, ReadVar
 }
 
 /// Reads the variables whose position modulo stride is share, passing over the others by their
-/// headers (cheap: matio skips compressed data by length). matio returns null both at the end
+/// headers (cheap: matio skips the data by length). matio returns null both at the end
 /// and on failure, so the count from the layout walk tells them apart. A failure is kept in the
 /// slot of the variable being read, so that the first in file order is the one reported.
 void read_share(const std::filesystem::path& path, const ClassicLayout& layout, std::vector<ReadVariable>& slots,
@@ -93,7 +94,7 @@ std::vector<ReadVariable> read_variables(const std::filesystem::path& path, cons
     std::vector<ReadVariable> slots(layout.n_variables);
     if (slots.empty()) return slots;
     const MatioMessages hook;  // installs the capture before any worker starts
-    const bool parallel = layout.n_compressed >= 2 && layout.file_bytes >= PARALLEL_MIN_BYTES;
+    const bool parallel = layout.n_variables >= 2 && layout.file_bytes >= PARALLEL_MIN_BYTES;
     const std::size_t shares =
         parallel ? std::min({detail::worker_count(), MAX_THREADS, layout.n_variables}) : std::size_t{1};
     detail::parallel_for(shares, [&](std::size_t share) { read_share(path, layout, slots, share, shares); }, shares);

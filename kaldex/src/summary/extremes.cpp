@@ -1,8 +1,11 @@
 #include "summary/extremes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
+#include "common/parallel_for.h"
 #include "kaldex/format.h"
 
 namespace kaldex::detail {
@@ -49,29 +52,56 @@ std::string text(const T& x) {
     else return plain(static_cast<std::int64_t>(x));
 }
 
+/// The first least and first greatest entry taking part, and the not-a-number count, of v.
 template <class T>
-Extremes scan(std::span<const T> v, NanRule nan_rule, InfRule inf_rule) {
-    Extremes out;
+struct Scan {
     const T* lo = nullptr;
     const T* hi = nullptr;
+    std::size_t nan_count = 0;
+};
+
+template <class T>
+Scan<T> scan_part(std::span<const T> v, InfRule inf_rule) {
+    Scan<T> out;
     for (const T& x : v) {
         if (is_nan(x)) {
             ++out.nan_count;
             continue;
         }
         if (inf_rule == InfRule::FiniteOnly && is_infinite(x)) continue;
-        if (!lo || less(x, *lo)) lo = &x;
-        if (!hi || less(*hi, x)) hi = &x;
+        if (!out.lo || less(x, *out.lo)) out.lo = &x;
+        if (!out.hi || less(*out.hi, x)) out.hi = &x;
     }
+    return out;
+}
+
+// Blocks scanned on several cores, then met in file order, so that ties go to the first entry
+// as in one pass (-0 and 0 compare equal but print apart).
+constexpr std::size_t BLOCK = std::size_t{1} << 18;
+
+template <class T>
+Extremes scan(std::span<const T> v, NanRule nan_rule, InfRule inf_rule) {
+    std::vector<Scan<T>> parts((v.size() + BLOCK - 1) / BLOCK);
+    parallel_for(parts.size(), [&](std::size_t b) {
+        parts[b] = scan_part(v.subspan(b * BLOCK, std::min(BLOCK, v.size() - b * BLOCK)), inf_rule);
+    });
+    Scan<T> all;
+    for (const Scan<T>& p : parts) {
+        all.nan_count += p.nan_count;
+        if (p.lo && (!all.lo || less(*p.lo, *all.lo))) all.lo = p.lo;
+        if (p.hi && (!all.hi || less(*all.hi, *p.hi))) all.hi = p.hi;
+    }
+    Extremes out;
+    out.nan_count = all.nan_count;
     if (nan_rule == NanRule::Propagate && out.nan_count > 0) {
         out.found = true;
         out.min = out.max = "nan";
         return out;
     }
-    if (lo) {
+    if (all.lo) {
         out.found = true;
-        out.min = text(*lo);
-        out.max = text(*hi);
+        out.min = text(*all.lo);
+        out.max = text(*all.hi);
     }
     return out;
 }

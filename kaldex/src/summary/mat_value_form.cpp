@@ -1,9 +1,7 @@
 #include "summary/mat_value_form.h"
 
-#include <cmath>
-#include <limits>
-
 #include "kaldex/format.h"
+#include "kaldex/sample_stats.h"
 #include "mat/utf16.h"
 
 namespace kaldex::detail {
@@ -36,17 +34,8 @@ std::string text_form(const std::string& text) {
 
 /// Min and max ignoring not-a-number entries, in "%.6g" (nan when nothing is left).
 std::string extremes_form(const Array& array) {
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    bool any = false;
-    for (std::size_t i = 0; i < array.size(); ++i) {
-        const double x = array.real_at(i);
-        if (std::isnan(x)) continue;
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
-        any = true;
-    }
-    if (!any) lo = hi = std::numeric_limits<double>::quiet_NaN();
-    return " min=" + format_g(lo) + " max=" + format_g(hi);
+    const SampleStats s = sample_stats(array);
+    return " min=" + format_g(s.min) + " max=" + format_g(s.max);
 }
 
 std::string element_form(const Array& array, std::size_t i, std::size_t preview_length) {

@@ -65,7 +65,8 @@ private:
 };
 
 /// The reader process's side: reads path in this process and answers on answer_fd, in image
-/// (or in a memory file of its own when there is none). Returns the process's exit status.
+/// (or in a memory file of its own when there is none), keeping the answer until the program has
+/// closed its end of answer_fd. Returns the process's exit status.
 int serve_isolated_read(int answer_fd, const std::filesystem::path& path, AnswerImage* image = nullptr);
 
 }  // namespace tavrel
