@@ -12,17 +12,19 @@ import time
 
 
 def timed(cmd, env=None):
-    """Runs cmd in a fresh process: wall seconds, peak resident MB and its standard output."""
-    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+    """Runs cmd in a fresh process: wall seconds, peak resident MB and its standard output. The peak
+    comes from GNU time, which starts the command from its own small process: a child forked from
+    this Python would carry the runner's own resident size into its peak."""
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err, \
+            tempfile.NamedTemporaryFile("r") as peak:
         start = time.perf_counter()
-        proc = subprocess.Popen(cmd, stdout=out, stderr=err, env=env)
-        _, status, usage = os.wait4(proc.pid, 0)
+        proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak.name] + cmd, stdout=out, stderr=err, env=env)
         seconds = time.perf_counter() - start
         out.seek(0)
         err.seek(0)
-        if os.waitstatus_to_exitcode(status) != 0:
+        if proc.returncode != 0:
             sys.exit(f"{' '.join(cmd)} failed: {err.read()}")
-        return seconds, usage.ru_maxrss / 1024, out.read()
+        return seconds, int(peak.read().split()[-1]) / 1024, out.read()
 
 
 def pinned_prefix(cores):
@@ -48,8 +50,10 @@ def compare(ours, peer, runs, pinned=(1,), peer_on=None):
         seconds = {"ours": [], "peer": []}
         peak = {"ours": 0.0, "peer": 0.0}
         timed(pre + ours)  # page cache warmed for both, so neither pays for the first read from disk
-        for _ in range(runs):
-            for side, cmd in (("ours", ours), ("peer", b)):
+        for run in range(runs):
+            # The order alternates too, so neither side always meets the cache the other warmed.
+            order = (("ours", ours), ("peer", b)) if run % 2 == 0 else (("peer", b), ("ours", ours))
+            for side, cmd in order:
                 s, mb, out = timed(pre + cmd)
                 seconds[side].append(s)
                 peak[side] = max(peak[side], mb)
@@ -66,3 +70,10 @@ def print_results(name, results, decoded_mb):
         print(f"  {name} {column:9}: ours {ours_s:.3f} s, peer {peer_s:.3f} s, ratio ours/peer = {ours_s / peer_s:.2f}; "
               f"peak ours {ours_mb:.0f} MB, peer {peer_mb:.0f} MB, decoded data {decoded_mb:.0f} MB "
               f"(ours {ours_mb / decoded_mb:.2f} x)")
+
+
+def report(name, ours, peer, runs, decoded_mb):
+    """compare() on all cores and on one core, printed."""
+    results, _ = compare(ours, peer, runs)
+    print_results(name, results, decoded_mb)
+    sys.stdout.flush()

@@ -8,7 +8,7 @@ Writes, unless DIR holds them already, V float64 variables of N samples (default
 three ways: contiguous datasets in the root (h5py), (N,1) datasets in 4096-sample chunks with
 shuffle and gzip (h5py, the layout MAT v7.3 vectors have), and the table layout with gzip 4
 (hdf5_bench write, 4 variables). Every run is a fresh process; see
-bench/isolation/fresh_process.py for the columns printed.
+bench/whole_process.py for the columns printed.
 """
 import argparse
 import os
@@ -19,8 +19,8 @@ import tempfile
 import h5py
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "isolation"))
-import fresh_process  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import whole_process  # noqa: E402
 
 H5PY_PEER = r"""
 import sys
@@ -75,12 +75,12 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--dir")
     args = parser.parse_args()
-    kaldex = os.path.join(args.build, "kaldex", "cli", "kaldex")
+    kaldex = os.path.join(args.build, "tools", "kaldex", "kaldex")
     with tempfile.TemporaryDirectory() as scratch:
         folder = args.dir or scratch
         os.makedirs(folder, exist_ok=True)
         for label, path in ensure_files(args.build, folder, args.samples, args.variables).items():
-            fresh_process.compare("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", path],
+            whole_process.report("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", path],
                                   [sys.executable, "-c", H5PY_PEER, path], args.runs, decoded_mb(path))
 
 

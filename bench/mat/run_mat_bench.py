@@ -8,7 +8,7 @@ usage: run_mat_bench.py BUILD_DIR [DATA_DIR] [--mb SIZE] [--runs R]
 Writes three files of about SIZE megabytes (default 200) of float64 vectors into DATA_DIR (default
 /tmp/kaldex_mat_bench) unless they are there already: classic uncompressed, classic compressed
 (scipy.io.savemat) and v7.3 (hdf5storage: gzip, shuffle and checksum, (N,1) datasets). Every run is
-a fresh process; see bench/isolation/fresh_process.py for the columns printed.
+a fresh process; see bench/whole_process.py for the columns printed.
 """
 import argparse
 import os
@@ -17,8 +17,8 @@ import sys
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "isolation"))
-import fresh_process  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import whole_process  # noqa: E402
 
 SCIPY_PEER = r"""
 import sys
@@ -70,11 +70,11 @@ def main():
     parser.add_argument("--mb", type=int, default=200)
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
-    kaldex = str(pathlib.Path(args.build_dir) / "kaldex" / "cli" / "kaldex")
+    kaldex = str(pathlib.Path(args.build_dir) / "tools" / "kaldex" / "kaldex")
     for label, path in ensure_files(pathlib.Path(args.data_dir), args.mb).items():
         peer_code = H5PY_PEER if label == "v73" else SCIPY_PEER
         decoded_mb = args.mb * 1024 * 1024 / 1e6
-        fresh_process.compare("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", str(path)],
+        whole_process.report("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", str(path)],
                               [sys.executable, "-c", peer_code, str(path)], args.runs, decoded_mb)
 
 
