@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr int MAX_LINKS = 40;        // the kernel's own limit on links in one lookup
 constexpr int NAME_ATTEMPTS = 100;   // an unguessable name collides only by chance
+// Finished stretches of this size start on their way to the disk while later ones are still
+// being written, so that the flush of commit() has only the tail left to wait for.
+constexpr std::int64_t WRITEBACK_STEP = std::int64_t{8} << 20;
 
 [[noreturn]] void fail_write(const fs::path& target, int error) {
     fail(ErrorKind::IO, "Cannot write " + path_text(target) + ": " + std::generic_category().message(error));
@@ -104,6 +107,24 @@ void OutputFile::write(const void* data, std::size_t size) {
         bytes += n;
         size -= static_cast<std::size_t>(n);
         written_ += n;
+    }
+    if (written_ - handed_to_disk_ >= WRITEBACK_STEP) {
+        // A hint only: its failures show in the flush of commit(), which still makes it all durable.
+        ::sync_file_range(fd_, handed_to_disk_, written_ - handed_to_disk_, SYNC_FILE_RANGE_WRITE);
+        handed_to_disk_ = written_;
+    }
+}
+
+void OutputFile::write_at(std::int64_t offset, const void* data, std::size_t size) {
+    if (offset < 0 || offset + static_cast<std::int64_t>(size) > written_) fail_write(target_, EINVAL);
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, bytes, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail_write(target_, errno);
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
     }
 }
 
