@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -101,17 +102,19 @@ OutputFile::~OutputFile() {
 void OutputFile::write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd_, bytes, size);
+        // No more than a step at a time, so that the disk starts on a long write before it ends.
+        const std::size_t step = std::min(size, static_cast<std::size_t>(WRITEBACK_STEP));
+        const ssize_t n = ::write(fd_, bytes, step);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail_write(target_, errno);
         bytes += n;
         size -= static_cast<std::size_t>(n);
         written_ += n;
-    }
-    if (written_ - handed_to_disk_ >= WRITEBACK_STEP) {
-        // A hint only: its failures show in the flush of commit(), which still makes it all durable.
-        ::sync_file_range(fd_, handed_to_disk_, written_ - handed_to_disk_, SYNC_FILE_RANGE_WRITE);
-        handed_to_disk_ = written_;
+        if (written_ - handed_to_disk_ >= WRITEBACK_STEP) {
+            // A hint only: its failures show in the flush of commit(), which still makes it all durable.
+            ::sync_file_range(fd_, handed_to_disk_, written_ - handed_to_disk_, SYNC_FILE_RANGE_WRITE);
+            handed_to_disk_ = written_;
+        }
     }
 }
 
