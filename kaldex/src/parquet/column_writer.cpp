@@ -317,7 +317,7 @@ private:
         ids.reserve(end - begin);
         if (column_.optional) def.reserve(end - begin);
         std::size_t plain_size = 0;
-        std::string_view s;
+        std::string_view s, last;
         for (std::size_t i = begin; i < end; ++i) {
             const bool present = rows.text_at(i, s);
             if (column_.optional) def.push_back(present ? 1 : 0);
@@ -328,7 +328,10 @@ private:
             texts.push_back(s);
             plain_size += 4 + s.size();
             if (!dictionary) continue;
-            ids.push_back(dictionary->id(s));
+            // A run of one text (a source name on every row) is looked up once.
+            const bool again = !ids.empty() && s.data() == last.data() && s.size() == last.size();
+            ids.push_back(again ? ids.back() : dictionary->id(s));
+            last = s;
             if (dictionary->bytes() > PAGE_BYTES) dictionary.reset();  // too many distinct texts to pay off
         }
         if (!dictionary || !dictionary_pages(def, *dictionary, ids, plain_size)) {
