@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr int MAX_LINKS = 40;        // the kernel's own limit on links in one lookup
 constexpr int NAME_ATTEMPTS = 100;   // an unguessable name collides only by chance
+// Finished stretches of this size start on their way to the disk while later ones are still
+// being written, so that the flush of commit() has only the tail left to wait for.
+constexpr std::int64_t WRITEBACK_STEP = std::int64_t{8} << 20;
 
 [[noreturn]] void fail_write(const fs::path& target, int error) {
     fail(ErrorKind::IO, "Cannot write " + path_text(target) + ": " + std::generic_category().message(error));
@@ -98,12 +102,32 @@ OutputFile::~OutputFile() {
 void OutputFile::write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd_, bytes, size);
+        // No more than a step at a time, so that the disk starts on a long write before it ends.
+        const std::size_t step = std::min(size, static_cast<std::size_t>(WRITEBACK_STEP));
+        const ssize_t n = ::write(fd_, bytes, step);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail_write(target_, errno);
         bytes += n;
         size -= static_cast<std::size_t>(n);
         written_ += n;
+        if (written_ - handed_to_disk_ >= WRITEBACK_STEP) {
+            // A hint only: its failures show in the flush of commit(), which still makes it all durable.
+            ::sync_file_range(fd_, handed_to_disk_, written_ - handed_to_disk_, SYNC_FILE_RANGE_WRITE);
+            handed_to_disk_ = written_;
+        }
+    }
+}
+
+void OutputFile::write_at(std::int64_t offset, const void* data, std::size_t size) {
+    if (offset < 0 || offset + static_cast<std::int64_t>(size) > written_) fail_write(target_, EINVAL);
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, bytes, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail_write(target_, errno);
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+        offset += n;
     }
 }
 

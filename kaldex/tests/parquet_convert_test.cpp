@@ -151,6 +151,33 @@ TEST(ParquetMerge, ManyStreamedFilesKeepInputOrder) {
     EXPECT_EQ(got.at("columns").at("source_name").at("values"), names);
 }
 
+TEST(ParquetMerge, FilesThatStopFittingPartWayAreStackedInstead) {
+    // DuckDB's files of whole numbers, one with a missing entry: the footers agree, so the merge
+    // starts streaming, but that file reads as reals, so the merge must stack every file instead.
+    const struct {
+        std::size_t gap_at;
+        json values;
+    } cases[] = {
+        {2, {1, 2, 1, 2, 40, "NaN", 1, 2}},
+        {0, {40, "NaN", 1, 2, 1, 2, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap_at);
+        testing::TempDir dir;
+        fs::create_directories(dir / "in");
+        for (std::size_t f = 0; f < 4; ++f)
+            fs::copy_file(testing::parquet_fixture(f == c.gap_at ? "int_gap.parquet" : "int_whole.parquet"),
+                          dir / "in" / ("p" + std::to_string(f) + ".parquet"));
+        const fs::path written = merge_parquet_directory_to_parquet(dir / "in", dir / "out/m.parquet", "*.parquet",
+                                                                    false, std::nullopt, false, {}, false);
+        EXPECT_EQ(testing::folder_names(dir / "out"), std::vector<std::string>{"m.parquet"});
+        expect_duckdb_table(written, {{"k", "DOUBLE", c.values}});
+        if (duckdb_available()) {
+            EXPECT_EQ(duckdb_read(written).at("row_groups"), 1);  // one stacked table, not a group per file
+        }
+    }
+}
+
 TEST(ParquetTableWriter, ABlockOfOtherColumnsIsRefusedAndNothingIsLeft) {
     testing::TempDir dir;
     VectorMap layout, other_type, other_name;

@@ -23,7 +23,7 @@ using testing::parquet_fixture;
 constexpr std::size_t ROWS = 2500;
 
 /// A table of every writable element type, with missing texts and date-times, a dictionary-sized
-/// text column and a unique-text column.
+/// text column, one whose dictionary holds hundreds of texts, and a unique-text column.
 VectorMap sample_table() {
     std::vector<std::uint8_t> b(ROWS);
     std::vector<std::int16_t> i16(ROWS);
@@ -31,7 +31,7 @@ VectorMap sample_table() {
     std::vector<std::int64_t> i64(ROWS), t(ROWS);
     std::vector<float> f32(ROWS);
     std::vector<double> f64(ROWS);
-    TextVectorBuilder label, tag;
+    TextVectorBuilder label, cycle, tag;
     for (std::size_t i = 0; i < ROWS; ++i) {
         const auto k = static_cast<std::int64_t>(i);
         b[i] = i % 3 == 0;
@@ -44,6 +44,7 @@ VectorMap sample_table() {
         t[i] = i % 11 == 5 ? NOT_A_TIME : 1'600'000'000'000'000'000LL + k * 1'000'001'000LL;
         if (i % 9 == 4) label.push_absent();
         else label.push(i % 3 == 0 ? "alpha" : i % 3 == 1 ? "beta" : "gamma é");
+        cycle.push("a text of one cycle, number " + std::to_string(i % 700));
         tag.push("tag-" + std::to_string(i * 7919 % 10007));
     }
     VectorMap m;
@@ -55,6 +56,7 @@ VectorMap sample_table() {
     m.insert_or_assign("f64", Array::from_doubles(std::move(f64)));
     m.insert_or_assign("t", Array::datetimes(std::move(t)));
     m.insert_or_assign("label", label.finish());
+    m.insert_or_assign("cycle", cycle.finish());
     m.insert_or_assign("tag", tag.finish());
     return m;
 }
@@ -88,6 +90,7 @@ void expect_duckdb_reads(const std::filesystem::path& path, const VectorMap& tab
     EXPECT_EQ(stats.at("label").at("nulls"), "111");
     EXPECT_EQ(stats.at("t").at("nulls"), "91");
     EXPECT_EQ(stats.at("label").at("encodings"), "PLAIN, RLE, RLE_DICTIONARY");  // few distinct texts
+    EXPECT_EQ(stats.at("cycle").at("encodings"), "PLAIN, RLE_DICTIONARY");
     EXPECT_EQ(stats.at("tag").at("encodings"), "PLAIN");
     EXPECT_EQ(got.at("key_value"), nlohmann::json::parse(R"([{"key": "origin", "value": "test é"}])"));
 }

@@ -200,6 +200,24 @@ class RawReadBack(Folder):
         np.testing.assert_array_equal(f["v_7"], np.array([[0.1], [-2.5]], dtype=np.float32))
         self.assertEqual((f["dt"][0, 0], f["T"][0, 0]), (1 / 3, 2 * (1 / 3)))
 
+    def test_long_columns_whole_and_compressed(self):
+        # Columns of several megabytes: the compressed elements are deflated in pieces and joined.
+        rng = np.random.default_rng(3)
+        table = np.column_stack([rng.standard_normal(200_000), np.arange(200_000) * 0.5, rng.integers(-9, 9, 200_000)])
+        csv = self.dir / "long.csv"
+        with open(csv, "w", encoding="utf-8") as out:
+            out.write("a,b,c\n")
+            np.savetxt(out, table, delimiter=",", fmt="%r")
+        for compression in ("zlib", "none"):
+            with self.subTest(compression=compression):
+                out = self.dir / f"long_{compression}.mat"
+                self.run_ok("convert", "--to", "mat", csv, "-o", out, "--quiet", "--compression", compression)
+                got = sio.loadmat(out)
+                np.testing.assert_array_equal(got["data"], table)
+                for k, name in enumerate("abc"):
+                    np.testing.assert_array_equal(got[name], table[:, k:k + 1])
+                self.assertEqual(got["n_rows"].tolist(), [[200_000]])
+
 
 class ToolStatuses(Folder):
     def test_exit_statuses(self):

@@ -1,5 +1,7 @@
 // kaldex: the data-file library's operations for scripts and batch jobs.
 
+#include <malloc.h>
+
 #include <exception>
 #include <iostream>
 #include <string>
@@ -38,9 +40,17 @@ void print_usage(std::ostream& out) {
            "Exit status: 0 done, 1 a file could not be read or written, 2 a usage mistake.\n";
 }
 
+/// The verbs go through one table after another, each of tens of megabytes: freed blocks stay for
+/// the next one instead of going back to the kernel, whose fresh pages would each fault in again.
+void keep_freed_memory() {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_freed_memory();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         print_usage(std::cerr);

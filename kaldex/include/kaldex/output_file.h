@@ -36,6 +36,8 @@ public:
 
     /// Appends bytes to the temporary file.
     void write(const void* data, std::size_t size);
+    /// Overwrites bytes that write() has written already: a length known only after what follows it.
+    void write_at(std::int64_t offset, const void* data, std::size_t size);
     /// The bytes written through write() so far.
     std::int64_t offset() const noexcept { return written_; }
 
@@ -48,6 +50,7 @@ private:
     std::filesystem::path temporary_;
     int fd_ = -1;
     std::int64_t written_ = 0;
+    std::int64_t handed_to_disk_ = 0;  // the bytes whose writeback has been started
     bool committed_ = false;
 };
 

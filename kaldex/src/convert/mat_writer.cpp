@@ -1,15 +1,18 @@
 #include "convert/mat_writer.h"
 
-#include <fcntl.h>
 #include <matio.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <complex>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "convert/zlib_stream.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/paths.h"
@@ -210,45 +214,161 @@ MatVarHandle make_var(const Value& value, Keep& keep) {
                             (messages.text().empty() ? std::string(fallback) : messages.text()));
 }
 
-/// matio does not report failed writes (a full disk, a file size limit): the file it leaves is
-/// then cut short. A complete file is the 128-byte header and exactly the elements written, each
-/// as long as its tag says; anything else fails instead of replacing the target.
-/// Starts writing the file's finished pages to disk while later variables are still being
-/// written, so the flush before the rename has only the tail left to wait for.
-class EarlyWriteback {
+constexpr std::size_t HEADER_BYTES = 128;
+constexpr std::uint32_t MI_INT8 = 1, MI_INT32 = 5, MI_UINT32 = 6, MI_MATRIX = 14, MI_COMPRESSED = 15;
+
+std::size_t padded(std::size_t n) { return (n + 7) / 8 * 8; }
+
+/// A file that lives in memory only, for matio to write the variables we do not lay out ourselves.
+class MemoryFile {
 public:
-    explicit EarlyWriteback(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {}
-    ~EarlyWriteback() {
-        if (fd_ >= 0) ::close(fd_);
+    MemoryFile() : fd_(::memfd_create("kaldex-mat", MFD_CLOEXEC)) {
+        if (fd_ < 0) fail(ErrorKind::IO, "Cannot create a memory file: " + std::generic_category().message(errno));
     }
-    EarlyWriteback(const EarlyWriteback&) = delete;
-    EarlyWriteback& operator=(const EarlyWriteback&) = delete;
-    void start() const noexcept {
-        if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: errors show in the flush
+    ~MemoryFile() { ::close(fd_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    /// A name that opens this file (matio opens files by name).
+    std::string name() const { return "/proc/self/fd/" + std::to_string(fd_); }
+    std::vector<std::byte> bytes() const {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) fail(ErrorKind::IO, "Cannot read a memory file");
+        std::vector<std::byte> out(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(done));
+            if (n <= 0) fail(ErrorKind::IO, "Cannot read a memory file");
+            done += static_cast<std::size_t>(n);
+        }
+        return out;
     }
 
 private:
     int fd_;
 };
 
-void check_complete(const OutputFile& out, std::size_t elements) {
-    std::ifstream file(out.temporary_path(), std::ios::binary);
-    file.seekg(0, std::ios::end);
-    const auto size = static_cast<std::uint64_t>(std::max<std::streamoff>(0, file.tellg()));
-    constexpr std::uint32_t MI_MATRIX = 14;  // uncompressed elements are padded to 8 bytes
-    std::uint64_t position = 128;
-    std::size_t found = 0;
-    while (file && position + 8 <= size && found < elements) {
-        std::uint32_t tag[2] = {0, 0};
-        file.seekg(static_cast<std::streamoff>(position));
-        file.read(reinterpret_cast<char*>(tag), sizeof tag);
-        const std::uint64_t length = tag[0] == MI_MATRIX ? (std::uint64_t{tag[1]} + 7) / 8 * 8 : tag[1];
-        position += 8 + length;
-        ++found;
+/// matio does not report failed writes (a full disk, a memory limit): the file it leaves is then
+/// cut short. A complete file is the 128-byte header and exactly one element as long as its tag says.
+void check_complete(const OutputFile& out, std::span<const std::byte> file) {
+    bool whole = file.size() >= HEADER_BYTES + 8;
+    if (whole) {
+        std::uint32_t tag[2];
+        std::memcpy(tag, file.data() + HEADER_BYTES, sizeof tag);
+        const std::uint64_t length = tag[0] == MI_MATRIX ? padded(tag[1]) : tag[1];  // miMATRIX is padded
+        whole = HEADER_BYTES + 8 + length == file.size();
     }
-    if (!file || found != elements || position != size)
+    if (!whole)
         fail(ErrorKind::IO, "Cannot write " + path_text(out.target()) + ": the file was cut short (" +
-                                std::to_string(size) + " bytes written; is the disk full?)");
+                                std::to_string(file.size()) + " bytes written; is the disk full?)");
+}
+
+/// The file matio writes for var alone (its header only when var is null).
+std::vector<std::byte> matio_file(const OutputFile& out, matvar_t* var, matio_compression compression) {
+    const MemoryFile memory;
+    mat::MatioMessages messages(false);
+    mat::MatFileHandle file(Mat_CreateVer(memory.name().c_str(), nullptr, MAT_FT_MAT5));
+    if (!file) fail_matio(out, messages, "matio could not create the file");
+    if (var && Mat_VarWrite(file.get(), var, compression) != 0)
+        fail_matio(out, messages, ("matio could not write variable '" + std::string(var->name) + "'").c_str());
+    if (Mat_Close(file.release()) != 0) fail_matio(out, messages, "matio could not close the file");
+    std::vector<std::byte> bytes = memory.bytes();
+    if (var) check_complete(out, bytes);
+    return bytes;
+}
+
+/// A real numeric or logical array laid out by us: its samples go to the file (or the
+/// compressor) straight from the array, with no copy by matio.
+struct NumericElement {
+    std::vector<std::byte> head;  // the element's tag up to the tag of its samples
+    std::span<const std::byte> samples;
+    std::size_t padding = 0;
+};
+
+template <class T>
+void put(std::vector<std::byte>& out, T value) {
+    const auto* bytes = reinterpret_cast<const std::byte*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+void put_padded(std::vector<std::byte>& out, std::span<const std::byte> bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    out.resize(out.size() + padded(bytes.size()) - bytes.size());
+}
+
+std::optional<NumericElement> numeric_element(const std::string& name, const MatEntry& entry, Keep& keep) {
+    const Array* array = nullptr;
+    std::vector<std::size_t> dims;
+    if (const auto* matrix = std::get_if<ColumnMajorMatrix>(&entry)) {
+        array = &matrix->samples;
+        dims = {matrix->rows, matrix->cols};
+    } else if (const Value& value = std::get<Value>(entry); value.kind() == ValueKind::Array) {
+        array = &value.as_array();
+        dims = mat_dims(array->shape());
+    }
+    if (!array || is_generic(array->dtype()) || array->dtype() == DType::DateTime || is_complex(array->dtype()) ||
+        array->dtype() == DType::Float16)
+        return std::nullopt;
+    const MatClass cls = mat_class(array->dtype());
+    std::span<const std::byte> samples = visit_fixed_dtype(array->dtype(), [&](auto tag) {
+        using T = storage_t<decltype(tag)::value>;
+        const void* data = samples_of<T>(*array, array->values<T>(), keep);
+        return std::span(static_cast<const std::byte*>(data), array->size() * sizeof(T));
+    });
+    const bool too_long = samples.size() > 0x7FFF'FFF0 ||
+                          std::any_of(dims.begin(), dims.end(), [](std::size_t d) { return d > 0x7FFF'FFFF; });
+    if (too_long) return std::nullopt;  // beyond the format: matio says so in its own words
+
+    NumericElement element;
+    std::vector<std::byte>& head = element.head;
+    put(head, MI_MATRIX);
+    put(head, std::uint32_t{0});  // set below
+    put(head, MI_UINT32);
+    put(head, std::uint32_t{8});
+    put(head, static_cast<std::uint32_t>(cls.class_type) | (array->dtype() == DType::Bool ? static_cast<std::uint32_t>(MAT_F_LOGICAL) : 0u));
+    put(head, std::uint32_t{0});
+    put(head, MI_INT32);
+    put(head, static_cast<std::uint32_t>(4 * dims.size()));
+    std::vector<std::byte> dim_bytes;
+    for (std::size_t d : dims) put(dim_bytes, static_cast<std::int32_t>(d));
+    put_padded(head, dim_bytes);
+    const auto name_bytes = std::as_bytes(std::span(name.data(), name.size()));
+    if (name.size() <= 4) {  // the short form, as matio writes it
+        put(head, static_cast<std::uint32_t>(name.size() << 16 | MI_INT8));
+        head.insert(head.end(), name_bytes.begin(), name_bytes.end());
+        head.resize(head.size() + 4 - name.size());
+    } else {
+        put(head, MI_INT8);
+        put(head, static_cast<std::uint32_t>(name.size()));
+        put_padded(head, name_bytes);
+    }
+    put(head, static_cast<std::uint32_t>(cls.data_type));
+    put(head, static_cast<std::uint32_t>(samples.size()));
+    element.samples = samples;
+    element.padding = padded(samples.size()) - samples.size();
+    const auto length = static_cast<std::uint32_t>(head.size() - 8 + samples.size() + element.padding);
+    std::memcpy(head.data() + 4, &length, sizeof length);
+    return element;
+}
+
+/// Writes element whole, or as one miCOMPRESSED element deflated on every core.
+void write_numeric(OutputFile& out, const NumericElement& element, bool do_compression) {
+    static constexpr std::array<std::byte, 8> zeros{};
+    const std::span<const std::byte> padding(zeros.data(), element.padding);
+    if (!do_compression) {
+        for (std::span<const std::byte> part : {std::span<const std::byte>(element.head), element.samples, padding})
+            out.write(part.data(), part.size());
+        return;
+    }
+    const std::int64_t tag_at = out.offset();
+    std::uint32_t tag[2] = {MI_COMPRESSED, 0};
+    out.write(tag, sizeof tag);
+    const std::uint64_t length = deflate_in_parallel({element.head, element.samples, padding}, Z_DEFAULT_COMPRESSION,
+                                                     [&](std::span<const std::byte> bytes) { out.write(bytes.data(), bytes.size()); });
+    if (length > 0xFFFF'FFFF)
+        fail(ErrorKind::IO, "Cannot write " + path_text(out.target()) + ": a compressed variable exceeds 4 GiB");
+    tag[1] = static_cast<std::uint32_t>(length);
+    out.write_at(tag_at, tag, sizeof tag);
 }
 
 MatVarHandle entry_var(const MatEntry& entry, Keep& keep) {
@@ -264,22 +384,20 @@ Array text_cell(const std::vector<std::string>& texts) {
 }
 
 void write_mat_variables(OutputFile& out, const MatVariables& variables, bool do_compression) {
-    mat::MatioMessages messages(false);
     const matio_compression compression = do_compression ? MAT_COMPRESSION_ZLIB : MAT_COMPRESSION_NONE;
-    mat::MatFileHandle file(Mat_CreateVer(out.temporary_path().c_str(), nullptr, MAT_FT_MAT5));
-    if (!file) fail_matio(out, messages, "matio could not create the file");
-    const EarlyWriteback writeback(out.temporary_path());
+    const std::vector<std::byte> header = matio_file(out, nullptr, compression);
+    out.write(header.data(), std::min(header.size(), HEADER_BYTES));
     for (const auto& [name, value] : variables) {
         Keep keep;
+        if (const std::optional<NumericElement> element = numeric_element(name, value, keep)) {
+            write_numeric(out, *element, do_compression);
+            continue;
+        }
         MatVarHandle var = entry_var(value, keep);
         var->name = strdup(name.c_str());
-        if (Mat_VarWrite(file.get(), var.get(), compression) != 0)
-            fail_matio(out, messages, ("matio could not write variable '" + name + "'").c_str());
-        writeback.start();
+        const std::vector<std::byte> file = matio_file(out, var.get(), compression);
+        out.write(file.data() + HEADER_BYTES, file.size() - HEADER_BYTES);
     }
-    // Closing flushes matio's buffered output; a full disk shows up here.
-    if (Mat_Close(file.release()) != 0) fail_matio(out, messages, "matio could not close the file");
-    check_complete(out, variables.size());
     out.commit();
 }
 

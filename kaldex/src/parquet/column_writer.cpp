@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 
 #include "kaldex/errors.h"
 #include "kaldex/value.h"
@@ -26,31 +25,41 @@ LogicalType integer_type(int bits, bool is_signed) {
     return t;
 }
 
-bool has_missing(const Array& a) {
+/// The generic store behind a column, read row by row without going through the array each time.
+class TextRows {
+public:
+    explicit TextRows(const Array& a)
+        : store_(is_generic(a.dtype()) ? static_cast<const GenericStore*>(a.store().get()) : nullptr),
+          offset_(a.offset()), array_(a) {}
+    bool text_at(std::size_t i, std::string_view& out) const { return store_ && store_->text_at(offset_ + i, out); }
+    Value at(std::size_t i) const { return array_.at(i); }
+
+private:
+    const GenericStore* store_;
+    std::size_t offset_;
+    const Array& array_;
+};
+
+/// Whether some entry is missing. Generic entries must be texts or absent: anything else has no
+/// faithful Parquet form here.
+bool has_missing(const std::string& name, const Array& a) {
     if (a.dtype() == DType::DateTime) {
         const auto v = a.values<std::int64_t>();
         return std::find(v.begin(), v.end(), NOT_A_TIME) != v.end();
     }
     if (!is_generic(a.dtype())) return false;
+    const TextRows rows(a);
+    bool missing = false;
     std::string_view s;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a.text_at(i, s)) continue;
-        const Value v = a.at(i);
-        if (v.is_absent()) return true;
-    }
-    return false;
-}
-
-/// Generic entries must be texts or absent: anything else has no faithful Parquet form here.
-void check_texts(const std::string& name, const Array& a) {
-    std::string_view s;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a.text_at(i, s)) continue;
-        const Value v = a.at(i);
+        if (rows.text_at(i, s)) continue;
+        const Value v = rows.at(i);
         if (!v.is_absent())
             fail(ErrorKind::WrongType, "Cannot store column '" + name + "' in Parquet: entry " + std::to_string(i) +
                                            " is not a text (" + value_kind_name(v.kind()) + ").");
+        missing = true;
     }
+    return missing;
 }
 
 template <class T>
@@ -78,11 +87,33 @@ struct ChunkStats {
 template <class Stored, class T>
 void gather_fixed(std::span<const T> src, std::size_t begin, std::size_t end, bool optional, PageValues& out,
                   std::optional<T>& lo, std::optional<T>& hi) {
+    if (!optional) {
+        // Every row present: the values in one go, then the bounds in a loop free of branches on presence.
+        out.plain.resize((end - begin) * sizeof(Stored));
+        auto* dst = out.plain.data();
+        if constexpr (std::is_same_v<Stored, T>) {
+            std::memcpy(dst, src.data() + begin, (end - begin) * sizeof(T));
+        } else {
+            for (std::size_t i = begin; i < end; ++i, dst += sizeof(Stored)) {
+                const auto v = static_cast<Stored>(src[i]);
+                std::memcpy(dst, &v, sizeof v);
+            }
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            const T v = src[i];
+            if constexpr (std::is_floating_point_v<T>) {
+                if (std::isnan(v)) continue;
+            }
+            if (!lo || v < *lo) lo = v;
+            if (!hi || v > *hi) hi = v;
+        }
+        return;
+    }
     for (std::size_t i = begin; i < end; ++i) {
         const T v = src[i];
         bool present = true;
-        if constexpr (std::is_same_v<T, std::int64_t>) present = !optional || v != NOT_A_TIME;
-        if (optional) out.def.push_back(present ? 1 : 0);
+        if constexpr (std::is_same_v<T, std::int64_t>) present = v != NOT_A_TIME;
+        out.def.push_back(present ? 1 : 0);
         if (!present) {
             ++out.nulls;
             continue;
@@ -95,6 +126,55 @@ void gather_fixed(std::span<const T> src, std::size_t begin, std::size_t end, bo
         if (!hi || v > *hi) hi = v;
     }
 }
+
+/// Distinct texts with an id each, found by open addressing: a column of a million rows looks
+/// up every row, and a node-based map spends most of that time chasing pointers.
+class TextDictionary {
+public:
+    TextDictionary() : slots_(1024, 0) {}
+
+    /// The id of text, added when new.
+    std::uint32_t id(std::string_view text) {
+        const std::uint64_t h = hash(text);
+        std::size_t i = h & (slots_.size() - 1);
+        for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+            const std::uint32_t e = slots_[i] - 1;
+            if (hashes_[e] == h && entries_[e] == text) return e;
+        }
+        const auto e = static_cast<std::uint32_t>(entries_.size());
+        entries_.push_back(text);
+        hashes_.push_back(h);
+        bytes_ += 4 + text.size();
+        slots_[i] = e + 1;
+        if (2 * entries_.size() > slots_.size()) grow();
+        return e;
+    }
+    const std::vector<std::string_view>& entries() const noexcept { return entries_; }
+    /// Their size in PLAIN form.
+    std::size_t bytes() const noexcept { return bytes_; }
+
+private:
+    static std::uint64_t hash(std::string_view text) noexcept {
+        std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+        for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+        h ^= h >> 33;  // the low bits pick the slot: mix every byte into them
+        h *= 0xff51afd7ed558ccdull;
+        return h ^ (h >> 33);
+    }
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        for (std::uint32_t e = 0; e < entries_.size(); ++e) {
+            std::size_t i = hashes_[e] & (slots_.size() - 1);
+            while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = e + 1;
+        }
+    }
+
+    std::vector<std::uint32_t> slots_;  // an entry's id + 1; 0 for a free slot
+    std::vector<std::string_view> entries_;
+    std::vector<std::uint64_t> hashes_;
+    std::size_t bytes_ = 0;
+};
 
 class ChunkEncoder {
 public:
@@ -131,7 +211,11 @@ private:
         PageHeader h;
         h.type = type;
         h.uncompressed_page_size = static_cast<std::int32_t>(body.size());
-        const auto packed = compress(codec_, body);
+        std::span<const std::uint8_t> packed(body);
+        if (codec_ != Codec::Uncompressed) {
+            const std::size_t n = compress_into(codec_, body, packed_);  // may move packed_
+            packed = {packed_.data(), n};
+        }
         h.compressed_page_size = static_cast<std::int32_t>(packed.size());
         if (type == PageType::Dictionary) h.dictionary = DictionaryPageHeader{num_values, encoding};
         else h.data = DataPageHeader{num_values, encoding, Encoding::Rle, Encoding::Rle};
@@ -226,14 +310,31 @@ private:
     void encode_texts(std::size_t begin, std::size_t end) {
         std::vector<std::uint32_t> def;
         std::vector<std::string_view> texts;
-        std::string_view s;
+        std::vector<std::uint32_t> ids;
+        std::optional<TextDictionary> dictionary{std::in_place};
+        const TextRows rows(values_);
+        texts.reserve(end - begin);
+        ids.reserve(end - begin);
+        if (column_.optional) def.reserve(end - begin);
+        std::size_t plain_size = 0;
+        std::string_view s, last;
         for (std::size_t i = begin; i < end; ++i) {
-            const bool present = values_.text_at(i, s);
+            const bool present = rows.text_at(i, s);
             if (column_.optional) def.push_back(present ? 1 : 0);
-            if (present) texts.push_back(s);
-            else ++stats_.nulls;
+            if (!present) {
+                ++stats_.nulls;
+                continue;
+            }
+            texts.push_back(s);
+            plain_size += 4 + s.size();
+            if (!dictionary) continue;
+            // A run of one text (a source name on every row) is looked up once.
+            const bool again = !ids.empty() && s.data() == last.data() && s.size() == last.size();
+            ids.push_back(again ? ids.back() : dictionary->id(s));
+            last = s;
+            if (dictionary->bytes() > PAGE_BYTES) dictionary.reset();  // too many distinct texts to pay off
         }
-        if (!dictionary_pages(def, texts)) {
+        if (!dictionary || !dictionary_pages(def, *dictionary, ids, plain_size)) {
             text_bounds(texts);
             plain_text_pages(def, texts);
         }
@@ -268,22 +369,10 @@ private:
         }
     }
 
-    bool dictionary_pages(const std::vector<std::uint32_t>& def, const std::vector<std::string_view>& texts) {
-        std::unordered_map<std::string_view, std::uint32_t> index;
-        std::vector<std::string_view> entries;
-        std::vector<std::uint32_t> ids;
-        ids.reserve(texts.size());
-        std::size_t plain_size = 0, dict_size = 0;
-        for (std::string_view t : texts) {
-            plain_size += 4 + t.size();
-            auto [it, added] = index.try_emplace(t, static_cast<std::uint32_t>(entries.size()));
-            if (added) {
-                entries.push_back(t);
-                dict_size += 4 + t.size();
-                if (dict_size > PAGE_BYTES) return false;  // too many distinct texts to pay off
-            }
-            ids.push_back(it->second);
-        }
+    bool dictionary_pages(const std::vector<std::uint32_t>& def, const TextDictionary& dictionary,
+                          const std::vector<std::uint32_t>& ids, std::size_t plain_size) {
+        const std::vector<std::string_view>& entries = dictionary.entries();
+        const std::size_t dict_size = dictionary.bytes();
         const int width = std::max(1, bit_width_of(entries.empty() ? 0 : entries.size() - 1));
         if (entries.empty() || dict_size + ids.size() * static_cast<std::size_t>(width) / 8 >= plain_size) return false;
         text_bounds(entries);
@@ -320,6 +409,7 @@ private:
     ChunkStats stats_;
     std::vector<Encoding> encodings_;
     std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> packed_;  // the page being compressed, kept from page to page
     bool data_started_ = false;
 };
 
@@ -358,7 +448,6 @@ WriteColumn plan_write_column(const std::string& name, const Array& a) {
         }
         case DType::Object:
         case DType::Text: {
-            check_texts(name, a);
             LogicalType t;
             t.kind = LogicalType::Kind::String;
             set(P::ByteArray, t, C::Utf8);
@@ -368,7 +457,7 @@ WriteColumn plan_write_column(const std::string& name, const Array& a) {
             fail(ErrorKind::WrongType,
                  "Cannot store column '" + name + "' of element type " + a.dtype_name() + " in Parquet.");
     }
-    c.optional = has_missing(a);
+    c.optional = has_missing(name, a);
     return c;
 }
 

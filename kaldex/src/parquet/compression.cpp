@@ -233,6 +233,21 @@ void decompress_into(Codec codec, std::span<const std::uint8_t> input, std::size
     }
 }
 
+std::size_t compress_into(Codec codec, std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
+    if (codec == Codec::Snappy) {
+        std::size_t n = snappy_max_compressed_length(in.size());
+        if (out.size() < n) out.resize(n);
+        if (snappy_compress(reinterpret_cast<const char*>(in.data()), in.size(), reinterpret_cast<char*>(out.data()), &n) !=
+            SNAPPY_OK)
+            fail(ErrorKind::IO, "snappy compression failed");
+        return n;
+    }
+    const std::vector<std::uint8_t> packed = compress(codec, in);
+    if (out.size() < packed.size()) out.resize(packed.size());
+    std::copy(packed.begin(), packed.end(), out.begin());
+    return packed.size();
+}
+
 std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> in) {
     std::vector<std::uint8_t> out;
     const char* src = reinterpret_cast<const char*>(in.data());

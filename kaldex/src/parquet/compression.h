@@ -20,6 +20,9 @@ void decompress_into(Codec codec, std::span<const std::uint8_t> input, std::size
                      std::vector<std::uint8_t>& out);
 
 std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> input);
+/// Compresses input into the front of out and returns the compressed length. out only grows, so
+/// a buffer kept for many pages is allocated and cleared once.
+std::size_t compress_into(Codec codec, std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out);
 
 /// The codec for a name ("snappy", "gzip", "zstd", "lz4", "lz4_raw", "brotli", "none",
 /// "uncompressed"; any case); absent means uncompressed.
