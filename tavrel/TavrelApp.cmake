@@ -16,7 +16,7 @@ add_library(tavrel_app STATIC ${TAVREL_APP_SOURCES})
 # The theme's style-sheet template, compiled in.
 qt_add_resources(tavrel_app "tavrel_theme" PREFIX "/theme" BASE ${CMAKE_CURRENT_SOURCE_DIR}/resources/theme
                  FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/theme/app.qss)
-target_include_directories(tavrel_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+tavrel_sources_visible(tavrel_app)
 target_link_libraries(tavrel_app
   PUBLIC signals tavrel_config tavrel_plot_model dsp Qt6::Widgets Qt6::Gui Qt6::Svg Qt6::SvgWidgets Qt6::Quick
          Qt6::QuickWidgets Qt6::Qml
@@ -24,6 +24,7 @@ target_link_libraries(tavrel_app
 
 add_executable(tavrel ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(tavrel PRIVATE tavrel_app tavrel_warnings)
+tavrel_sources_visible(tavrel)
 include(TavrelResources)
 add_subdirectory(${PROJECT_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
 
@@ -32,6 +33,7 @@ if(TAVREL_BUILD_TESTS)
   add_executable(tavrel_gui_tests ${TAVREL_GUI_TEST_SOURCES})
   target_link_libraries(tavrel_gui_tests PRIVATE tavrel_app tavrel_warnings Qt6::Test GTest::gtest GTest::gmock)
   target_include_directories(tavrel_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/kaldex/tests)
+  tavrel_sources_visible(tavrel_gui_tests)
   add_dependencies(tavrel_gui_tests tavrel_resources)
   target_compile_definitions(tavrel_gui_tests PRIVATE TAVREL_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(tavrel_gui_tests DISCOVERY_TIMEOUT 60
