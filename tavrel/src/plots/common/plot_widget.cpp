@@ -1,13 +1,101 @@
 #include "plots/common/plot_widget.h"
 
+#include <QImage>
+
+#include <optional>
+
 #include <qcustomplot.h>
 
 #include "plots/common/plot_common.h"
 
 namespace tavrel {
+namespace {
+
+class OpaquePaintBuffer;
+
+/// A plot that keeps its bottom layer buffer opaque when its background is.
+class PlotWidget : public QCustomPlot {
+public:
+    PlotWidget();
+    /// The colour that fills the plot, when it is one opaque colour and nothing is drawn over it.
+    std::optional<QColor> opaque_background() const {
+        if (!mBackgroundPixmap.isNull() || mBackgroundBrush.style() != Qt::SolidPattern ||
+            mBackgroundBrush.color().alpha() != 255)
+            return std::nullopt;
+        return mBackgroundBrush.color();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+/// The bottom layer buffer as an opaque image filled with the plot's background: the layers are
+/// drawn onto the background itself, and the window receives a plain copy instead of a blend of
+/// a transparent buffer over a background painted first. A background with any transparency
+/// keeps the library's way: a transparent buffer over the background.
+class OpaquePaintBuffer : public QCPAbstractPaintBuffer {
+public:
+    OpaquePaintBuffer(const PlotWidget* plot, const QSize& size, double ratio)
+        : QCPAbstractPaintBuffer(size, ratio), _plot(plot) {
+        OpaquePaintBuffer::reallocateBuffer();
+    }
+
+    bool opaque() const { return _image.format() == QImage::Format_RGB32; }
+
+    QCPPainter* startPainting() override { return new QCPPainter(&_image); }
+
+    void draw(QCPPainter* painter) const override {
+        if (painter && painter->isActive()) painter->drawImage(0, 0, _image);
+    }
+
+    // The library clears every buffer to transparent; the bottom one takes the background.
+    void clear(const QColor&) override {
+        const std::optional<QColor> background = _plot->opaque_background();
+        const QImage::Format format = background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+        if (_image.format() != format) allocate(format);
+        _image.fill(background ? *background : QColor(Qt::transparent));
+    }
+
+protected:
+    void reallocateBuffer() override {
+        setInvalidated();
+        allocate(QImage::Format_RGB32);
+        clear(Qt::transparent);
+    }
+
+private:
+    void allocate(QImage::Format format) {
+        _image = QImage(mSize * mDevicePixelRatio, format);
+        _image.setDevicePixelRatio(mDevicePixelRatio);
+    }
+
+    const PlotWidget* _plot;
+    QImage _image;
+};
+
+PlotWidget::PlotWidget() {
+    // Layers that share the bottom buffer find this one in place of the library's own.
+    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+        new OpaquePaintBuffer(this, viewport().size(), bufferDevicePixelRatio())));
+}
+
+void PlotWidget::paintEvent(QPaintEvent* event) {
+    const auto* bottom =
+        mPaintBuffers.isEmpty() ? nullptr : dynamic_cast<const OpaquePaintBuffer*>(mPaintBuffers.front().data());
+    // The library's own paint fills the background first and handles a changed pixel ratio.
+    if (!bottom || !bottom->opaque() || !qFuzzyCompare(bufferDevicePixelRatio(), devicePixelRatioF())) {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    QCPPainter painter(this);
+    if (!painter.isActive()) return;
+    for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers) buffer->draw(&painter);
+}
+
+}  // namespace
 
 QCustomPlot* new_plot_widget() {
-    auto* plot = new QCustomPlot;
+    auto* plot = new PlotWidget;
     plot->setMinimumSize(PANE_MIN_SIZE_PX, PANE_MIN_SIZE_PX);
     plot->setPlottingHint(QCP::phImmediateRefresh, false);
     // The plot fills its whole area with its background: what lies behind it need not be painted.
