@@ -1,6 +1,7 @@
 // A plot widget paints what the library's own widget paints: its opaque buffer, its legend
-// entries measured once and its frame lines without ticks change the speed, not the picture,
-// also after a name, a font or the background changes.
+// entries measured once, its frame lines without ticks and its trace pixels reckoned from a copy
+// of the axes change the speed, not the picture, also after a name, a font or the background
+// changes.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include <qcustomplot.h>
 
+#include "plots/common/axis_pixels.h"
 #include "plots/common/channel_trace.h"
 #include "plots/common/plot_widget.h"
 #include "plots/common/style.h"
@@ -102,6 +104,38 @@ TEST(PlotPaint, SameAsTheLibrarysWidgetAfterEachChange) {
         EXPECT_TRUE(a == b) << step.name;
         EXPECT_EQ(ours->legend->item(0)->outerRect(), theirs->legend->item(0)->outerRect()) << step.name;
     }
+}
+
+TEST(PlotPaint, AxisPixelsAreTheAxissOwn) {
+    struct Case {
+        const char* name;
+        double lower;
+        double upper;
+        bool reversed;
+        bool logarithmic;
+    };
+    const Case cases[] = {
+        {"unit range", 0.0, 1.0, false, false},
+        {"far from zero", 1.0e6 + 0.25, 1.0e6 + 4096.75, false, false},
+        {"tiny span", -3.0e-9, 5.0e-9, false, false},
+        {"reversed", -2.0, 7.5, true, false},
+        {"logarithmic", 1.0, 1.0e4, false, true},
+    };
+    QCustomPlot plot;
+    plot.resize(SIZE);
+    for (const Case& c : cases)
+        for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+            axis->setRange(c.lower, c.upper);
+            axis->setRangeReversed(c.reversed);
+            axis->setScaleType(c.logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+            plot.replot();
+            const AxisPixels pixels(axis);
+            for (int i = -20; i <= 120; ++i) {
+                const double value = c.lower + (c.upper - c.lower) * i / 100.0 + 1.0e-3 * i * i;
+                if (c.logarithmic && value <= 0) continue;
+                ASSERT_EQ(pixels(value), axis->coordToPixel(value)) << c.name << " at " << value;
+            }
+        }
 }
 
 }  // namespace

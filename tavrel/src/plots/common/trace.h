@@ -40,7 +40,6 @@ protected:
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
-    QPointF to_pixels(double x, double y) const;
     void draw_sequence(QCPPainter* painter) const;
     void draw_pairs(QCPPainter* painter);
     void draw_column_line(QCPPainter* painter);
