@@ -80,6 +80,21 @@ TEST(PlotPaint, SameAsTheLibrarysWidgetAfterEachChange) {
              p->legend->item(0)->setFont(font);
          }},
         {"a taller icon", [](QCustomPlot* p) { p->legend->setIconSize(40, 30); }},
+        {"new axis titles", [](QCustomPlot* p) {
+             p->xAxis->setLabel("Frequency (Hz)");
+             p->yAxis->setLabel("Magnitude (dB)");
+         }},
+        {"larger title and tick label fonts", [](QCustomPlot* p) {
+             QFont font = p->yAxis->labelFont();
+             font.setPointSize(font.pointSize() + 4);
+             p->yAxis->setLabelFont(font);
+             p->xAxis->setTickLabelFont(font);
+         }},
+        {"titles on the frame axes", [](QCustomPlot* p) {
+             p->xAxis2->setLabel("Top");
+             p->yAxis2->setLabel("Right");
+         }},
+        {"an empty title", [](QCustomPlot* p) { p->xAxis->setLabel(""); }},
         {"a light background", [](QCustomPlot* p) { p->setBackground(QColor("#ffffff")); }},
         // What lies behind a translucent plot is painted first, the same for both.
         {"a translucent background", [](QCustomPlot* p) {
@@ -103,6 +118,13 @@ TEST(PlotPaint, SameAsTheLibrarysWidgetAfterEachChange) {
         ASSERT_EQ(a.size(), b.size()) << step.name;
         EXPECT_TRUE(a == b) << step.name;
         EXPECT_EQ(ours->legend->item(0)->outerRect(), theirs->legend->item(0)->outerRect()) << step.name;
+        // A click on a title, its tick labels or its line finds the same part of the axis.
+        for (int x = 0; x < a.width(); x += 3)
+            for (int y = 0; y < a.height(); y += 3)
+                for (const auto axis : {&QCustomPlot::xAxis, &QCustomPlot::yAxis, &QCustomPlot::yAxis2})
+                    ASSERT_EQ((ours.get()->*axis)->getPartAt(QPointF(x, y)),
+                              (theirs.get()->*axis)->getPartAt(QPointF(x, y)))
+                        << step.name << " at " << x << ", " << y;
     }
 }
 

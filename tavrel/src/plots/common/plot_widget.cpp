@@ -6,6 +6,7 @@
 
 #include <qcustomplot.h>
 
+#include "plots/common/axis_painter.h"
 #include "plots/common/plot_common.h"
 
 namespace tavrel {
@@ -101,6 +102,7 @@ QCustomPlot* new_plot_widget() {
     // The plot fills its whole area with its background: what lies behind it need not be painted.
     plot->setAttribute(Qt::WA_OpaquePaintEvent);
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
+    for (QCPAxis* axis : plot->axisRect()->axes()) use_caching_axis_painter(axis);
     return plot;
 }
 
