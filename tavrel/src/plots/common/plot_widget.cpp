@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <optional>
 
 #include <qcustomplot.h>
@@ -26,9 +27,39 @@ public:
         return mBackgroundBrush.color();
     }
 
+    /// The part of the buffer the data area's own opaque background fills at every replot, in
+    /// buffer pixels; empty when it has none or is not drawn.
+    QRect covered_by_axis_rect() const {
+        const QCPAxisRect* rect = axisRect();
+        if (!rect || !rect->realVisibility() || rect->backgroundBrush().style() != Qt::SolidPattern ||
+            rect->backgroundBrush().color().alpha() != 255 || !qFuzzyCompare(bufferDevicePixelRatio(), 1.0))
+            return {};
+        // The layers clip their elements to the viewport moved up by a pixel.
+        return rect->rect() & viewport().translated(0, -1);
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// Fills the image but the rectangle inside it.
+void fill_around(QImage& image, const QRect& inside, const QColor& colour) {
+    if (inside.isEmpty()) {
+        image.fill(colour);
+        return;
+    }
+    const QRgb pixel = colour.rgb();
+    const QRect hole = inside & image.rect();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (y < hole.top() || y > hole.bottom()) {
+            std::fill(row, row + image.width(), pixel);
+        } else {
+            std::fill(row, row + hole.left(), pixel);
+            std::fill(row + hole.right() + 1, row + image.width(), pixel);
+        }
+    }
+}
 
 /// The bottom layer buffer as an opaque image filled with the plot's background: the layers are
 /// drawn onto the background itself, and the window receives a plain copy instead of a blend of
@@ -54,7 +85,10 @@ public:
         const std::optional<QColor> background = _plot->opaque_background();
         const QImage::Format format = background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
         if (_image.format() != format) allocate(format);
-        _image.fill(background ? *background : QColor(Qt::transparent));
+        if (background)
+            fill_around(_image, _plot->covered_by_axis_rect(), *background);  // the data area fills itself
+        else
+            _image.fill(Qt::transparent);
     }
 
 protected:
@@ -62,6 +96,7 @@ protected:
         setInvalidated();
         allocate(QImage::Format_RGB32);
         clear(Qt::transparent);
+        if (opaque()) _image.fill(*_plot->opaque_background());  // whole until a replot draws the data area
     }
 
 private:
