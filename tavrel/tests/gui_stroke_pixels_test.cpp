@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 
 #include <random>
 
@@ -15,11 +16,14 @@ namespace {
 constexpr int W = 120;
 constexpr int H = 60;
 
-QImage blank() {
-    QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
+QImage blank(QImage::Format format = QImage::Format_ARGB32_Premultiplied) {
+    QImage image(W, H, format);
     image.fill(QColor(0x1a, 0x23, 0x30));
     return image;
 }
+
+// The strokes are set in a 32-bit image itself, and reach any other device through an image.
+enum class Device { OpaqueImage, Image, Pixmap };
 
 struct Drawn {
     QImage stroked;
@@ -27,20 +31,41 @@ struct Drawn {
     bool set = false;
 };
 
-Drawn draw_both(const QVector<QLineF>& lines, const QPen& pen, const QRect& clip, const QTransform& transform = {}) {
-    Drawn drawn{blank(), blank()};
-    {
-        QPainter painter(&drawn.stroked);
+template <class Paint>
+QImage painted_on(Device device, Paint&& paint) {
+    const QImage::Format format = device == Device::OpaqueImage ? QImage::Format_RGB32
+                                                                : QImage::Format_ARGB32_Premultiplied;
+    if (device != Device::Pixmap) {
+        QImage image = blank(format);
+        QPainter painter(&image);
+        paint(painter);
+        painter.end();
+        return image;
+    }
+    QPixmap pixmap = QPixmap::fromImage(blank(format));
+    QPainter painter(&pixmap);
+    paint(painter);
+    painter.end();
+    return pixmap.toImage().convertToFormat(format);
+}
+
+Drawn draw_both(const QVector<QLineF>& lines, const QPen& pen, const QRect& clip, const QTransform& transform = {},
+                Device device = Device::Image) {
+    const auto prepare = [&](QPainter& painter) {
         painter.setTransform(transform);
         painter.setClipRect(clip);
+    };
+    Drawn drawn;
+    drawn.stroked = painted_on(device, [&](QPainter& painter) {
+        prepare(painter);
         painter.setPen(pen);
         painter.drawLines(lines);
-    }
+    });
     QImage scratch;
-    QPainter painter(&drawn.pixels);
-    painter.setTransform(transform);
-    painter.setClipRect(clip);
-    drawn.set = draw_strokes_as_pixels(painter, pen, lines, scratch);
+    drawn.pixels = painted_on(device, [&](QPainter& painter) {
+        prepare(painter);
+        drawn.set = draw_strokes_as_pixels(painter, pen, lines, scratch);
+    });
     return drawn;
 }
 
@@ -80,14 +105,17 @@ TEST(StrokePixels, MatchTheStrokerPixelForPixel) {
         {"hairline pen", QColor("#3ec6e0"), 0.0, inside, {}, false},
         {"moved by whole pixels", QColor("#f0c14a"), 1.0, inside, QTransform::fromTranslate(7, -3), false},
     };
-    for (const Case& c : cases)
-        for (unsigned seed = 1; seed <= 20; ++seed) {
-            QPen pen(c.colour);
-            pen.setWidthF(c.width);
-            const Drawn drawn = draw_both(random_columns(seed, c.whole_pixels), pen, c.clip, c.transform);
-            ASSERT_TRUE(drawn.set) << c.name;
-            ASSERT_EQ(drawn.pixels, drawn.stroked) << c.name << ", seed " << seed;
-        }
+    for (const Device device : {Device::OpaqueImage, Device::Image, Device::Pixmap})
+        for (const Case& c : cases)
+            for (unsigned seed = 1; seed <= 20; ++seed) {
+                QPen pen(c.colour);
+                pen.setWidthF(c.width);
+                const Drawn drawn =
+                    draw_both(random_columns(seed, c.whole_pixels), pen, c.clip, c.transform, device);
+                ASSERT_TRUE(drawn.set) << c.name;
+                ASSERT_EQ(drawn.pixels, drawn.stroked)
+                    << c.name << ", device " << static_cast<int>(device) << ", seed " << seed;
+            }
 }
 
 TEST(StrokePixels, DrawNothingWhereThePixelsCouldDiffer) {

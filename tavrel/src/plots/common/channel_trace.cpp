@@ -4,6 +4,7 @@
 
 #include <qcustomplot.h>
 
+#include "plots/common/legend_item.h"
 #include "plots/common/style.h"
 #include "plots/common/trace.h"
 
@@ -51,6 +52,7 @@ ChannelTrace add_channel_trace(QCustomPlot* plot, const TraceLook& look, const Q
     pen.setWidthF(look.pen_width);
     trace.curve->setPen(pen);
     trace.curve->setName(name);
+    use_cached_legend_item(trace.curve);
 
     trace.marker = plot->addGraph(plot->xAxis, plot->yAxis);
     trace.marker->removeFromLegend();

@@ -21,15 +21,28 @@ bool pixel_exact(const QPainter& painter, const QPen& pen) {
 
 int floor_int(double v) { return static_cast<int>(std::floor(v)); }
 
+// Sets each vertical line, moved by shift, as pixels of the image inside area (image pixels).
+// The stroker draws a pixel-wide vertical line from y1 to y2 at x on column floor(x), rows
+// floor(y1) to floor(y2).
+void set_strokes(QImage& image, const QRect& area, QPoint shift, const QVector<QLineF>& lines, QRgb pixel) {
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* bits = reinterpret_cast<QRgb*>(image.bits());
+    for (const QLineF& line : lines) {
+        const int column = floor_int(line.x1()) + shift.x();
+        if (column < area.left() || column > area.right()) continue;
+        const int top = std::max(area.top(), floor_int(std::min(line.y1(), line.y2())) + shift.y());
+        const int bottom = std::min(area.bottom(), floor_int(std::max(line.y1(), line.y2())) + shift.y());
+        for (int row = top; row <= bottom; ++row) bits[row * stride + column] = pixel;
+    }
+}
+
 }  // namespace
 
 bool draw_strokes_as_pixels(QPainter& painter, const QPen& pen, const QVector<QLineF>& lines, QImage& scratch) {
     if (!pixel_exact(painter, pen)) return false;
     for (const QLineF& line : lines)
         if (line.x1() != line.x2()) return false;
-    // Inside a clip, the stroker draws a pixel-wide vertical line from y1 to y2 at x on column
-    // floor(x), rows floor(y1) to floor(y2). The strokes go into an image of the clip area that
-    // is drawn once: stroking thousands of columns one by one costs several times as much.
+    // Stroking thousands of columns one by one costs several times as much as setting them.
     const QPoint offset(static_cast<int>(painter.deviceTransform().dx()),
                         static_cast<int>(painter.deviceTransform().dy()));
     QRect area = QRect(0, 0, painter.device()->width(), painter.device()->height()).translated(-offset);
@@ -39,18 +52,18 @@ bool draw_strokes_as_pixels(QPainter& painter, const QPen& pen, const QVector<QL
         area &= clip.boundingRect();
     }
     if (area.isEmpty()) return true;
+    // An opaque pen on a 32-bit image replaces the pixels it covers: they are set in the device
+    // itself. Any other device gets them through an image of the area, drawn once.
+    QImage* device = painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
+    const bool direct = device && (device->format() == QImage::Format_RGB32 ||
+                                   device->format() == QImage::Format_ARGB32_Premultiplied);
+    if (direct) {
+        set_strokes(*device, area.translated(offset), offset, lines, pen.color().rgba());
+        return true;
+    }
     if (scratch.size() != area.size()) scratch = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);
-    const QRgb pixel = pen.color().rgba();
-    const qsizetype stride = scratch.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-    auto* bits = reinterpret_cast<QRgb*>(scratch.bits());
-    for (const QLineF& line : lines) {
-        const int column = floor_int(line.x1()) - area.left();
-        if (column < 0 || column >= area.width()) continue;
-        const int top = std::max(0, floor_int(std::min(line.y1(), line.y2())) - area.top());
-        const int bottom = std::min(area.height() - 1, floor_int(std::max(line.y1(), line.y2())) - area.top());
-        for (int row = top; row <= bottom; ++row) bits[row * stride + column] = pixel;
-    }
+    set_strokes(scratch, scratch.rect(), -area.topLeft(), lines, pen.color().rgba());
     painter.drawImage(area.topLeft(), scratch);
     return true;
 }

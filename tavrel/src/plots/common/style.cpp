@@ -27,6 +27,8 @@ void style_axis(QCPAxis* axis, const PlotStyle& style, bool labelled) {
     axis->setTickLabelColor(style.foreground);
     axis->setTickLabels(labelled);
     if (!labelled) {
+        // A framing axis is its base line alone: no ticks to lay out, reckon or draw per frame.
+        axis->setTicks(false);
         axis->setTickLength(0, 0);
         axis->setSubTickLength(0, 0);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plots/common/axis_pixels.h"
 #include "plots/common/stroke_pixels.h"
 
 namespace tavrel {
@@ -26,6 +27,25 @@ QCPRange finite_range(const std::vector<double>& values, bool& found) {
     }
     return range;
 }
+
+// Points to pixels for one draw, as the plottable's axes place them.
+class PointPixels {
+public:
+    PointPixels(const QCPAxis* key, const QCPAxis* value)
+        : _key(key), _value(value), _key_horizontal(key->orientation() == Qt::Horizontal) {}
+
+    QPointF operator()(double x, double y) const {
+        const double k = _key(x);
+        const double v = _value(y);
+        const QPointF p = _key_horizontal ? QPointF(k, v) : QPointF(v, k);
+        return {std::clamp(p.x(), -PIXEL_LIMIT, PIXEL_LIMIT), std::clamp(p.y(), -PIXEL_LIMIT, PIXEL_LIMIT)};
+    }
+
+private:
+    AxisPixels _key;
+    AxisPixels _value;
+    bool _key_horizontal;
+};
 
 }  // namespace
 
@@ -54,10 +74,6 @@ QCPRange TraceCurve::getValueRange(bool& found_range, QCP::SignDomain, const QCP
     return finite_range(_y, found_range);
 }
 
-QPointF TraceCurve::to_pixels(double x, double y) const {
-    const QPointF p = coordsToPixels(x, y);
-    return {std::clamp(p.x(), -PIXEL_LIMIT, PIXEL_LIMIT), std::clamp(p.y(), -PIXEL_LIMIT, PIXEL_LIMIT)};
-}
 
 void TraceCurve::draw(QCPPainter* painter) {
     if (_x.empty() || !keyAxis() || !valueAxis()) return;
@@ -78,6 +94,7 @@ void TraceCurve::draw(QCPPainter* painter) {
 }
 
 void TraceCurve::draw_column_line(QCPPainter* painter) {
+    const PointPixels to_pixels(keyAxis(), valueAxis());
     // Each column's stroke reaches to the previous column's range, so that a steep line through
     // neighbouring columns stays joined, as the line through every sample would be.
     QVector<QLineF> lines;
@@ -111,6 +128,7 @@ void TraceCurve::draw_vertical_strokes(QCPPainter* painter, const QVector<QLineF
 }
 
 void TraceCurve::draw_sequence(QCPPainter* painter) const {
+    const PointPixels to_pixels(keyAxis(), valueAxis());
     QPolygonF run;
     run.reserve(static_cast<qsizetype>(_x.size()));
     auto flush = [&] {
@@ -129,6 +147,7 @@ void TraceCurve::draw_sequence(QCPPainter* painter) const {
 }
 
 void TraceCurve::draw_pairs(QCPPainter* painter) {
+    const PointPixels to_pixels(keyAxis(), valueAxis());
     QVector<QLineF> lines;
     lines.reserve(static_cast<qsizetype>(_x.size() / 2));
     for (std::size_t i = 0; i + 1 < _x.size(); i += 2) {

@@ -32,12 +32,14 @@ public:
     QCPRange getValueRange(bool& found_range, QCP::SignDomain domain = QCP::sdBoth,
                            const QCPRange& key_range = QCPRange()) const override;
 
+    /// The legend icon, for a legend entry of our own.
+    void draw_legend_icon(QCPPainter* painter, const QRectF& rect) const { drawLegendIcon(painter, rect); }
+
 protected:
     void draw(QCPPainter* painter) override;
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
 private:
-    QPointF to_pixels(double x, double y) const;
     void draw_sequence(QCPPainter* painter) const;
     void draw_pairs(QCPPainter* painter);
     void draw_column_line(QCPPainter* painter);

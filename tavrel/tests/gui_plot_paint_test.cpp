@@ -1,0 +1,164 @@
+// A plot widget paints what the library's own widget paints: its opaque buffer, its legend
+// entries measured once, its frame lines without ticks and its trace pixels reckoned from a copy
+// of the axes change the speed, not the picture, also after a name, a font or the background
+// changes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+
+#include <qcustomplot.h>
+
+#include "plots/common/axis_pixels.h"
+#include "plots/common/channel_trace.h"
+#include "plots/common/plot_widget.h"
+#include "plots/common/style.h"
+#include "plots/common/trace.h"
+
+namespace tavrel::testing {
+namespace {
+
+constexpr QSize SIZE(420, 260);
+
+// The same styled plot with one trace, on the widget given.
+void dress(QCustomPlot* plot, const QString& name) {
+    style_plot(plot, PlotStyle{});
+    set_plot_grid(plot, PlotStyle{}, true, 0.3);
+    plot->xAxis->setLabel("Time (s)");
+    plot->yAxis->setLabel("Amplitude");
+    plot->legend->setVisible(true);
+    const ChannelTrace trace = add_channel_trace(plot, TraceLook{QColor("#3ec6e0")}, name);
+    std::vector<double> x;
+    std::vector<double> y;
+    for (int i = 0; i < 200; ++i) {
+        x.push_back(i);
+        y.push_back((i * 37 % 23) / 23.0);
+    }
+    trace.curve->set_points(std::move(x), std::move(y), TraceCurve::Connect::Sequence);
+    plot->xAxis->setRange(0, 199);
+    plot->yAxis->setRange(-0.1, 1.1);
+    plot->resize(SIZE);
+}
+
+// The library's widget and legend entry, with framing axes that keep their zero-length ticks,
+// set up for frames as ours is.
+std::unique_ptr<QCustomPlot> library_plot(const QString& name) {
+    auto plot = std::make_unique<QCustomPlot>();
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
+    plot->layer("overlay")->setMode(QCPLayer::lmLogical);
+    dress(plot.get(), name);
+    QCPAbstractPlottable* curve = plot->plottable(0);
+    curve->removeFromLegend();
+    curve->addToLegend();
+    for (QCPAxis* axis : {plot->xAxis2, plot->yAxis2}) axis->setTicks(true);
+    return plot;
+}
+
+std::unique_ptr<QCustomPlot> our_plot(const QString& name) {
+    std::unique_ptr<QCustomPlot> plot(new_plot_widget());
+    dress(plot.get(), name);
+    return plot;
+}
+
+QImage shown(QCustomPlot* plot) {
+    plot->replot();
+    return plot->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(PlotPaint, SameAsTheLibrarysWidgetAfterEachChange) {
+    struct Step {
+        const char* name;
+        void (*change)(QCustomPlot*);
+    };
+    const Step steps[] = {
+        {"first paint", [](QCustomPlot*) {}},
+        {"a longer name", [](QCustomPlot* p) { p->plottable(0)->setName("a longer name / channel 12"); }},
+        {"a larger legend font", [](QCustomPlot* p) {
+             QFont font = p->legend->item(0)->font();
+             font.setPointSize(font.pointSize() + 3);
+             p->legend->item(0)->setFont(font);
+         }},
+        {"a taller icon", [](QCustomPlot* p) { p->legend->setIconSize(40, 30); }},
+        {"new axis titles", [](QCustomPlot* p) {
+             p->xAxis->setLabel("Frequency (Hz)");
+             p->yAxis->setLabel("Magnitude (dB)");
+         }},
+        {"larger title and tick label fonts", [](QCustomPlot* p) {
+             QFont font = p->yAxis->labelFont();
+             font.setPointSize(font.pointSize() + 4);
+             p->yAxis->setLabelFont(font);
+             p->xAxis->setTickLabelFont(font);
+         }},
+        {"titles on the frame axes", [](QCustomPlot* p) {
+             p->xAxis2->setLabel("Top");
+             p->yAxis2->setLabel("Right");
+         }},
+        {"an empty title", [](QCustomPlot* p) { p->xAxis->setLabel(""); }},
+        {"a light background", [](QCustomPlot* p) { p->setBackground(QColor("#ffffff")); }},
+        // What lies behind a translucent plot is painted first, the same for both.
+        {"a translucent background", [](QCustomPlot* p) {
+             p->setAttribute(Qt::WA_OpaquePaintEvent, false);
+             p->setBackground(QColor(40, 200, 90, 100));
+         }},
+        {"opaque again", [](QCustomPlot* p) {
+             p->setAttribute(Qt::WA_OpaquePaintEvent, true);
+             p->setBackground(QColor("#1a2330"));
+         }},
+        {"resized", [](QCustomPlot* p) { p->resize(SIZE + QSize(60, 30)); }},
+    };
+    const auto ours = our_plot("a.h5 / x");
+    const auto theirs = library_plot("a.h5 / x");
+    ASSERT_NE(qobject_cast<QCPPlottableLegendItem*>(ours->legend->item(0)), nullptr);
+    for (const Step& step : steps) {
+        step.change(ours.get());
+        step.change(theirs.get());
+        const QImage a = shown(ours.get());
+        const QImage b = shown(theirs.get());
+        ASSERT_EQ(a.size(), b.size()) << step.name;
+        EXPECT_TRUE(a == b) << step.name;
+        EXPECT_EQ(ours->legend->item(0)->outerRect(), theirs->legend->item(0)->outerRect()) << step.name;
+        // A click on a title, its tick labels or its line finds the same part of the axis.
+        for (int x = 0; x < a.width(); x += 3)
+            for (int y = 0; y < a.height(); y += 3)
+                for (const auto axis : {&QCustomPlot::xAxis, &QCustomPlot::yAxis, &QCustomPlot::yAxis2})
+                    ASSERT_EQ((ours.get()->*axis)->getPartAt(QPointF(x, y)),
+                              (theirs.get()->*axis)->getPartAt(QPointF(x, y)))
+                        << step.name << " at " << x << ", " << y;
+    }
+}
+
+TEST(PlotPaint, AxisPixelsAreTheAxissOwn) {
+    struct Case {
+        const char* name;
+        double lower;
+        double upper;
+        bool reversed;
+        bool logarithmic;
+    };
+    const Case cases[] = {
+        {"unit range", 0.0, 1.0, false, false},
+        {"far from zero", 1.0e6 + 0.25, 1.0e6 + 4096.75, false, false},
+        {"tiny span", -3.0e-9, 5.0e-9, false, false},
+        {"reversed", -2.0, 7.5, true, false},
+        {"logarithmic", 1.0, 1.0e4, false, true},
+    };
+    QCustomPlot plot;
+    plot.resize(SIZE);
+    for (const Case& c : cases)
+        for (QCPAxis* axis : {plot.xAxis, plot.yAxis}) {
+            axis->setRange(c.lower, c.upper);
+            axis->setRangeReversed(c.reversed);
+            axis->setScaleType(c.logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+            plot.replot();
+            const AxisPixels pixels(axis);
+            for (int i = -20; i <= 120; ++i) {
+                const double value = c.lower + (c.upper - c.lower) * i / 100.0 + 1.0e-3 * i * i;
+                if (c.logarithmic && value <= 0) continue;
+                ASSERT_EQ(pixels(value), axis->coordToPixel(value)) << c.name << " at " << value;
+            }
+        }
+}
+
+}  // namespace
+}  // namespace tavrel::testing
