@@ -30,6 +30,9 @@ public:
 
     void add(const Field& field);
     void add_missing();
+    /// For a column of integers or reals: the number at begin when it makes up the whole field,
+    /// added as add() would; returns where the field ends, or null (nothing added) otherwise.
+    const char* add_number(const char* begin, const char* end, const Tokenizer& tokenizer);
 
     ColumnKind kind() const noexcept { return kind_; }
     std::size_t rows() const noexcept { return rows_; }

@@ -18,10 +18,10 @@ std::string_view strip_blanks(std::string_view s) noexcept {
 }
 
 /// A leading "+" that from_chars does not take; a second sign after it is no number.
-bool drop_plus(std::string_view& s) noexcept {
-    if (s.empty() || s.front() != '+') return true;
-    s.remove_prefix(1);
-    return !s.empty() && s.front() != '+' && s.front() != '-';
+bool drop_plus(const char*& begin, const char* end) noexcept {
+    if (begin == end || *begin != '+') return true;
+    ++begin;
+    return begin != end && *begin != '+' && *begin != '-';
 }
 
 bool equals_ignoring_case(std::string_view s, std::string_view lower_word) noexcept {
@@ -39,16 +39,78 @@ bool is_missing_word(std::string_view s) noexcept {
     return std::find(WORDS.begin(), WORDS.end(), s) != WORDS.end();
 }
 
+const char* integer_prefix(const char* begin, const char* end, std::int64_t& out) noexcept {
+    if (!drop_plus(begin, end)) return nullptr;
+    const auto [stop, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() ? stop : nullptr;
+}
+
+namespace {
+
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+/// The digits from p on added to value; returns how many there were.
+std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) noexcept {
+    const char* first = p;
+    while (p != end && is_digit(*p)) {
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    return static_cast<std::size_t>(p - first);
+}
+
+/// The short decimals most files hold (at most 19 digits, a value below 2^53 and a power of ten
+/// within 22): a product or quotient of two exact doubles, so rounded once, as fast_float
+/// rounds. Null for any other text, which fast_float then reads.
+const char* short_decimal(const char* begin, const char* end, double& out) noexcept {
+    static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr std::uint64_t EXACT = std::uint64_t{1} << 53;
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = read_digits(p, end, mantissa);
+    std::int64_t exponent = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        const std::size_t fraction = read_digits(p, end, mantissa);
+        digits += fraction;
+        exponent = -static_cast<std::int64_t>(fraction);
+    }
+    if (digits == 0 || digits > 19 || mantissa > EXACT) return nullptr;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        const bool minus = q != end && *q == '-';
+        if (q != end && (*q == '-' || *q == '+')) ++q;
+        std::uint64_t e = 0;
+        const std::size_t n = read_digits(q, end, e);
+        if (n == 0 || n > 4) return nullptr;
+        exponent += minus ? -static_cast<std::int64_t>(e) : static_cast<std::int64_t>(e);
+        p = q;
+    }
+    if (exponent < -22 || exponent > 22) return nullptr;
+    const double m = static_cast<double>(mantissa);
+    const double value = exponent < 0 ? m / POWERS[-exponent] : m * POWERS[exponent];
+    out = negative ? -value : value;
+    return p;
+}
+
+}  // namespace
+
+const char* real_prefix(const char* begin, const char* end, double& out) noexcept {
+    if (!drop_plus(begin, end) || begin == end) return nullptr;
+    if (const char* stop = short_decimal(begin, end, out)) return stop;
+    const auto [stop, ec] = fast_float::from_chars(begin, end, out);
+    return ec == std::errc() || ec == std::errc::result_out_of_range ? stop : nullptr;
+}
+
 bool parse_integer(std::string_view s, std::int64_t& out) noexcept {
-    if (!drop_plus(s)) return false;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+    return !s.empty() && integer_prefix(s.data(), s.data() + s.size(), out) == s.data() + s.size();
 }
 
 bool parse_real(std::string_view s, double& out) noexcept {
-    if (!drop_plus(s) || s.empty()) return false;
-    const auto [end, ec] = fast_float::from_chars(s.data(), s.data() + s.size(), out);
-    return end == s.data() + s.size() && (ec == std::errc() || ec == std::errc::result_out_of_range);
+    return !s.empty() && real_prefix(s.data(), s.data() + s.size(), out) == s.data() + s.size();
 }
 
 FieldValue classify(std::string_view text) noexcept {

@@ -1,6 +1,7 @@
 #include "csv/tokenizer.h"
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 
 #include "kaldex/csv.h"
@@ -60,6 +61,9 @@ Tokenizer::Tokenizer(std::string_view text, const Dialect& dialect, std::size_t 
     for (unsigned char c : {'\n', '\r', '#'}) stops_[c] = true;
     stops_[static_cast<unsigned char>(first_)] = true;
     if (mode_ == Dialect::Mode::Whitespace) stops_['\t'] = true;
+    const auto d = static_cast<unsigned char>(first_);
+    const bool number_byte = std::isalnum(d) || std::strchr("+-._()", d) != nullptr;
+    quick_ = mode_ != Dialect::Mode::Text && !number_byte;
 }
 
 bool Tokenizer::at_delimiter() const noexcept {
