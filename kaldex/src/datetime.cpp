@@ -1,5 +1,6 @@
 #include "kaldex/datetime.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kaldex {
@@ -87,15 +88,18 @@ std::optional<std::int64_t> parse_plain_form(std::string_view s) noexcept {
     if ((y1 | y2 | mo | d | hh | mm | ss) < 0 || hh > 23 || mm > 59 || ss > 60) return std::nullopt;
     std::int64_t fraction_ns = 0;
     if (s.size() > SECONDS_END) {
+        // Digits past the ninth are below a nanosecond and count for nothing.
+        static constexpr std::int64_t SCALE[] = {1'000'000'000, 100'000'000, 10'000'000, 1'000'000, 100'000,
+                                                 10'000,        1'000,       100,        10,        1};
         if (s[SECONDS_END] != '.' && s[SECONDS_END] != ',') return std::nullopt;
-        std::size_t i = SECONDS_END + 1;
-        if (i == s.size()) return std::nullopt;
-        std::int64_t scale = 100'000'000;
-        for (; i < s.size(); ++i) {
+        const std::size_t first = SECONDS_END + 1;
+        if (first == s.size()) return std::nullopt;
+        std::int64_t fraction = 0;
+        for (std::size_t i = first; i < s.size(); ++i) {
             if (!is_digit(s[i])) return std::nullopt;
-            fraction_ns += (s[i] - '0') * scale;
-            scale /= 10;
+            if (i - first < 9) fraction = fraction * 10 + (s[i] - '0');
         }
+        fraction_ns = fraction * SCALE[std::min<std::size_t>(s.size() - first, 9)];
     }
     const auto day_ns = date_ns(static_cast<unsigned>(y1 * 100 + y2), static_cast<unsigned>(mo), static_cast<unsigned>(d));
     if (!day_ns) return std::nullopt;

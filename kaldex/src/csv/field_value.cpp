@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cctype>
 #include <charconv>
 
@@ -49,14 +51,45 @@ namespace {
 
 constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-/// The digits from p on added to value; returns how many there were.
-std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) noexcept {
-    const char* first = p;
-    while (p != end && is_digit(*p)) {
-        value = value * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
+/// The digits from p on, at most eight and none at or past end, appended to value; returns how
+/// many. Eight bytes at a time where the text allows: a byte is flagged when it is no digit,
+/// and borrows and carries only run from a flagged byte to later ones, so the first flag is exact.
+std::size_t digit_block(const char*& p, const char* end, std::uint64_t& value) noexcept {
+    static constexpr std::uint64_t SCALE[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+    if (end - p < 8) {
+        const char* first = p;
+        while (p != end && is_digit(*p)) {
+            value = value * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+        }
+        return static_cast<std::size_t>(p - first);
     }
-    return static_cast<std::size_t>(p - first);
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t x = word - 0x3030303030303030ULL;
+    const std::uint64_t flags = (x | (x + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    const auto n = flags == 0 ? std::size_t{8} : static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    if (n == 0) return 0;
+    // The n digits moved to the top bytes, zeros before them, then summed in pairs, fours, eights.
+    std::uint64_t v = x << (8 * (8 - n));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+    value = value * SCALE[n] + v;
+    p += n;
+    return n;
+}
+
+/// The digits from p on appended to value; returns how many.
+std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) noexcept {
+    std::size_t total = 0;
+    std::size_t n = 0;
+    do {
+        n = digit_block(p, end, value);
+        total += n;
+    } while (n == 8);
+    return total;
 }
 
 /// The short decimals most files hold (at most 19 digits, a value below 2^53 and a power of ten
@@ -66,9 +99,9 @@ const char* short_decimal(const char* begin, const char* end, double& out) noexc
     static constexpr double POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr std::uint64_t EXACT = std::uint64_t{1} << 53;
-    const char* p = begin;
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
+    // Signs are as often one as the other in measured data: no branch on them.
+    const bool negative = *begin == '-';
+    const char* p = begin + (negative ? 1 : 0);
     std::uint64_t mantissa = 0;
     std::size_t digits = read_digits(p, end, mantissa);
     std::int64_t exponent = 0;
@@ -92,7 +125,7 @@ const char* short_decimal(const char* begin, const char* end, double& out) noexc
     if (exponent < -22 || exponent > 22) return nullptr;
     const double m = static_cast<double>(mantissa);
     const double value = exponent < 0 ? m / POWERS[-exponent] : m * POWERS[exponent];
-    out = negative ? -value : value;
+    out = std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) | (std::uint64_t{negative} << 63));
     return p;
 }
 
