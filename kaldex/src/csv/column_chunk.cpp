@@ -80,24 +80,6 @@ bool ColumnChunk::add_real(std::string_view text) {
     return true;
 }
 
-const char* ColumnChunk::add_number(const char* begin, const char* end, const Tokenizer& tokenizer) {
-    const char* stop = nullptr;
-    std::uint64_t bits = 0;
-    if (kind_ == ColumnKind::Real) {
-        double value = 0.0;
-        stop = real_prefix(begin, end, value);
-        bits = std::bit_cast<std::uint64_t>(value);
-    } else if (kind_ == ColumnKind::Integer) {
-        std::int64_t value = 0;
-        stop = integer_prefix(begin, end, value);
-        bits = static_cast<std::uint64_t>(value);
-    }
-    if (stop == nullptr || !tokenizer.ends_field(stop)) return nullptr;
-    push_cell(bits);
-    ++rows_;
-    return stop;
-}
-
 void ColumnChunk::add_missing() {
     switch (kind_) {
         case ColumnKind::Empty: break;
@@ -110,11 +92,6 @@ void ColumnChunk::add_missing() {
         case ColumnKind::Text: texts_->push_absent(); break;
     }
     ++rows_;
-}
-
-void ColumnChunk::push_cell(std::uint64_t bits) {
-    cells_.push_back(bits);
-    if (!present_.empty()) present_.push_back(1);
 }
 
 void ColumnChunk::mark_missing() {

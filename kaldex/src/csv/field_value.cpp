@@ -54,7 +54,7 @@ constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 /// The digits from p on, at most eight and none at or past end, appended to value; returns how
 /// many. Eight bytes at a time where the text allows: a byte is flagged when it is no digit,
 /// and borrows and carries only run from a flagged byte to later ones, so the first flag is exact.
-std::size_t digit_block(const char*& p, const char* end, std::uint64_t& value) noexcept {
+[[gnu::always_inline]] inline std::size_t digit_block(const char*& p, const char* end, std::uint64_t& value) noexcept {
     static constexpr std::uint64_t SCALE[] = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
     if (end - p < 8) {
         const char* first = p;
@@ -82,7 +82,7 @@ std::size_t digit_block(const char*& p, const char* end, std::uint64_t& value) n
 }
 
 /// The digits from p on appended to value; returns how many.
-std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) noexcept {
+[[gnu::always_inline]] inline std::size_t read_digits(const char*& p, const char* end, std::uint64_t& value) noexcept {
     std::size_t total = 0;
     std::size_t n = 0;
     do {

@@ -97,6 +97,17 @@ private:
     std::size_t unterminated_at_ = 0;
 };
 
+inline bool Tokenizer::at_delimiter() const noexcept {
+    if (text_[pos_] != first_) return false;
+    if (mode_ == Dialect::Mode::Byte) return true;
+    return end_ - pos_ >= delimiter_.size() && std::memcmp(text_ + pos_, delimiter_.data(), delimiter_.size()) == 0;
+}
+
+inline void Tokenizer::skip_blanks() noexcept {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (pos_ < end_ && blank(text_[pos_]) && !(mode_ != Dialect::Mode::Whitespace && at_delimiter())) ++pos_;
+}
+
 template <class Sink>
 bool Tokenizer::take_field(Sink& sink) {
     if constexpr (QuickSink<Sink>) {
