@@ -5,6 +5,7 @@
 #include <fast_float/fast_float.h>
 
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <random>
 #include <string>
@@ -71,6 +72,36 @@ TEST(CsvNumbers, DrawnDecimalsReadAsFastFloatReadsThem) {
         }
         ASSERT_EQ(stop, r.ptr) << s;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(ours), std::bit_cast<std::uint64_t>(theirs)) << s;
+    }
+}
+
+TEST(CsvNumbers, IntegersReadAsFromCharsReadsThem) {
+    std::vector<std::string> texts(std::begin(NUMBER_TEXTS), std::end(NUMBER_TEXTS));
+    for (std::size_t n = 1; n <= 21; ++n) {  // around the longest that cannot overflow
+        texts.emplace_back(n, '9');
+        texts.push_back("-" + std::string(n, '9'));
+        texts.push_back("-9" + std::string(n - 1, '0'));
+        texts.push_back("00" + std::string(n, '7') + ",1");
+    }
+    for (const char* edge : {"9223372036854775807", "9223372036854775808", "-9223372036854775808",
+                             "-9223372036854775809", "+12", "+-12", "-", "+", "-x"})
+        texts.emplace_back(edge);
+    for (const std::string& text : texts) {
+        for (const std::string& s : {text, text + ",0123456789abcdef"}) {
+            const char* b = s.data();
+            const char* e = b + s.size();
+            std::int64_t ours = -1;
+            const char* stop = csv::integer_prefix(b, e, ours);
+            const bool plus = *b == '+';
+            std::int64_t theirs = -2;
+            const auto r = std::from_chars(plus ? b + 1 : b, e, theirs);
+            if (r.ec != std::errc() || (plus && (b[1] == '+' || b[1] == '-'))) {
+                EXPECT_EQ(stop, nullptr) << s;
+                continue;
+            }
+            EXPECT_EQ(stop, r.ptr) << s;
+            EXPECT_EQ(ours, theirs) << s;
+        }
     }
 }
 

@@ -41,12 +41,6 @@ bool is_missing_word(std::string_view s) noexcept {
     return std::find(WORDS.begin(), WORDS.end(), s) != WORDS.end();
 }
 
-const char* integer_prefix(const char* begin, const char* end, std::int64_t& out) noexcept {
-    if (!drop_plus(begin, end)) return nullptr;
-    const auto [stop, ec] = std::from_chars(begin, end, out);
-    return ec == std::errc() ? stop : nullptr;
-}
-
 namespace {
 
 constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -130,6 +124,23 @@ const char* short_decimal(const char* begin, const char* end, double& out) noexc
 }
 
 }  // namespace
+
+const char* integer_prefix(const char* begin, const char* end, std::int64_t& out) noexcept {
+    if (!drop_plus(begin, end)) return nullptr;
+    // Up to 18 digits cannot overflow; longer ones, and anything odd, go to from_chars.
+    if (begin != end) {
+        const bool negative = *begin == '-';
+        const char* p = begin + (negative ? 1 : 0);
+        std::uint64_t value = 0;
+        const std::size_t digits = read_digits(p, end, value);
+        if (digits > 0 && digits <= 18) {
+            out = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+            return p;
+        }
+    }
+    const auto [stop, ec] = std::from_chars(begin, end, out);
+    return ec == std::errc() ? stop : nullptr;
+}
 
 const char* real_prefix(const char* begin, const char* end, double& out) noexcept {
     if (!drop_plus(begin, end) || begin == end) return nullptr;
