@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t MAPPED_FROM = std::size_t{1} << 18;
 // Blocks this large (whole columns, mostly) take huge pages where the system offers them on
 // request: a fault per 2 MiB instead of per 4 KiB, at most one partly used huge page per block.
-constexpr std::size_t HUGE_FROM = std::size_t{8} << 20;
+constexpr std::size_t HUGE_FROM = std::size_t{2} << 20;
 
 void ask_for_huge_pages(void* p, std::size_t bytes) noexcept {
 #ifdef MADV_HUGEPAGE
