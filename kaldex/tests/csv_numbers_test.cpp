@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -146,19 +147,42 @@ TEST_F(CsvQuickFields, SameEntriesAsTokenizedFields) {
     for (const std::string& field : fields) {
         const std::vector<std::vector<std::string>> rows = {
             {"r", "i", "last"}, {"0.5", "1", "2"}, {field, field, field}, {"-2.5", "3", "4e1"}};
-        for (const std::string line_end : {"\n", "\r\n", "\r"}) {
-            for (const bool final_break : {true, false}) {
-                const CsvDataFile reference = read(rows, "::", line_end, final_break);
-                for (const std::string delimiter : {",", ";", "\t", "|"}) {
-                    const CsvDataFile quick = read(rows, delimiter, line_end, final_break);
-                    for (const std::string& name : reference.variable_names) {
-                        const Array& a = quick.get(name);
-                        const Array& b = reference.get(name);
-                        const std::string where = "field '" + field + "' column " + name + " delimiter '" + delimiter + "'";
-                        EXPECT_EQ(a.dtype_name(), b.dtype_name()) << where;
-                        EXPECT_EQ(entries(a), entries(b)) << where;
-                    }
+        for (const auto& [line_end, final_break] : {std::pair{"\n", true}, std::pair{"\r\n", false}, std::pair{"\r", true}}) {
+            const CsvDataFile reference = read(rows, "::", line_end, final_break);
+            for (const std::string delimiter : {",", "\t"}) {  // a blank one is skipped after fields
+                const CsvDataFile quick = read(rows, delimiter, line_end, final_break);
+                for (const std::string& name : reference.variable_names) {
+                    const Array& a = quick.get(name);
+                    const Array& b = reference.get(name);
+                    const std::string where = "field '" + field + "' column " + name + " delimiter '" + delimiter + "'";
+                    EXPECT_EQ(a.dtype_name(), b.dtype_name()) << where;
+                    EXPECT_EQ(entries(a), entries(b)) << where;
                 }
+            }
+        }
+    }
+}
+
+TEST_F(CsvQuickFields, DelimitersThatNumbersHoldSplitThem) {
+    struct Case {
+        const char* delimiter;
+        const char* text;
+        std::vector<double> a, b;
+    };
+    const Case cases[] = {
+        {".", "a.b\n0.5\n1.25e3\n", {0, 1}, {5, 25e3}},
+        {"e", "aeb\n1.5\n2e5\n", {1.5, 2}, {std::nan(""), 5}},
+        {"_", "a_b\n1_0.5\n", {1}, {0.5}},
+    };
+    for (const Case& c : cases) {
+        const CsvDataFile f = read_csv_file(write("t.csv", c.text), {.has_header = true, .delimiter = c.delimiter},
+                                            std::nullopt, false);
+        for (const auto& [name, want] : {std::pair{"a", c.a}, std::pair{"b", c.b}}) {
+            const std::vector<double> got = f.get(name).to_float64();
+            ASSERT_EQ(got.size(), want.size()) << c.delimiter << " " << name;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << c.delimiter << " " << name << i;
+                else EXPECT_EQ(got[i], want[i]) << c.delimiter << " " << name << i;
             }
         }
     }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 namespace kaldex::csv {
 

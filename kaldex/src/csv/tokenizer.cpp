@@ -1,7 +1,6 @@
 #include "csv/tokenizer.h"
 
 #include <bit>
-#include <cctype>
 #include <cstdint>
 
 #include "kaldex/csv.h"
@@ -15,6 +14,13 @@ namespace kaldex::csv {
 namespace {
 
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+/// Bytes that numbers (nan(...) and infinity included) are written with.
+constexpr bool may_be_in_number(char c) noexcept {
+    const char lower = static_cast<char>(c | 0x20);
+    return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') ||
+           std::string_view("+-._()").find(c) != std::string_view::npos;
+}
 
 std::string_view view(const char* text, std::size_t begin, std::size_t end) noexcept {
     return {text + begin, end - begin};
@@ -65,9 +71,7 @@ Tokenizer::Tokenizer(std::string_view text, const Dialect& dialect, std::size_t 
     for (unsigned char c : {'\n', '\r', '#'}) stops_[c] = true;
     stops_[static_cast<unsigned char>(first_)] = true;
     if (mode_ == Dialect::Mode::Whitespace) stops_['\t'] = true;
-    const auto d = static_cast<unsigned char>(first_);
-    const bool number_byte = std::isalnum(d) || std::strchr("+-._()", d) != nullptr;
-    quick_ = mode_ != Dialect::Mode::Text && !number_byte;
+    quick_ = mode_ != Dialect::Mode::Text && !may_be_in_number(first_);
 }
 
 bool Tokenizer::at_na_token() const noexcept {
