@@ -67,7 +67,7 @@ constexpr int two_digits(std::string_view s, std::size_t i) noexcept {
 }
 
 /// Nanoseconds since the epoch of a valid date, or nothing out of the nanosecond range.
-std::optional<std::int64_t> date_ns(unsigned year, unsigned month, unsigned day) noexcept {
+[[gnu::always_inline]] inline std::optional<std::int64_t> date_ns(unsigned year, unsigned month, unsigned day) noexcept {
     if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
     // Nanosecond instants span the years 1677 to 2262 only.
     const std::int64_t days = days_from_civil(year, month, day);
