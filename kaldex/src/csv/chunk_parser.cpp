@@ -20,6 +20,10 @@ struct ChunkSink {
     void field(std::size_t j, const Field& f) {
         if (j < columns.size() && wanted[j]) columns[j].add(f);
     }
+    const char* quick_field(std::size_t j, const char* begin, const char* end, const Tokenizer& tokenizer) {
+        if (j >= columns.size() || !wanted[j]) return nullptr;
+        return columns[j].add_number(begin, end, tokenizer);
+    }
 };
 
 struct RecoverySink {

@@ -94,11 +94,6 @@ void ColumnChunk::add_missing() {
     ++rows_;
 }
 
-void ColumnChunk::push_cell(std::uint64_t bits) {
-    cells_.push_back(bits);
-    if (!present_.empty()) present_.push_back(1);
-}
-
 void ColumnChunk::mark_missing() {
     if (present_.empty()) present_.append(rows_, 1);
     present_.push_back(0);

@@ -2,10 +2,13 @@
 // One column's entries within one chunk of rows, kept in the narrowest type that holds them all
 // so far: nothing but missing entries, integers, reals, true/false words, or text.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "csv/field_value.h"
 #include "csv/growable_buffer.h"
 #include "csv/tokenizer.h"
 #include "kaldex/array.h"
@@ -30,6 +33,9 @@ public:
 
     void add(const Field& field);
     void add_missing();
+    /// For a column of integers or reals: the number at begin when it makes up the whole field,
+    /// added as add() would; returns where the field ends, or null (nothing added) otherwise.
+    const char* add_number(const char* begin, const char* end, const Tokenizer& tokenizer);
 
     ColumnKind kind() const noexcept { return kind_; }
     std::size_t rows() const noexcept { return rows_; }
@@ -63,5 +69,29 @@ private:
     std::optional<TextVectorBuilder> texts_;  // made when the chunk turns to text
     std::vector<Array> text_pieces_;          // recovered texts, before those of texts_
 };
+
+// Inline: these run once for every number of a table.
+inline void ColumnChunk::push_cell(std::uint64_t bits) {
+    cells_.push_back(bits);
+    if (!present_.empty()) present_.push_back(1);
+}
+
+inline const char* ColumnChunk::add_number(const char* begin, const char* end, const Tokenizer& tokenizer) {
+    const char* stop = nullptr;
+    std::uint64_t bits = 0;
+    if (kind_ == ColumnKind::Real) {
+        double value = 0.0;
+        stop = real_prefix(begin, end, value);
+        bits = std::bit_cast<std::uint64_t>(value);
+    } else if (kind_ == ColumnKind::Integer) {
+        std::int64_t value = 0;
+        stop = integer_prefix(begin, end, value);
+        bits = static_cast<std::uint64_t>(value);
+    }
+    if (stop == nullptr || !tokenizer.ends_field(stop)) return nullptr;
+    push_cell(bits);
+    ++rows_;
+    return stop;
+}
 
 }  // namespace kaldex::csv

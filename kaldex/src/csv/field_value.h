@@ -24,6 +24,11 @@ bool parse_integer(std::string_view text, std::int64_t& out) noexcept;
 /// A decimal real (digits, fraction, exponent, or nan / inf / infinity) with an optional sign.
 bool parse_real(std::string_view text, double& out) noexcept;
 
+/// The longest prefix of [begin, end) that parse_integer or parse_real would take whole: its
+/// end, or null when there is none. The text ends where the first byte no number holds is.
+const char* integer_prefix(const char* begin, const char* end, std::int64_t& out) noexcept;
+const char* real_prefix(const char* begin, const char* end, double& out) noexcept;
+
 /// The class of a field's value; surrounding blanks do not count.
 FieldValue classify(std::string_view text) noexcept;
 

@@ -13,6 +13,18 @@ namespace kaldex::csv {
 namespace {
 
 constexpr std::size_t MAPPED_FROM = std::size_t{1} << 18;
+// Blocks this large (whole columns, mostly) take huge pages where the system offers them on
+// request: a fault per 2 MiB instead of per 4 KiB, at most one partly used huge page per block.
+constexpr std::size_t HUGE_FROM = std::size_t{2} << 20;
+
+void ask_for_huge_pages(void* p, std::size_t bytes) noexcept {
+#ifdef MADV_HUGEPAGE
+    if (bytes >= HUGE_FROM) ::madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 void* map_pages(std::size_t bytes) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -59,6 +71,7 @@ void GrowableBytes::grow(std::size_t bytes) {
         data_ = p;
     }
     capacity_ = wanted;
+    if (mapped_) ask_for_huge_pages(data_, capacity_);
 }
 
 void GrowableBytes::release() noexcept {

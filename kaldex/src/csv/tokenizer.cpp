@@ -5,11 +5,22 @@
 
 #include "kaldex/csv.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kaldex::csv {
 
 namespace {
 
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+
+/// Bytes that numbers (nan(...) and infinity included) are written with.
+constexpr bool may_be_in_number(char c) noexcept {
+    const char lower = static_cast<char>(c | 0x20);
+    return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z') ||
+           std::string_view("+-._()").find(c) != std::string_view::npos;
+}
 
 std::string_view view(const char* text, std::size_t begin, std::size_t end) noexcept {
     return {text + begin, end - begin};
@@ -60,12 +71,7 @@ Tokenizer::Tokenizer(std::string_view text, const Dialect& dialect, std::size_t 
     for (unsigned char c : {'\n', '\r', '#'}) stops_[c] = true;
     stops_[static_cast<unsigned char>(first_)] = true;
     if (mode_ == Dialect::Mode::Whitespace) stops_['\t'] = true;
-}
-
-bool Tokenizer::at_delimiter() const noexcept {
-    if (text_[pos_] != first_) return false;
-    if (mode_ == Dialect::Mode::Byte) return true;
-    return end_ - pos_ >= delimiter_.size() && std::memcmp(text_ + pos_, delimiter_.data(), delimiter_.size()) == 0;
+    quick_ = mode_ != Dialect::Mode::Text && !may_be_in_number(first_);
 }
 
 bool Tokenizer::at_na_token() const noexcept {
@@ -77,10 +83,6 @@ bool Tokenizer::at_na_token() const noexcept {
     if (c == '\n' || c == '\r' || is_blank(c)) return true;
     if (mode_ == Dialect::Mode::Whitespace || c != first_) return false;
     return end_ - next >= delimiter_.size() && std::memcmp(text_ + next, delimiter_.data(), delimiter_.size()) == 0;
-}
-
-void Tokenizer::skip_blanks() noexcept {
-    while (pos_ < end_ && is_blank(text_[pos_]) && !(mode_ != Dialect::Mode::Whitespace && at_delimiter())) ++pos_;
 }
 
 void Tokenizer::skip_line() noexcept {
@@ -104,11 +106,30 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) noexcep
 }  // namespace
 
 void Tokenizer::skip_to_stop() noexcept {
-    // Eight bytes at a time to the first byte that may end the field; the lowest hit is the
-    // first byte in memory on a little-endian machine.
+    // Sixteen bytes at a time to the first byte that may end the field (then eight at a time);
+    // the lowest hit is the first byte in memory on a little-endian machine.
     static_assert(std::endian::native == std::endian::little);
     const auto delimiter = static_cast<unsigned char>(first_);
     const bool tabs = mode_ == Dialect::Mode::Whitespace;
+#if defined(__SSE2__)
+    const __m128i d = _mm_set1_epi8(static_cast<char>(delimiter));
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i hash = _mm_set1_epi8('#');
+    const __m128i tab = _mm_set1_epi8(tabs ? '\t' : static_cast<char>(delimiter));
+    while (end_ - pos_ >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + pos_));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, d), _mm_cmpeq_epi8(x, lf)),
+                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, hash)),
+                                                      _mm_cmpeq_epi8(x, tab)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) {
+            pos_ += static_cast<std::size_t>(std::countr_zero(mask));
+            return;
+        }
+        pos_ += 16;
+    }
+#endif
     while (end_ - pos_ >= 8) {
         std::uint64_t word;
         std::memcpy(&word, text_ + pos_, sizeof word);
