@@ -241,13 +241,22 @@ TEST(MatNumericDecoder, LargeFilesMixingClassesDecodeAsMatioDecodesThem) {
     }
 }
 
-TEST(MatNumericDecoder, ScipyFilesDecodeAsMatioDecodesThem) {
+// The fixtures: written by scipy, or laid out by the generator and read back by scipy.
+TEST(MatNumericDecoder, FixturesDecodeAsMatioDecodesThem) {
     for (const char* name : {"numeric_v5.mat", "numeric_v5z.mat", "nested_v5.mat", "nested_v5z.mat", "text_v5z.mat",
-                             "object_v5z.mat", "opaque_v5.mat", "level4.mat"}) {
+                             "object_v5z.mat", "opaque_v5.mat", "level4.mat", "laid_out/stored_types_le.mat",
+                             "laid_out/stored_types_lez.mat", "laid_out/stored_types_be.mat",
+                             "laid_out/stored_types_bez.mat"}) {
         SCOPED_TRACE(name);
         expect_same_records(mat::load_classic(mat_fixture(name)),
                             mat::load_classic(mat_fixture(name), NumericDecoder::Matio));
     }
+    // What scipy.io.loadmat(mat_dtype=True) read back when the generator checked the file.
+    const MatFile file = mat::load_classic(mat_fixture("laid_out/stored_types_bez.mat"));
+    const Array& from_i16 = file.variables.at("from_i16").as_array();
+    EXPECT_EQ(from_i16.dtype(), DType::Float64);
+    EXPECT_EQ(from_i16.real_at(1), 5.0);  // element (0, 1) of [[-3, 5], [4, -6]]
+    EXPECT_EQ(file.variables.at("int32_from_double").as_array().dtype(), DType::Int32);
 }
 
 /// A file of one variable, plain or compressed, for damaging.
