@@ -10,11 +10,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kaldex/errors.h"
 #include "kaldex/mat.h"
 #include "kaldex/paths.h"
+#include "mat/adler32.h"
 #include "mat/classic_reader.h"
 #include "mat_test_support.h"
 #include "test_support.h"
@@ -59,6 +61,20 @@ struct Variable {
     bool logical = false;
     bool global = false;
 };
+
+Variable variable(std::string name, std::uint32_t class_type, std::uint32_t stored, std::vector<std::int32_t> dims,
+                  std::vector<double> real, std::vector<double> imag = {}, bool logical = false, bool global = false) {
+    Variable v;
+    v.name = std::move(name);
+    v.class_type = class_type;
+    v.stored = stored;
+    v.dims = std::move(dims);
+    v.real = std::move(real);
+    v.imag = std::move(imag);
+    v.logical = logical;
+    v.global = global;
+    return v;
+}
 
 /// Level-5 bytes in either byte order.
 class Layout {
@@ -150,26 +166,26 @@ std::vector<Variable> variables() {
             std::vector<double> values = {0, 1, 2, 100, 120};
             if (stored == MI_SINGLE || stored == MI_DOUBLE) values.push_back(2.5);  // cut towards zero
             if (class_signed && is_signed_or_real(stored)) values.push_back(-3);
-            out.push_back({"c" + std::to_string(c) + "_s" + std::to_string(stored), c, stored,
-                           {1, static_cast<std::int32_t>(values.size())}, values});
+            out.push_back(variable("c" + std::to_string(c) + "_s" + std::to_string(stored), c, stored,
+                           {1, static_cast<std::int32_t>(values.size())}, values));
         }
     }
-    out.push_back({"z_double", CLASS_DOUBLE, MI_INT16, {2, 2}, {1, -2, 3, 4}, {0, 5, -6, 7}});
-    out.push_back({"z_single", CLASS_SINGLE, MI_SINGLE, {1, 3}, {1.5, 2, 3}, {-1, 0, 0.25}});
-    out.push_back({"z_int32", CLASS_INT32, MI_INT8, {3, 1}, {1, 2, 3}, {4, 5, -6}});
-    out.push_back({"z_scalar", CLASS_DOUBLE, MI_UINT8, {1, 1}, {9}, {4}});
-    out.push_back({"flags", CLASS_UINT8, MI_UINT8, {1, 4}, {1, 0, 2, 1}, {}, true});
-    out.push_back({"flag_grid", CLASS_DOUBLE, MI_UINT8, {2, 3}, {1, 0, 0, 1, 1, 0}, {}, true});
-    out.push_back({"kept", CLASS_DOUBLE, MI_DOUBLE, {1, 2}, {7, 8}, {}, false, true});
-    out.push_back({"column", CLASS_DOUBLE, MI_UINT16, {4, 1}, {1, 2, 3, 4}});
-    out.push_back({"grid", CLASS_DOUBLE, MI_DOUBLE, {2, 3}, {0, 1, 2, 3, 4, 5}});
-    out.push_back({"cube", CLASS_INT32, MI_INT16, {2, 3, 2}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}});
-    out.push_back({"unit_dims", CLASS_SINGLE, MI_INT8, {1, 3, 1, 2}, {1, 2, 3, 4, 5, 6}});
-    out.push_back({"scalar", CLASS_DOUBLE, MI_UINT8, {1, 1}, {42}});
-    out.push_back({"single_scalar", CLASS_SINGLE, MI_SINGLE, {1, 1}, {0.1}});
-    out.push_back({"int_pair", CLASS_INT32, MI_INT16, {1, 2}, {-7, 7}});
-    out.push_back({"empty", CLASS_DOUBLE, MI_DOUBLE, {0, 0}, {}});
-    out.push_back({"empty_rows", CLASS_UINT8, MI_UINT8, {0, 3}, {}});
+    out.push_back(variable("z_double", CLASS_DOUBLE, MI_INT16, {2, 2}, {1, -2, 3, 4}, {0, 5, -6, 7}));
+    out.push_back(variable("z_single", CLASS_SINGLE, MI_SINGLE, {1, 3}, {1.5, 2, 3}, {-1, 0, 0.25}));
+    out.push_back(variable("z_int32", CLASS_INT32, MI_INT8, {3, 1}, {1, 2, 3}, {4, 5, -6}));
+    out.push_back(variable("z_scalar", CLASS_DOUBLE, MI_UINT8, {1, 1}, {9}, {4}));
+    out.push_back(variable("flags", CLASS_UINT8, MI_UINT8, {1, 4}, {1, 0, 2, 1}, {}, true));
+    out.push_back(variable("flag_grid", CLASS_DOUBLE, MI_UINT8, {2, 3}, {1, 0, 0, 1, 1, 0}, {}, true));
+    out.push_back(variable("kept", CLASS_DOUBLE, MI_DOUBLE, {1, 2}, {7, 8}, {}, false, true));
+    out.push_back(variable("column", CLASS_DOUBLE, MI_UINT16, {4, 1}, {1, 2, 3, 4}));
+    out.push_back(variable("grid", CLASS_DOUBLE, MI_DOUBLE, {2, 3}, {0, 1, 2, 3, 4, 5}));
+    out.push_back(variable("cube", CLASS_INT32, MI_INT16, {2, 3, 2}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    out.push_back(variable("unit_dims", CLASS_SINGLE, MI_INT8, {1, 3, 1, 2}, {1, 2, 3, 4, 5, 6}));
+    out.push_back(variable("scalar", CLASS_DOUBLE, MI_UINT8, {1, 1}, {42}));
+    out.push_back(variable("single_scalar", CLASS_SINGLE, MI_SINGLE, {1, 1}, {0.1}));
+    out.push_back(variable("int_pair", CLASS_INT32, MI_INT16, {1, 2}, {-7, 7}));
+    out.push_back(variable("empty", CLASS_DOUBLE, MI_DOUBLE, {0, 0}, {}));
+    out.push_back(variable("empty_rows", CLASS_UINT8, MI_UINT8, {0, 3}, {}));
     return out;
 }
 
@@ -232,8 +248,9 @@ TEST(MatNumericDecoder, LargeFilesMixingClassesDecodeAsMatioDecodesThem) {
         std::string bytes = layout.header();
         int k = 0;
         for (const char* fixture : {"text_v5z.mat", "nested_v5.mat", "numeric_v5z.mat", "nested_v5z.mat"}) {
-            bytes += layout.element({"wave" + std::to_string(k++), CLASS_DOUBLE, MI_DOUBLE,
-                                     {1, static_cast<std::int32_t>(wave.size())}, wave}, compressed);
+            bytes += layout.element(variable("wave" + std::to_string(k++), CLASS_DOUBLE, MI_DOUBLE,
+                                             {1, static_cast<std::int32_t>(wave.size())}, wave),
+                                    compressed);
             bytes += file_bytes(mat_fixture(fixture)).substr(128);
         }
         const auto path = dir.write("large.mat", bytes);
@@ -276,7 +293,7 @@ TEST(MatNumericDecoder, DamagedDataFailsClearly) {
     TempDir dir;
     std::vector<double> samples(64);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<double>(i * i % 17);
-    const Variable wave{"wave", CLASS_DOUBLE, MI_DOUBLE, {1, 64}, samples};
+    const Variable wave = variable("wave", CLASS_DOUBLE, MI_DOUBLE, {1, 64}, samples);
     const std::string plain = one_variable(wave, false), packed = one_variable(wave, true);
     // Plain layout: tag at 128, flags at 136, dimensions at 152, name at 168, real part's tag at 184.
     std::string cut_stream = packed;
@@ -285,7 +302,7 @@ TEST(MatNumericDecoder, DamagedDataFailsClearly) {
     std::string garbled_stream = packed;
     for (std::size_t i = packed.size() - 30; i < packed.size() - 10; ++i)
         garbled_stream[i] = static_cast<char>(garbled_stream[i] ^ 0x5A);
-    const Variable short_imaginary{"z", CLASS_DOUBLE, MI_DOUBLE, {1, 4}, {1, 2, 3, 4}, {1, 2, 3}};
+    const Variable short_imaginary = variable("z", CLASS_DOUBLE, MI_DOUBLE, {1, 4}, {1, 2, 3, 4}, {1, 2, 3});
     const struct {
         const char* what;
         std::string bytes;
@@ -335,6 +352,26 @@ TEST(MatNumericDecoder, TruncatedAndCorruptedFilesNeverCrash) {
                 std::string damaged = bytes;
                 damaged[i] = static_cast<char>(damaged[i] ^ 0xA5);
                 survives(damaged);
+            }
+        }
+    }
+}
+
+// Our checksum of inflated data against zlib's: lengths around the vector width and the block
+// where the sums are reduced, every start within a vector, bytes that make the sums largest,
+// and a checksum carried on from an earlier part.
+TEST(MatAdler32, AgreesWithZlib) {
+    std::vector<unsigned char> bytes(3 * 5552 + 100);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((i * 131 + i / 7) & 0xFF);
+    const std::vector<unsigned char> full(bytes.size(), 0xFF);
+    for (const std::vector<unsigned char>* data : {&std::as_const(bytes), &full}) {
+        for (const std::size_t length : {0, 1, 31, 32, 33, 64, 5535, 5536, 5552, 5553, 11104, 16000}) {
+            for (std::size_t start = 0; start < 32; start += 5) {
+                const unsigned char* p = data->data() + start;
+                const std::uint32_t zlib = static_cast<std::uint32_t>(adler32(1, p, static_cast<uInt>(length)));
+                EXPECT_EQ(mat::adler32_update(1, p, length), zlib) << length << " from " << start;
+                const std::uint32_t carried = static_cast<std::uint32_t>(adler32(0x12345678 % 65521, p, static_cast<uInt>(length)));
+                EXPECT_EQ(mat::adler32_update(0x12345678 % 65521, p, length), carried) << length << " carried";
             }
         }
     }
