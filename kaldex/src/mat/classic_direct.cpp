@@ -186,8 +186,8 @@ std::shared_ptr<const void> read_part(Reader& reader, std::uint64_t& left, std::
         throw ElementDamage(std::string("the ") + what + " holds " + std::to_string(sub.nbytes) + " bytes for " +
                             std::to_string(count) + " elements");
     // count * size fits in the part's bytes; the class's type is at most eight times wider.
-    const std::uint64_t bytes = count * sizeof(T);
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw ElementDamage("too many elements");
+    const std::uint64_t bytes = count * sizeof(T);
     std::shared_ptr<T[]> samples =
         detail::allocating(bytes, [&] { return std::shared_ptr<T[]>(new T[static_cast<std::size_t>(count)]); });
     if (sub.small) {

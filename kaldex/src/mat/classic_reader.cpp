@@ -19,9 +19,10 @@ namespace kaldex::mat {
 
 namespace {
 
-// Files this large read their variables on several threads, each with a matio handle of its own
-// (matio keeps no shared state per file); results are placed by position. Compressed variables
-// inflate in parallel; plain ones are copied into fresh memory, which costs the kernel as much.
+// Files this large read their variables on several threads, each with a file stream and, when
+// its share holds classes that matio decodes, a matio handle of its own (matio keeps no shared
+// state per file); results are placed by position. Compressed variables inflate in parallel;
+// plain ones are copied into fresh memory, which costs the kernel as much.
 constexpr std::uint64_t PARALLEL_MIN_BYTES = 16u << 20;
 constexpr std::size_t MAX_THREADS = 8;
 
