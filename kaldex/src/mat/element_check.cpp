@@ -284,6 +284,9 @@ ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_
         }
         if (inner_type != MI_MATRIX) return {"compressed data that is not a variable", {}};
         if (inner_bytes > source.remaining_bound()) return {"compressed variable declares more bytes than it can hold", {}};
+        // matio reads a variable's header whatever its length says, sizing buffers by dimensions
+        // that an empty variable leaves unchecked.
+        if (inner_bytes == 0) return {"compressed variable of no bytes", {}};
         // Numeric variables are checked up to their data tag: inflating them twice would double the
         // cost of the largest files, and matio's buffers are bounded once the tag fits.
         MatrixWalk walk(source, swapped);
