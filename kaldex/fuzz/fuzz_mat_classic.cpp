@@ -1,6 +1,6 @@
-// Fuzzes the classic MAT path (the layout check, matio and the conversion to MAT values): every
-// input must give a record or a kaldex::Error. matio reads files, so each input goes through a
-// temporary file of this process.
+// Fuzzes the classic MAT path (the layout check, our numeric decoder, matio and the conversion to
+// MAT values): every input must give a record or a kaldex::Error. matio reads files, so each
+// input goes through a temporary file of this process.
 
 #include <unistd.h>
 

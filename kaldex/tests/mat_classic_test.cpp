@@ -146,7 +146,8 @@ TEST_F(MatClassic, DamagedFilesFailClearly) {
 // Inputs that the fuzzer found: a field-name length read past its buffer, a struct array of a
 // billion fieldless elements, sparse indices beyond the columns or of no integer type, a sparse
 // matrix whose dense form would take gigabytes, a field of unknown class whose dimensions matio
-// sizes by a damaged tag, a level-4 sparse matrix of a billion rows and no columns.
+// sizes by a damaged tag, a level-4 sparse matrix of a billion rows and no columns, a compressed
+// variable of no bytes whose header matio reads anyway, sizing its buffers by garbage dimensions.
 TEST_F(MatClassic, FuzzerFindingsFailClearly) {
     const std::filesystem::path folder = mat_fixture("damaged");
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -22,6 +22,7 @@ constexpr std::size_t DESCRIPTION_BYTES = 116;
 constexpr std::uint32_t MI_MATRIX = 14;
 constexpr std::uint32_t MI_COMPRESSED = 15;
 constexpr std::size_t LEVEL4_HEADER_BYTES = 20;
+constexpr std::uint32_t CLASS_DOUBLE = 6, CLASS_UINT64 = 15;  // the numeric classes lie between
 
 /// Positioned reads of a whole file with the byte order of the file.
 class FileBytes {
@@ -104,7 +105,8 @@ std::size_t walk_level5(FileBytes& file, const std::filesystem::path& path, Clas
         if (!check.damage.empty()) fail_damaged(path, where + ": " + check.damage);
         layout.names.push_back(std::move(check.name));
         if (type == MI_COMPRESSED) ++layout.n_compressed;
-        layout.compressed_spans.emplace_back(type == MI_COMPRESSED ? offset + 8 : 0, type == MI_COMPRESSED ? nbytes : 0);
+        const bool plain_numeric = check.class_type >= CLASS_DOUBLE && check.class_type <= CLASS_UINT64;
+        layout.places.push_back({offset + 8, nbytes, type == MI_COMPRESSED, plain_numeric});
         offset += 8 + nbytes;
         ++count;
     }
@@ -189,6 +191,7 @@ ClassicLayout check_classic_layout(const std::filesystem::path& path) {
         file.read(0, header.data(), header.size());
         if (is_level5(header, swapped)) {
             file.set_swapped(swapped);
+            layout.swapped = swapped;
             const std::uint16_t version = file.u16(&header[124]);
             layout.header = Level5Header{latin1_trimmed(header.data(), DESCRIPTION_BYTES),
                                          std::to_string(version >> 8) + "." + std::to_string(version & 0xFF)};

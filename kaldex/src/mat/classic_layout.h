@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "mat/classic_direct.h"
 
 namespace kaldex::mat {
 
@@ -23,8 +24,8 @@ struct ClassicLayout {
     std::size_t n_variables = 0;         // top-level data elements
     std::vector<std::string> names;      // level 5: each element's stored variable name
     std::size_t n_compressed = 0;        // level 5: elements that are compressed
-    /// Level 5: where each compressed element's deflate stream lies (0, 0 for the others).
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> compressed_spans;
+    std::vector<ElementPlace> places;    // level 5: where each element lies and how it is read
+    bool swapped = false;                // level 5: the file's byte order is not this machine's
     std::uint64_t file_bytes = 0;
 };
 

@@ -12,17 +12,17 @@ namespace kaldex::mat {
 
 namespace {
 
-/// Samples that stay in matio's own buffer: a vector read from the file is handed on without a
-/// copy, and the variable it came from lives as long as any array uses it.
-class MatioSamples final : public ElementStore {
+/// Samples that stay in the buffer they were read into (matio's or ours): a vector read from the
+/// file is handed on without a copy, and its owner lives as long as any array uses it.
+class SharedSamples final : public ElementStore {
 public:
-    MatioSamples(MatvarOwner owner, const void* data, std::size_t count)
+    SharedSamples(std::shared_ptr<const void> owner, const void* data, std::size_t count)
         : owner_(std::move(owner)), data_(data), count_(count) {}
     std::size_t size() const noexcept override { return count_; }
     const void* data() const noexcept override { return data_; }
 
 private:
-    MatvarOwner owner_;
+    std::shared_ptr<const void> owner_;
     const void* data_;
     std::size_t count_;
 };
@@ -55,12 +55,12 @@ Value single_element(const Array& array) {
     return array.at(0);
 }
 
-/// Real samples of class T in row-major order, shared with matio where no reordering is needed.
+/// Real samples of class T in row-major order, shared with their owner where no reordering is needed.
 template <class T>
-Array real_array(DType dtype, const T* data, const Shape& dims, const MatvarOwner& owner) {
+Array real_array(DType dtype, const T* data, const Shape& dims, const std::shared_ptr<const void>& owner) {
     const Shape shape = squeezed(dims);
     if (shape.size() <= 1 && owner)
-        return Array::from_store(dtype, shape, std::make_shared<MatioSamples>(owner, data, element_count(shape)));
+        return Array::from_store(dtype, shape, std::make_shared<SharedSamples>(owner, data, element_count(shape)));
     return Array::from_vector(dtype, to_row_major(data, dims), shape);
 }
 
@@ -97,6 +97,15 @@ Array typed_array(const matvar_t& var, const Shape& dims, const MatvarOwner& own
     return real_array(D, data, dims, owner);
 }
 
+template <DType D>
+Array typed_parts_array(const NumericParts& parts) {
+    using T = storage_t<D>;
+    const T* re = static_cast<const T*>(parts.real.get());
+    if (parts.imag) return complex_array(re, static_cast<const T*>(parts.imag.get()), parts.dims);
+    if (parts.logical) return logical_array(re, parts.dims);
+    return real_array(D, re, parts.dims, parts.real);
+}
+
 Array typed_array_of_class(DType dtype, const matvar_t& var, const Shape& dims, const MatvarOwner& owner) {
     switch (dtype) {
         case DType::Float64: return typed_array<DType::Float64>(var, dims, owner);
@@ -113,7 +122,30 @@ Array typed_array_of_class(DType dtype, const matvar_t& var, const Shape& dims, 
     }
 }
 
+Array parts_array(const NumericParts& parts) {
+    switch (parts.dtype) {
+        case DType::Float64: return typed_parts_array<DType::Float64>(parts);
+        case DType::Float32: return typed_parts_array<DType::Float32>(parts);
+        case DType::Int8: return typed_parts_array<DType::Int8>(parts);
+        case DType::UInt8: return typed_parts_array<DType::UInt8>(parts);
+        case DType::Int16: return typed_parts_array<DType::Int16>(parts);
+        case DType::UInt16: return typed_parts_array<DType::UInt16>(parts);
+        case DType::Int32: return typed_parts_array<DType::Int32>(parts);
+        case DType::UInt32: return typed_parts_array<DType::UInt32>(parts);
+        case DType::Int64: return typed_parts_array<DType::Int64>(parts);
+        case DType::UInt64: return typed_parts_array<DType::UInt64>(parts);
+        default: fail(ErrorKind::Format, "Cannot read MAT variable: unsupported class");
+    }
+}
+
 }  // namespace
+
+Value numeric_parts_value(const NumericParts& parts) {
+    const std::size_t count = element_count(parts.dims);
+    if (count == 0) return empty_value();
+    const Array array = parts_array(parts);
+    return count == 1 ? single_element(array) : Value(array);
+}
 
 Value numeric_value(const matvar_t& var, const MatvarOwner& owner) {
     const auto type = numeric_class(var.class_type);

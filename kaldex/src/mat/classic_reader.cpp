@@ -2,23 +2,27 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/parallel_for.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
+#include "mat/classic_direct.h"
 #include "mat/classic_layout.h"
 #include "mat/classic_values.h"
+#include "mat/element_check.h"
 #include "mat/matio_handles.h"
 
 namespace kaldex::mat {
 
 namespace {
 
-// Files this large read their variables on several threads, each with a matio handle of its own
-// (matio keeps no shared state per file); results are placed by position. Compressed variables
-// inflate in parallel; plain ones are copied into fresh memory, which costs the kernel as much.
+// Files this large read their variables on several threads, each with a file stream and, when
+// its share holds classes that matio decodes, a matio handle of its own (matio keeps no shared
+// state per file); results are placed by position. Compressed variables inflate in parallel;
+// plain ones are copied into fresh memory, which costs the kernel as much.
 constexpr std::uint64_t PARALLEL_MIN_BYTES = 16u << 20;
 constexpr std::size_t MAX_THREADS = 8;
 
@@ -51,23 +55,51 @@ void read_one(matvar_t* raw, std::size_t i, const ClassicLayout& layout, ReadVar
     slot.read = true;
 }
 
+bool read_by_us(const ClassicLayout& layout, std::size_t i, NumericDecoder decoder) {
+    return decoder == NumericDecoder::Ours && i < layout.places.size() && layout.places[i].plain_numeric;
+}
+
+void read_ourselves(std::ifstream& in, const std::filesystem::path& path, const ClassicLayout& layout, std::size_t i,
+                    ReadVariable& slot) {
+    try {
+        DirectVariable variable = read_plain_numeric(in, layout.places[i], layout.swapped);
+        slot.name = variable.name.empty() ? "__function_workspace__" : std::move(variable.name);
+        slot.global = variable.global;
+        slot.value = std::move(variable.value);
+        slot.read = true;
+    } catch (const ElementDamage& wrong) {
+        slot.error = damage(path, "variable " + std::to_string(i + 1) + ": " + wrong.what());
+    }
+}
+
 /// Reads the variables whose position modulo stride is share, passing over the others by their
 /// headers (cheap: matio skips the data by length). matio returns null both at the end
 /// and on failure, so the count from the layout walk tells them apart. A failure is kept in the
-/// slot of the variable being read, so that the first in file order is the one reported.
+/// slot of the variable being read, so that the first in file order is the one reported. Plain
+/// numeric variables are read by us; a share of nothing else never opens matio.
 void read_share(const std::filesystem::path& path, const ClassicLayout& layout, std::vector<ReadVariable>& slots,
-                std::size_t share, std::size_t stride) {
+                std::size_t share, std::size_t stride, NumericDecoder decoder) {
     std::size_t i = share;
     try {
+        bool needs_matio = false;
+        for (std::size_t j = share; j < layout.n_variables; j += stride) needs_matio |= !read_by_us(layout, j, decoder);
+        std::ifstream in(path, std::ios::binary);
         MatioMessages messages(false);
-        MatFileHandle file(Mat_Open(path.string().c_str(), MAT_ACC_RDONLY));
-        if (!file) {
+        MatFileHandle file(needs_matio ? Mat_Open(path.string().c_str(), MAT_ACC_RDONLY) : nullptr);
+        if (needs_matio && !file) {
             slots[share].error = damage(path, reason(messages, "matio cannot open it"));
+            return;
+        }
+        if (!in) {
+            slots[share].error = damage(path, "cannot open it again");
             return;
         }
         for (std::size_t j = 0; j < layout.n_variables; ++j) {
             i = j;
-            if (j % stride != share) {
+            const bool ours = read_by_us(layout, j, decoder);
+            if (ours && j % stride == share) read_ourselves(in, path, layout, j, slots[j]);
+            if (!file) continue;
+            if (ours || j % stride != share) {
                 MatVarHandle skipped(Mat_VarReadNextInfo(file.get()));
                 if (!skipped) return;  // this share's later variables stay unread, which fails
                 continue;
@@ -79,9 +111,9 @@ void read_share(const std::filesystem::path& path, const ClassicLayout& layout, 
                 return;
             }
             read_one(raw, j, layout, slots[j]);
-            if (j >= layout.compressed_spans.size()) continue;  // level 4: nothing is compressed
-            if (const auto [offset, nbytes] = layout.compressed_spans[j]; nbytes != 0) {
-                if (std::string wrong = check_compressed_stream(path, offset, nbytes); !wrong.empty())
+            if (j >= layout.places.size()) continue;  // level 4: nothing is compressed
+            if (const ElementPlace& place = layout.places[j]; place.compressed) {
+                if (std::string wrong = check_compressed_stream(path, place.offset, place.nbytes); !wrong.empty())
                     slots[j].error = damage(path, "variable " + std::to_string(j + 1) + ": " + wrong);
             }
         }
@@ -90,22 +122,24 @@ void read_share(const std::filesystem::path& path, const ClassicLayout& layout, 
     }
 }
 
-std::vector<ReadVariable> read_variables(const std::filesystem::path& path, const ClassicLayout& layout) {
+std::vector<ReadVariable> read_variables(const std::filesystem::path& path, const ClassicLayout& layout,
+                                         NumericDecoder decoder) {
     std::vector<ReadVariable> slots(layout.n_variables);
     if (slots.empty()) return slots;
     const MatioMessages hook;  // installs the capture before any worker starts
     const bool parallel = layout.n_variables >= 2 && layout.file_bytes >= PARALLEL_MIN_BYTES;
     const std::size_t shares =
         parallel ? std::min({detail::worker_count(), MAX_THREADS, layout.n_variables}) : std::size_t{1};
-    detail::parallel_for(shares, [&](std::size_t share) { read_share(path, layout, slots, share, shares); }, shares);
+    detail::parallel_for(
+        shares, [&](std::size_t share) { read_share(path, layout, slots, share, shares, decoder); }, shares);
     return slots;
 }
 
 }  // namespace
 
-MatFile load_classic(const std::filesystem::path& path) {
+MatFile load_classic(const std::filesystem::path& path, NumericDecoder decoder) {
     const ClassicLayout layout = check_classic_layout(path);
-    std::vector<ReadVariable> slots = read_variables(path, layout);
+    std::vector<ReadVariable> slots = read_variables(path, layout, decoder);
     MatFile record;
     record.path = path;
     record.format = "classic";

@@ -23,6 +23,19 @@ Value classic_value(const matvar_t& var, const MatvarOwner& owner);
 Shape matvar_dims(const matvar_t& var);
 
 Value numeric_value(const matvar_t& var, const MatvarOwner& owner);
+
+/// A numeric or logical matrix decoded by us: its parts in samples of its class's storage type,
+/// column-major, each holding at least the element count of dims.
+struct NumericParts {
+    DType dtype = DType::Float64;  // the class's type
+    Shape dims;                    // MATLAB's dimensions
+    bool logical = false;
+    std::shared_ptr<const void> real;
+    std::shared_ptr<const void> imag;  // null unless complex
+};
+
+/// The value of decoded parts, shaped as numeric_value shapes matio's variables.
+Value numeric_parts_value(const NumericParts& parts);
 Value sparse_value(const matvar_t& var);
 Value char_value(const matvar_t& var);
 

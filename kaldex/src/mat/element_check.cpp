@@ -24,21 +24,7 @@ enum : std::uint32_t {
 constexpr std::uint64_t MAX_NAME_BYTES = 4096;  // MATLAB's names have at most 63 characters
 constexpr std::uint64_t MAX_FIELDLESS_ELEMENTS = std::uint64_t{1} << 20;
 
-/// Thrown inside the walk; check_element turns it into its result.
-struct Damage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-/// The size of a numeric data type's elements (0 for anything else).
-std::uint64_t numeric_size(std::uint32_t type) {
-    switch (type) {
-        case MI_INT8: case MI_UINT8: return 1;
-        case MI_INT16: case MI_UINT16: return 2;
-        case MI_INT32: case MI_UINT32: case MI_SINGLE: return 4;
-        case MI_DOUBLE: case MI_INT64: case MI_UINT64: return 8;
-        default: return 0;
-    }
-}
+using Damage = ElementDamage;
 
 /// The size of a character data type's units: the numeric types or one of the Unicode ones.
 std::uint64_t char_size(std::uint32_t type) {
@@ -50,19 +36,13 @@ std::uint64_t char_size(std::uint32_t type) {
     }
 }
 
-struct SubElement {
-    std::uint32_t type = 0;
-    std::uint64_t nbytes = 0;
-    bool small = false;
-    unsigned char small_data[4] = {};
-};
-
 class MatrixWalk {
 public:
     MatrixWalk(ElementSource& source, bool swapped) : source_(source), swapped_(swapped) {}
 
     /// The variable's name, which matio does not give for every class.
     const std::string& variable_name() const noexcept { return name_; }
+    std::uint32_t class_type() const noexcept { return class_type_; }
 
     /// The matrix content of length bytes; with numeric_header_only, a numeric matrix is checked
     /// up to the tag of its data (enough to bound matio's allocation) and its data is not read.
@@ -76,6 +56,7 @@ public:
         data(flags, left, flag_bytes);
         const std::uint32_t word = u32(flag_bytes);
         const std::uint32_t class_type = word & 0xFF;
+        if (depth == 0) class_type_ = class_type;
         const bool complex = (word & 0x800) != 0;
         // matio reads dimensions even for classes it does not know, sizing them by their tag.
         if (class_type > CLASS_OPAQUE) throw Damage("unknown class " + std::to_string(class_type));
@@ -122,33 +103,10 @@ private:
         left -= count;
     }
 
-    /// Reads a tag; an expected type of 0 accepts any type.
     SubElement tag(std::uint64_t& left, std::uint32_t expected, const char* what) {
-        unsigned char bytes[8];
-        if (left < 8 || !source_.read(bytes, 8)) throw Damage(std::string("truncated tag of the ") + what);
-        left -= 8;
-        SubElement sub;
-        const std::uint32_t first = u32(bytes);
-        if (first >> 16) {  // small data element: length and type share the first word
-            sub.small = true;
-            sub.type = first & 0xFFFF;
-            sub.nbytes = first >> 16;
-            if (sub.nbytes > 4) throw Damage(std::string("small element of the ") + what + " longer than 4 bytes");
-            std::memcpy(sub.small_data, bytes + 4, 4);
-        } else {
-            sub.type = first;
-            sub.nbytes = u32(bytes + 4);
-            if (sub.nbytes > left || sub.nbytes > source_.remaining_bound())
-                throw Damage(std::string("the ") + what + " declares " + std::to_string(sub.nbytes) +
-                             " bytes, more than the variable holds");
-        }
-        if (expected && sub.type != expected)
-            throw Damage(std::string("the ") + what + " has type " + std::to_string(sub.type));
-        last_ = sub;
-        return sub;
+        last_ = read_sub_element(source_, left, swapped_, expected, what);
+        return last_;
     }
-
-    static std::uint64_t padded(std::uint64_t n) { return (n + 7) / 8 * 8; }
 
     void skip_data(const SubElement& sub, std::uint64_t& left) {
         if (!sub.small) skip_raw(std::min(padded(sub.nbytes), left), left);
@@ -258,11 +216,52 @@ private:
     ElementSource& source_;
     bool swapped_;
     std::string name_;
+    std::uint32_t class_type_ = 0;
     SubElement last_;
     std::vector<std::uint64_t> dims_;  // the first two dimensions of the current matrix
 };
 
 }  // namespace
+
+std::uint64_t numeric_size(std::uint32_t type) {
+    switch (type) {
+        case MI_INT8: case MI_UINT8: return 1;
+        case MI_INT16: case MI_UINT16: return 2;
+        case MI_INT32: case MI_UINT32: case MI_SINGLE: return 4;
+        case MI_DOUBLE: case MI_INT64: case MI_UINT64: return 8;
+        default: return 0;
+    }
+}
+
+SubElement read_sub_element(ElementSource& source, std::uint64_t& left, bool swapped, std::uint32_t expected,
+                            const char* what) {
+    auto u32 = [swapped](const unsigned char* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return swapped ? __builtin_bswap32(v) : v;
+    };
+    unsigned char bytes[8];
+    if (left < 8 || !source.read(bytes, 8)) throw Damage(std::string("truncated tag of the ") + what);
+    left -= 8;
+    SubElement sub;
+    const std::uint32_t first = u32(bytes);
+    if (first >> 16) {  // small data element: length and type share the first word
+        sub.small = true;
+        sub.type = first & 0xFFFF;
+        sub.nbytes = first >> 16;
+        if (sub.nbytes > 4) throw Damage(std::string("small element of the ") + what + " longer than 4 bytes");
+        std::memcpy(sub.small_data, bytes + 4, 4);
+    } else {
+        sub.type = first;
+        sub.nbytes = u32(bytes + 4);
+        if (sub.nbytes > left || sub.nbytes > source.remaining_bound())
+            throw Damage(std::string("the ") + what + " declares " + std::to_string(sub.nbytes) +
+                         " bytes, more than the variable holds");
+    }
+    if (expected && sub.type != expected)
+        throw Damage(std::string("the ") + what + " has type " + std::to_string(sub.type));
+    return sub;
+}
 
 ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_t type, std::uint64_t nbytes,
                            bool swapped) {
@@ -271,7 +270,7 @@ ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_
             FileElementSource source(in, offset, nbytes);
             MatrixWalk walk(source, swapped);
             walk.matrix(nbytes, 0);
-            return {{}, walk.variable_name()};
+            return {{}, walk.variable_name(), walk.class_type()};
         }
         InflatedElementSource source(in, offset, nbytes);
         unsigned char bytes[8];
@@ -285,11 +284,14 @@ ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_
         }
         if (inner_type != MI_MATRIX) return {"compressed data that is not a variable", {}};
         if (inner_bytes > source.remaining_bound()) return {"compressed variable declares more bytes than it can hold", {}};
+        // matio reads a variable's header whatever its length says, sizing buffers by dimensions
+        // that an empty variable leaves unchecked.
+        if (inner_bytes == 0) return {"compressed variable of no bytes", {}};
         // Numeric variables are checked up to their data tag: inflating them twice would double the
         // cost of the largest files, and matio's buffers are bounded once the tag fits.
         MatrixWalk walk(source, swapped);
         walk.matrix(inner_bytes, 0, true);
-        return {{}, walk.variable_name()};
+        return {{}, walk.variable_name(), walk.class_type()};
     } catch (const Damage& damage) {
         return {damage.what(), {}};
     }

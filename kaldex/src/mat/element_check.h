@@ -6,16 +6,44 @@
 
 #include <cstdint>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace kaldex::mat {
 
 constexpr int MAX_NESTING = 512;  // far beyond real data; keeps matio's recursion off the stack's end
 
+class ElementSource;
+
 struct ElementCheck {
-    std::string damage;  // empty when the element is sound, else what is wrong
-    std::string name;    // the variable's name as stored
+    std::string damage;          // empty when the element is sound, else what is wrong
+    std::string name;            // the variable's name as stored
+    std::uint32_t class_type = 0;  // the variable's class (miMATRIX array flags)
 };
+
+/// What is wrong inside an element, thrown while one is walked.
+struct ElementDamage : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// One tag and, in the small form, its data.
+struct SubElement {
+    std::uint32_t type = 0;
+    std::uint64_t nbytes = 0;
+    bool small = false;
+    unsigned char small_data[4] = {};
+};
+
+/// Reads a tag from source within the left bytes of its parent (which it lessens); an expected
+/// type of 0 accepts any type. A declared length beyond the parent or the source throws.
+SubElement read_sub_element(ElementSource& source, std::uint64_t& left, bool swapped, std::uint32_t expected,
+                            const char* what);
+
+/// The size of a numeric data type's elements (0 for anything else).
+std::uint64_t numeric_size(std::uint32_t type);
+
+/// A data length rounded up to the 8-byte boundary where the next tag starts.
+inline std::uint64_t padded(std::uint64_t n) { return (n + 7) / 8 * 8; }
 
 /// Checks the top-level element (miMATRIX or miCOMPRESSED) whose content of nbytes starts at
 /// offset.

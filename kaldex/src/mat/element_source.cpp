@@ -1,7 +1,10 @@
 #include "mat/element_source.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "mat/adler32.h"
 
 namespace kaldex::mat {
 
@@ -28,7 +31,7 @@ bool FileElementSource::skip(std::uint64_t count) {
 
 InflatedElementSource::InflatedElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t compressed_length)
     : in_(in), input_position_(offset), input_remaining_(compressed_length) {
-    initialised_ = inflateInit(&stream_) == Z_OK;
+    initialised_ = inflateInit(&stream_) == Z_OK && inflateValidate(&stream_, 0) == Z_OK;
     if (!initialised_) error_ = "cannot start zlib";
 }
 
@@ -41,8 +44,38 @@ std::uint64_t InflatedElementSource::remaining_bound() const {
     return finished_ ? 0 : bound;
 }
 
+void InflatedElementSource::remember_consumed(const unsigned char* begin, const unsigned char* end) {
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    if (n >= 4) {
+        std::memcpy(last_in_, end - 4, 4);
+        return;
+    }
+    std::memmove(last_in_, last_in_ + n, 4 - n);
+    std::memcpy(last_in_ + 4 - n, begin, n);
+}
+
+int InflatedElementSource::inflate_step() {
+    const unsigned char* out = stream_.next_out;
+    int status = inflate(&stream_, Z_NO_FLUSH);
+    adler_ = adler32_update(adler_, out, static_cast<std::size_t>(stream_.next_out - out));
+    if (status == Z_STREAM_END) {
+        finished_ = true;
+        remember_consumed(input_, stream_.next_in);
+        const std::uint32_t stored = std::uint32_t{last_in_[0]} << 24 | std::uint32_t{last_in_[1]} << 16 |
+                                     std::uint32_t{last_in_[2]} << 8 | last_in_[3];
+        if (stored != adler_) {
+            error_ = "incorrect data check";
+            status = Z_DATA_ERROR;
+        }
+    } else if (status != Z_OK && status != Z_BUF_ERROR) {
+        error_ = stream_.msg ? stream_.msg : "damaged compressed data";
+    }
+    return status;
+}
+
 bool InflatedElementSource::fill_input() {
     if (input_remaining_ == 0) return false;
+    remember_consumed(input_, stream_.next_in ? stream_.next_in : input_);
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof input_, input_remaining_));
     in_.clear();
     in_.seekg(static_cast<std::streamoff>(input_position_));
@@ -62,10 +95,9 @@ bool InflatedElementSource::read(void* out, std::size_t count) {
     while (stream_.avail_out > 0) {
         if (finished_) return false;
         if (stream_.avail_in == 0 && !fill_input()) return false;
-        const int status = inflate(&stream_, Z_NO_FLUSH);
-        if (status == Z_STREAM_END) finished_ = true;
-        else if (status != Z_OK) {
-            error_ = stream_.msg ? stream_.msg : "damaged compressed data";
+        const int status = inflate_step();
+        if (status != Z_OK && status != Z_STREAM_END) {
+            if (error_.empty()) error_ = stream_.msg ? stream_.msg : "damaged compressed data";
             return false;
         }
     }
@@ -80,12 +112,8 @@ bool InflatedElementSource::drain() {
         stream_.next_out = scratch;
         stream_.avail_out = sizeof scratch;
         if (stream_.avail_in == 0 && !fill_input()) return false;
-        const int status = inflate(&stream_, Z_NO_FLUSH);
-        if (status == Z_STREAM_END) finished_ = true;
-        else if (status != Z_OK && status != Z_BUF_ERROR) {
-            error_ = stream_.msg ? stream_.msg : "damaged compressed data";
-            return false;
-        }
+        const int status = inflate_step();
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
     }
     return true;
 }

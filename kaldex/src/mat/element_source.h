@@ -48,13 +48,17 @@ public:
     bool skip(std::uint64_t count) override;
     /// Deflate expands at most 1032 to 1, so the compressed bytes bound what can come out.
     std::uint64_t remaining_bound() const override;
-    /// Inflates the rest of the stream; true when it ends (zlib then has checked its checksum).
+    /// Inflates the rest of the stream; true when it ends with its checksum right.
     bool drain();
     /// zlib's message when the stream was damaged (empty otherwise).
     const std::string& error() const noexcept { return error_; }
 
 private:
     bool fill_input();
+    /// One call of inflate; the output it gives goes into the checksum, and at the stream's end
+    /// the checksum is compared with the stream's own (zlib's slower check is off).
+    int inflate_step();
+    void remember_consumed(const unsigned char* begin, const unsigned char* end);
 
     std::ifstream& in_;
     std::uint64_t input_position_;
@@ -64,6 +68,8 @@ private:
     bool initialised_ = false;
     bool finished_ = false;
     std::string error_;
+    std::uint32_t adler_ = 1;
+    unsigned char last_in_[4] = {};  // the last bytes inflate consumed, which end with the checksum
     unsigned char input_[16384];
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+// Plain numeric and logical variables of level-5 files read by us instead of matio: the data
+// subelement decodes straight into the arrays the value keeps (in the reader process those lie
+// in the memory the answer is sent in), converted from the stored type to the class's type as
+// matio converts it, and a compressed element is inflated once, to its end, checksum included.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "kaldex/value.h"
+
+namespace kaldex::mat {
+
+/// Where a level-5 top-level element's content lies and how it is read.
+struct ElementPlace {
+    std::uint64_t offset = 0;  // the first byte after the element's tag
+    std::uint64_t nbytes = 0;
+    bool compressed = false;
+    bool plain_numeric = false;  // a numeric or logical class, dense: read by read_plain_numeric
+};
+
+struct DirectVariable {
+    std::string name;  // as matio would give it: up to its first NUL
+    bool global = false;
+    Value value;
+};
+
+/// The variable of a plain numeric element of a file whose byte order is swapped or not. Throws
+/// ElementDamage saying what is wrong when the element is damaged.
+DirectVariable read_plain_numeric(std::ifstream& in, const ElementPlace& place, bool swapped);
+
+}  // namespace kaldex::mat
