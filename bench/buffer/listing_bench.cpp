@@ -14,9 +14,9 @@
 #include <string>
 
 #include "kaldex/output_file.h"
+#include "kaldex/parquet.h"
 #include "signals/plot_channels.h"
 #include "signals/signal_file.h"
-#include "kaldex/parquet.h"
 
 namespace {
 
@@ -27,12 +27,15 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double sample(std::size_t i, int c) { return static_cast<double>((i * (c + 3)) % 1000) * 0.001; }
+double sample(std::size_t i, int c) {
+    return static_cast<double>((i * (c + 3)) % 1000) * 0.001;
+}
 
 void write_parquet(const std::filesystem::path& path, std::size_t rows) {
     kaldex::VectorMap columns;
     std::vector<std::int64_t> stamps(rows);
-    for (std::size_t i = 0; i < rows; ++i) stamps[i] = 1'700'000'000'000'000'000 + static_cast<std::int64_t>(i) * 1'000'000;
+    for (std::size_t i = 0; i < rows; ++i)
+        stamps[i] = 1'700'000'000'000'000'000 + static_cast<std::int64_t>(i) * 1'000'000;
     columns.insert_or_assign("timestamp", kaldex::Array::datetimes(std::move(stamps)));
     for (int c = 0; c < CHANNELS; ++c) {
         std::vector<double> v(rows);

@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
             std::size_t bytes = 0;
             for (int r = 0; r < repeat; ++r) {
                 const auto start = std::chrono::steady_clock::now();
-                const kaldex::CsvDataFile f =
-                    kaldex::read_csv_file(argv[k], {}, std::nullopt, false);
+                const kaldex::CsvDataFile f = kaldex::read_csv_file(argv[k], {}, std::nullopt, false);
                 const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
                 best = std::min(best, took.count());
                 rows = f.n_samples();

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "signals/signal_file.h"
 #include "kaldex/convert.h"
+#include "signals/signal_file.h"
 
 namespace {
 

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         }
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        std::printf("ours rows=%zu best_s=%.4f peak_mb=%.1f\n", rows, best, static_cast<double>(usage.ru_maxrss) / 1024.0);
+        std::printf("ours rows=%zu best_s=%.4f peak_mb=%.1f\n", rows, best,
+                    static_cast<double>(usage.ru_maxrss) / 1024.0);
     } catch (const kaldex::Error& e) {
         std::fprintf(stderr, "parquet_bench: %s\n", e.what());
         return 1;

@@ -3,9 +3,9 @@
 // percentile and worst frame. Also the rate reached while sliding at 200 hops/s. The platform is
 // offscreen unless QT_QPA_PLATFORM names another (xvfb-run with QT_QPA_PLATFORM=xcb).
 #include <QApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSpinBox>
@@ -34,7 +34,9 @@ using tavrel::TimeDomainPlotWindow;
 constexpr int FRAMES = 60;
 
 // Room for every frame to step by a hop (1 % of n) past the first window.
-std::size_t room_for_frames(std::size_t n) { return n + n / 100 * (FRAMES + 20); }
+std::size_t room_for_frames(std::size_t n) {
+    return n + n / 100 * (FRAMES + 20);
+}
 
 PlotChannel make_channel(std::size_t n, std::size_t k, bool int16) {
     PlotChannel channel;
@@ -44,7 +46,8 @@ PlotChannel make_channel(std::size_t n, std::size_t k, bool int16) {
     if (int16) {
         std::vector<std::int16_t> v(n);
         for (std::size_t i = 0; i < n; ++i)
-            v[i] = static_cast<std::int16_t>(10000 * std::sin(0.001 * static_cast<double>(i) * (1 + k)) + (i * 7919 % 201));
+            v[i] = static_cast<std::int16_t>(10000 * std::sin(0.001 * static_cast<double>(i) * (1 + k)) +
+                                             (i * 7919 % 201));
         channel.dtype = "int16";
         channel.array = kaldex::Array::from_vector(kaldex::DType::Int16, std::move(v));
     } else {
@@ -128,11 +131,11 @@ void run_case(std::size_t channels, std::size_t n, std::size_t length, bool disc
     QCoreApplication::processEvents();
     const bench::FrameTimes frames = measure_frames(window);
     const double redraw_ms = median_redraw_step_ms(by_tip<QToolButton>(&window, "Next window"));
-    std::printf("  %dx%d  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms p95  %7.2f ms max"
-                "  (cpu %.2f ms, redraw step %.2f ms)\n",
-                window.width(), window.height(), channels, n, discrete ? "discrete" : "continuous",
-                int16 ? "int16" : "f64", frames.median_ms, frames.p95_ms, frames.max_ms, frames.cpu_median_ms,
-                redraw_ms);
+    std::printf(
+        "  %dx%d  %2zu ch  N=%-9zu %-10s %-6s  %7.2f ms median  %7.2f ms p95  %7.2f ms max"
+        "  (cpu %.2f ms, redraw step %.2f ms)\n",
+        window.width(), window.height(), channels, n, discrete ? "discrete" : "continuous", int16 ? "int16" : "f64",
+        frames.median_ms, frames.p95_ms, frames.max_ms, frames.cpu_median_ms, redraw_ms);
     std::fflush(stdout);
     if (sliding) measure_sliding(window);
     window.close();

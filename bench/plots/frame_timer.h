@@ -4,15 +4,15 @@
 // the application, queued replots included.
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QWidget>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstddef>
+#include <ctime>
 #include <vector>
 
 namespace bench {
@@ -32,7 +32,7 @@ inline void use_desktop_sized_offscreen_screen() {
 
 /// Counts the paint events of a set of widgets.
 class PaintWatch : public QObject {
-public:
+  public:
     explicit PaintWatch(const std::vector<QWidget*>& widgets) : _painted(widgets.size(), false) {
         for (QWidget* w : widgets) {
             _widgets.push_back(w);
@@ -40,9 +40,11 @@ public:
         }
     }
     void reset() { std::fill(_painted.begin(), _painted.end(), false); }
-    bool all_painted() const { return std::all_of(_painted.begin(), _painted.end(), [](bool p) { return p; }); }
+    bool all_painted() const {
+        return std::all_of(_painted.begin(), _painted.end(), [](bool p) { return p; });
+    }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint)
             for (std::size_t i = 0; i < _widgets.size(); ++i)
@@ -50,7 +52,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     std::vector<QWidget*> _widgets;
     std::vector<bool> _painted;
 };

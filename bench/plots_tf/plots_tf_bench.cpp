@@ -4,9 +4,9 @@
 // reached while sliding at 200 hops/s. The platform is offscreen unless QT_QPA_PLATFORM names
 // another. "frames" as the argument times the eight-channel N = 4096 frames alone.
 #include <QApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -51,7 +51,8 @@ tavrel::PlotChannel noisy_sine(int k) {
     std::normal_distribution<double> noise(0.0, 0.1);
     std::vector<double> values(SIGNAL_LENGTH);
     for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = std::sin(2.0 * std::numbers::pi * (440.0 + 100.0 * k) * static_cast<double>(i) / FS) + noise(random);
+        values[i] =
+            std::sin(2.0 * std::numbers::pi * (440.0 + 100.0 * k) * static_cast<double>(i) / FS) + noise(random);
     tavrel::PlotChannel channel;
     channel.file_name = "bench.h5";
     channel.name = "ch" + std::to_string(k);
@@ -69,12 +70,12 @@ QToolButton* button_with_tip(QWidget* window, const QString& tip) {
 }
 
 std::unique_ptr<TimeFrequencyMagnitudeWindow> open(tavrel::MainWindow& host, const View& view, int channels,
-                                                    long long n) {
+                                                   long long n) {
     host.config().n = n;
     std::vector<tavrel::PlotChannel> selection;
     for (int k = 0; k < channels; ++k) selection.push_back(noisy_sine(k));
     auto window = std::make_unique<TimeFrequencyMagnitudeWindow>(selection, view.phase, view.periodogram,
-                                                                  view.autocorrelation, &host);
+                                                                 view.autocorrelation, &host);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -96,12 +97,12 @@ void time_frames(tavrel::MainWindow& host, const View& view, int channels, long 
     }
     std::vector<QWidget*> plots;
     for (QCustomPlot* plot : window->findChildren<QCustomPlot*>()) plots.push_back(plot);
-    const bench::FrameTimes frame =
-        bench::frame_times(bench::time_frames(plots, frames, 2, [next] { next->click(); }));
-    std::printf("%dx%d  %-16s %2d ch  N=%-6lld  step %6.2f ms  frame %6.2f ms median %6.2f ms p95 %6.2f ms max"
-                "  cpu %6.2f ms\n",
-                window->width(), window->height(), view.name, channels, n, bench::percentile(redraw_ms, 0.5),
-                frame.median_ms, frame.p95_ms, frame.max_ms, frame.cpu_median_ms);
+    const bench::FrameTimes frame = bench::frame_times(bench::time_frames(plots, frames, 2, [next] { next->click(); }));
+    std::printf(
+        "%dx%d  %-16s %2d ch  N=%-6lld  step %6.2f ms  frame %6.2f ms median %6.2f ms p95 %6.2f ms max"
+        "  cpu %6.2f ms\n",
+        window->width(), window->height(), view.name, channels, n, bench::percentile(redraw_ms, 0.5), frame.median_ms,
+        frame.p95_ms, frame.max_ms, frame.cpu_median_ms);
     std::fflush(stdout);
 }
 

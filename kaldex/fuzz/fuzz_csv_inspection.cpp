@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view text = kaldex::csv::decode_text(bytes, encoding, owned);
         const auto inspection = kaldex::csv::inspect_text(text, delimiter, header, "fuzz.csv");
         if (inspection.has_header && !inspection.header) __builtin_trap();
-    } catch (const kaldex::Error&) {
-    }
+    } catch (const kaldex::Error&) {}
     return 0;
 }

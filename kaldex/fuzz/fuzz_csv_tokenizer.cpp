@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
 #include "csv/chunk_parser.h"
 #include "csv/chunk_plan.h"
 #include "csv/table_parser.h"
 #include "csv/tokenizer.h"
-#include "common/utf8.h"
 #include "kaldex/errors.h"
 
 namespace {
@@ -65,7 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& column : body.columns) {
             if (column.size() != body.n_rows) __builtin_trap();
         }
-    } catch (const kaldex::Error&) {
-    }
+    } catch (const kaldex::Error&) {}
     return 0;
 }

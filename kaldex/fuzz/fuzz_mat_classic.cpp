@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kaldex::mat::has_hdf5_signature(scratch_file())) return 0;
         const kaldex::MatFile file = kaldex::read_mat_file(scratch_file(), false);
         (void)file.scalar_parameters();
-    } catch (const kaldex::Error&) {
-    }
+    } catch (const kaldex::Error&) {}
     return 0;
 }

@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         kaldex::read_parquet_file(input_path(), std::nullopt, std::nullopt, false);
-    } catch (const kaldex::Error&) {
-    }
+    } catch (const kaldex::Error&) {}
     return 0;
 }

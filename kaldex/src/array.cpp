@@ -11,7 +11,7 @@ namespace kaldex {
 namespace {
 
 class ValueStore final : public GenericStore {
-public:
+  public:
     explicit ValueStore(std::vector<Value> values) : values_(std::move(values)) {}
     std::size_t size() const noexcept override { return values_.size(); }
     Value get(std::size_t i) const override { return values_[i]; }
@@ -21,12 +21,12 @@ public:
         return true;
     }
 
-private:
+  private:
     std::vector<Value> values_;
 };
 
 class TextStore final : public GenericStore {
-public:
+  public:
     TextStore(std::string bytes, std::vector<std::uint64_t> offsets, std::vector<std::uint8_t> valid)
         : bytes_(std::move(bytes)), offsets_(std::move(offsets)), valid_(std::move(valid)) {}
     std::size_t size() const noexcept override { return valid_.size(); }
@@ -41,7 +41,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string bytes_;
     std::vector<std::uint64_t> offsets_;
     std::vector<std::uint8_t> valid_;
@@ -138,15 +138,22 @@ Value Array::at(std::size_t i) const {
     return visit_fixed_dtype(dtype_, [&](auto tag) -> Value {
         constexpr DType D = decltype(tag)::value;
         const auto x = values_of<D>()[i];
-        if constexpr (D == DType::Bool) return Value(x != 0);
-        else if constexpr (D == DType::DateTime) return Value(DateTime{x});
-        else if constexpr (D == DType::TimeDelta) return Value(static_cast<std::int64_t>(x));
-        else if constexpr (D == DType::Float16) return Value(float16_to_double(x));
+        if constexpr (D == DType::Bool)
+            return Value(x != 0);
+        else if constexpr (D == DType::DateTime)
+            return Value(DateTime{x});
+        else if constexpr (D == DType::TimeDelta)
+            return Value(static_cast<std::int64_t>(x));
+        else if constexpr (D == DType::Float16)
+            return Value(float16_to_double(x));
         else if constexpr (D == DType::Complex64 || D == DType::Complex128)
             return Value(std::complex<double>(x.real(), x.imag()));
-        else if constexpr (D == DType::Float32 || D == DType::Float64) return Value(static_cast<double>(x));
-        else if constexpr (is_unsigned(D)) return Value(static_cast<std::uint64_t>(x));
-        else return Value(static_cast<std::int64_t>(x));
+        else if constexpr (D == DType::Float32 || D == DType::Float64)
+            return Value(static_cast<double>(x));
+        else if constexpr (is_unsigned(D))
+            return Value(static_cast<std::uint64_t>(x));
+        else
+            return Value(static_cast<std::int64_t>(x));
     });
 }
 
@@ -157,10 +164,12 @@ double Array::real_at(std::size_t i) const {
         const auto x = values_of<D>()[i];
         if constexpr (D == DType::DateTime || D == DType::TimeDelta)
             return x == NOT_A_TIME ? NAN : static_cast<double>(x);
-        else if constexpr (D == DType::Float16) return float16_to_double(x);
+        else if constexpr (D == DType::Float16)
+            return float16_to_double(x);
         else if constexpr (D == DType::Complex64 || D == DType::Complex128)
             return static_cast<double>(std::abs(x));
-        else return static_cast<double>(x);
+        else
+            return static_cast<double>(x);
     });
 }
 

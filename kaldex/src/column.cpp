@@ -14,7 +14,9 @@ bool ParsedColumn::has_missing() const {
 
 namespace {
 
-bool missing_at(const ParsedColumn& c, std::size_t i) { return !c.present.empty() && !c.present[i]; }
+bool missing_at(const ParsedColumn& c, std::size_t i) {
+    return !c.present.empty() && !c.present[i];
+}
 
 Array as_float64(const ParsedColumn& c) {
     const Array& a = c.values;

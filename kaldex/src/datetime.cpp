@@ -43,7 +43,9 @@ struct Cursor {
     }
 };
 
-bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool is_leap(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 unsigned days_in_month(std::int64_t y, unsigned m) {
     static const unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -51,7 +53,9 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
 }
 
 /// The blanks of the "C" locale; no other byte is one in any locale we run under.
-constexpr bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_space(char c) noexcept {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::string_view trim(std::string_view t) noexcept {
     while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
@@ -59,7 +63,9 @@ std::string_view trim(std::string_view t) noexcept {
     return t;
 }
 
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 /// The two digits at s[i], or -1.
 constexpr int two_digits(std::string_view s, std::size_t i) noexcept {
@@ -67,7 +73,8 @@ constexpr int two_digits(std::string_view s, std::size_t i) noexcept {
 }
 
 /// Nanoseconds since the epoch of a valid date, or nothing out of the nanosecond range.
-[[gnu::always_inline]] inline std::optional<std::int64_t> date_ns(unsigned year, unsigned month, unsigned day) noexcept {
+[[gnu::always_inline]] inline std::optional<std::int64_t> date_ns(unsigned year, unsigned month,
+                                                                  unsigned day) noexcept {
     if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
     // Nanosecond instants span the years 1677 to 2262 only.
     const std::int64_t days = days_from_civil(year, month, day);
@@ -101,7 +108,8 @@ std::optional<std::int64_t> parse_plain_form(std::string_view s) noexcept {
         }
         fraction_ns = fraction * SCALE[std::min<std::size_t>(s.size() - first, 9)];
     }
-    const auto day_ns = date_ns(static_cast<unsigned>(y1 * 100 + y2), static_cast<unsigned>(mo), static_cast<unsigned>(d));
+    const auto day_ns =
+        date_ns(static_cast<unsigned>(y1 * 100 + y2), static_cast<unsigned>(mo), static_cast<unsigned>(d));
     if (!day_ns) return std::nullopt;
     const std::int64_t time_ns = ((static_cast<std::int64_t>(hh) * 60 + mm) * 60 + ss) * 1'000'000'000 + fraction_ns;
     std::int64_t ns = 0;

@@ -49,34 +49,56 @@ Float16Bits double_to_float16(double value) noexcept {
 
 std::string_view time_unit_suffix(TimeUnit unit) {
     switch (unit) {
-        case TimeUnit::Seconds: return "s";
-        case TimeUnit::Milliseconds: return "ms";
-        case TimeUnit::Microseconds: return "us";
-        case TimeUnit::Nanoseconds: return "ns";
+        case TimeUnit::Seconds:
+            return "s";
+        case TimeUnit::Milliseconds:
+            return "ms";
+        case TimeUnit::Microseconds:
+            return "us";
+        case TimeUnit::Nanoseconds:
+            return "ns";
     }
     return "ns";
 }
 
 std::string dtype_name(DType dtype, TimeUnit unit) {
     switch (dtype) {
-        case DType::Bool: return "bool";
-        case DType::Int8: return "int8";
-        case DType::Int16: return "int16";
-        case DType::Int32: return "int32";
-        case DType::Int64: return "int64";
-        case DType::UInt8: return "uint8";
-        case DType::UInt16: return "uint16";
-        case DType::UInt32: return "uint32";
-        case DType::UInt64: return "uint64";
-        case DType::Float16: return "float16";
-        case DType::Float32: return "float32";
-        case DType::Float64: return "float64";
-        case DType::Complex64: return "complex64";
-        case DType::Complex128: return "complex128";
-        case DType::DateTime: return "datetime64[ns]";
-        case DType::TimeDelta: return "timedelta64[" + std::string(time_unit_suffix(unit)) + "]";
-        case DType::Object: return "object";
-        case DType::Text: return "str";
+        case DType::Bool:
+            return "bool";
+        case DType::Int8:
+            return "int8";
+        case DType::Int16:
+            return "int16";
+        case DType::Int32:
+            return "int32";
+        case DType::Int64:
+            return "int64";
+        case DType::UInt8:
+            return "uint8";
+        case DType::UInt16:
+            return "uint16";
+        case DType::UInt32:
+            return "uint32";
+        case DType::UInt64:
+            return "uint64";
+        case DType::Float16:
+            return "float16";
+        case DType::Float32:
+            return "float32";
+        case DType::Float64:
+            return "float64";
+        case DType::Complex64:
+            return "complex64";
+        case DType::Complex128:
+            return "complex128";
+        case DType::DateTime:
+            return "datetime64[ns]";
+        case DType::TimeDelta:
+            return "timedelta64[" + std::string(time_unit_suffix(unit)) + "]";
+        case DType::Object:
+            return "object";
+        case DType::Text:
+            return "str";
     }
     return "object";
 }
@@ -85,22 +107,28 @@ std::size_t item_size(DType dtype) noexcept {
     switch (dtype) {
         case DType::Bool:
         case DType::Int8:
-        case DType::UInt8: return 1;
+        case DType::UInt8:
+            return 1;
         case DType::Int16:
         case DType::UInt16:
-        case DType::Float16: return 2;
+        case DType::Float16:
+            return 2;
         case DType::Int32:
         case DType::UInt32:
-        case DType::Float32: return 4;
+        case DType::Float32:
+            return 4;
         case DType::Int64:
         case DType::UInt64:
         case DType::Float64:
         case DType::Complex64:
         case DType::DateTime:
-        case DType::TimeDelta: return 8;
-        case DType::Complex128: return 16;
+        case DType::TimeDelta:
+            return 8;
+        case DType::Complex128:
+            return 16;
         case DType::Object:
-        case DType::Text: return 0;
+        case DType::Text:
+            return 0;
     }
     return 0;
 }

@@ -76,16 +76,23 @@ std::string bytes_literal(const std::string& data) {
     std::string out = "b";
     out += q;
     for (unsigned char c : data) {
-        if (c == '\\') out += "\\\\";
-        else if (c == static_cast<unsigned char>(q)) { out += '\\'; out += q; }
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == static_cast<unsigned char>(q)) {
+            out += '\\';
+            out += q;
+        } else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c >= 0x7f) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             out += buf;
-        } else out += static_cast<char>(c);
+        } else
+            out += static_cast<char>(c);
     }
     out += q;
     return out;
@@ -103,8 +110,12 @@ std::string display_array(const Array& a) {
 
 }  // namespace
 
-std::string plain(double value) { return plain_real(value); }
-std::string plain(float value) { return plain_real(value); }
+std::string plain(double value) {
+    return plain_real(value);
+}
+std::string plain(float value) {
+    return plain_real(value);
+}
 
 std::string plain_float16(Float16Bits value) {
     const double x = float16_to_double(value);
@@ -120,9 +131,15 @@ std::string plain_float16(Float16Bits value) {
     return plain(x);
 }
 
-std::string plain(std::int64_t value) { return std::to_string(value); }
-std::string plain(std::uint64_t value) { return std::to_string(value); }
-std::string plain(bool value) { return value ? "True" : "False"; }
+std::string plain(std::int64_t value) {
+    return std::to_string(value);
+}
+std::string plain(std::uint64_t value) {
+    return std::to_string(value);
+}
+std::string plain(bool value) {
+    return value ? "True" : "False";
+}
 
 std::string plain_complex(double re, double im) {
     const std::string imag = complex_part(im) + "j";
@@ -140,10 +157,18 @@ std::string quoted(std::string_view text) {
     out += q;
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c == q) out += '\\';
                 out += c;
@@ -155,16 +180,26 @@ std::string quoted(std::string_view text) {
 
 std::string display(const Value& value) {
     switch (value.kind()) {
-        case ValueKind::Absent: return "None";
-        case ValueKind::Bool: return plain(value.as_bool());
-        case ValueKind::Int: return plain(value.as_int());
-        case ValueKind::UInt: return plain(value.as_uint());
-        case ValueKind::Real: return plain(value.as_real());
-        case ValueKind::Complex: return plain_complex(value.as_complex().real(), value.as_complex().imag());
-        case ValueKind::Text: return quoted(value.as_text());
-        case ValueKind::Bytes: return bytes_literal(value.as_bytes().data);
-        case ValueKind::DateTime: return iso_datetime(value.as_datetime().ns);
-        case ValueKind::Array: return display_array(value.as_array());
+        case ValueKind::Absent:
+            return "None";
+        case ValueKind::Bool:
+            return plain(value.as_bool());
+        case ValueKind::Int:
+            return plain(value.as_int());
+        case ValueKind::UInt:
+            return plain(value.as_uint());
+        case ValueKind::Real:
+            return plain(value.as_real());
+        case ValueKind::Complex:
+            return plain_complex(value.as_complex().real(), value.as_complex().imag());
+        case ValueKind::Text:
+            return quoted(value.as_text());
+        case ValueKind::Bytes:
+            return bytes_literal(value.as_bytes().data);
+        case ValueKind::DateTime:
+            return iso_datetime(value.as_datetime().ns);
+        case ValueKind::Array:
+            return display_array(value.as_array());
         case ValueKind::Struct: {
             std::string out = "{";
             bool first = true;
@@ -191,8 +226,10 @@ std::string display(const Value& value) {
 
 std::string display_element(const Array& array, std::size_t i) {
     switch (array.dtype()) {
-        case DType::Float32: return plain(array.values<float>()[i]);
-        case DType::Float16: return plain_float16(array.values<Float16Bits>()[i]);
+        case DType::Float32:
+            return plain(array.values<float>()[i]);
+        case DType::Float16:
+            return plain_float16(array.values<Float16Bits>()[i]);
         case DType::Complex64: {
             const auto c = array.values<std::complex<float>>()[i];
             return "(" + plain(c.real()) + (std::signbit(c.imag()) ? "" : "+") + plain(c.imag()) + "j)";
@@ -201,7 +238,8 @@ std::string display_element(const Array& array, std::size_t i) {
             const auto x = array.values<std::int64_t>()[i];
             return x == NOT_A_TIME ? "NaT" : plain(x) + " " + std::string(time_unit_suffix(array.unit()));
         }
-        default: return display(array.at(i));
+        default:
+            return display(array.at(i));
     }
 }
 
@@ -270,10 +308,10 @@ std::string iso_datetime(std::int64_t ns) {
     const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
     if (m <= 2) ++y;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09lld",
-                  static_cast<long long>(y), static_cast<long long>(m), static_cast<long long>(d),
-                  static_cast<long long>(sod / 3600), static_cast<long long>(sod / 60 % 60),
-                  static_cast<long long>(sod % 60), static_cast<long long>(frac));
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09lld", static_cast<long long>(y),
+                  static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(sod / 3600),
+                  static_cast<long long>(sod / 60 % 60), static_cast<long long>(sod % 60),
+                  static_cast<long long>(frac));
     return buf;
 }
 

@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int MAX_LINKS = 40;        // the kernel's own limit on links in one lookup
-constexpr int NAME_ATTEMPTS = 100;   // an unguessable name collides only by chance
+constexpr int MAX_LINKS = 40;       // the kernel's own limit on links in one lookup
+constexpr int NAME_ATTEMPTS = 100;  // an unguessable name collides only by chance
 // Finished stretches of this size start on their way to the disk while later ones are still
 // being written, so that the flush of commit() has only the tail left to wait for.
 constexpr std::int64_t WRITEBACK_STEP = std::int64_t{8} << 20;
@@ -59,8 +59,7 @@ std::optional<mode_t> replaced_mode(const fs::path& target, const fs::path& dest
         fail_write(target, errno);
     }
     if (S_ISDIR(info.st_mode)) fail_write(target, EISDIR);
-    if (!S_ISREG(info.st_mode))
-        fail(ErrorKind::IO, "Cannot write " + path_text(target) + ": not a regular file");
+    if (!S_ISREG(info.st_mode)) fail(ErrorKind::IO, "Cannot write " + path_text(target) + ": not a regular file");
     return info.st_mode & 0777;
 }
 
@@ -73,7 +72,9 @@ void flush_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+fs::path folder_of(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
 
 }  // namespace
 

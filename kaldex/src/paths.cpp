@@ -14,9 +14,13 @@ void check_path(const std::filesystem::path& path) {
     if (!std::filesystem::exists(path, ec)) fail(ErrorKind::NotFound, "Path not found: " + path_text(path));
 }
 
-std::string file_stem(const std::filesystem::path& path) { return path.stem().string(); }
+std::string file_stem(const std::filesystem::path& path) {
+    return path.stem().string();
+}
 
-std::string path_text(const std::filesystem::path& path) { return path.string(); }
+std::string path_text(const std::filesystem::path& path) {
+    return path.string();
+}
 
 void pause(std::istream& in, std::ostream& out) {
     out << "Press the <ENTER> key to continue..." << std::flush;
@@ -24,6 +28,8 @@ void pause(std::istream& in, std::ostream& out) {
     std::getline(in, line);
 }
 
-void pause() { pause(std::cin, std::cout); }
+void pause() {
+    pause(std::cin, std::cout);
+}
 
 }  // namespace kaldex

@@ -22,21 +22,23 @@ std::string trim_lower(const std::string& text) {
     if (first == std::string::npos) return "";
     const auto last = text.find_last_not_of(" \t\n\r\f\v");
     std::string out = text.substr(first, last - first + 1);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
 DType resolve_text(const std::string& text) {
-    static const char* const int16_names[] = {"int", "integer", "fixed", "fixed-point", "fixed_point",
-                                              "i16", "int16", "np.int16", "numpy.int16"};
-    static const char* const float32_names[] = {"float", "floating", "float-point", "floating-point",
-                                                "floating_point", "f32", "float32", "np.float32",
-                                                "numpy.float32"};
+    static const char* const int16_names[] = {"int", "integer", "fixed",    "fixed-point", "fixed_point",
+                                              "i16", "int16",   "np.int16", "numpy.int16"};
+    static const char* const float32_names[] = {"float", "floating", "float-point", "floating-point", "floating_point",
+                                                "f32",   "float32",  "np.float32",  "numpy.float32"};
     const std::string key = trim_lower(text);
-    for (const char* n : int16_names) if (key == n) return DType::Int16;
-    for (const char* n : float32_names) if (key == n) return DType::Float32;
-    fail(ErrorKind::InvalidValue, "Unsupported raw-signal dtype '" + text +
-                                      "'. Use int/int16 (fixed-point) or float/float32 (floating-point).");
+    for (const char* n : int16_names)
+        if (key == n) return DType::Int16;
+    for (const char* n : float32_names)
+        if (key == n) return DType::Float32;
+    fail(ErrorKind::InvalidValue,
+         "Unsupported raw-signal dtype '" + text + "'. Use int/int16 (fixed-point) or float/float32 (floating-point).");
 }
 
 template <class T>
@@ -57,7 +59,9 @@ std::vector<T> read_samples(const std::filesystem::path& path, std::size_t count
 
 }  // namespace
 
-bool is_usable_rate(double fs) noexcept { return fs > 0.0 && std::isfinite(fs) && std::isfinite(1.0 / fs); }
+bool is_usable_rate(double fs) noexcept {
+    return fs > 0.0 && std::isfinite(fs) && std::isfinite(1.0 / fs);
+}
 
 DType resolve_raw_dtype(const RawSampleType& dtype) {
     if (const auto* text = std::get_if<std::string>(&dtype)) return resolve_text(*text);
@@ -67,8 +71,8 @@ DType resolve_raw_dtype(const RawSampleType& dtype) {
     return d;
 }
 
-RawSignalFile read_raw_signal_file(const std::filesystem::path& path, const RawReading& reading,
-                                   bool register_vectors, const std::optional<std::string>& store_key) try {
+RawSignalFile read_raw_signal_file(const std::filesystem::path& path, const RawReading& reading, bool register_vectors,
+                                   const std::optional<std::string>& store_key) try {
     const double fs = reading.fs;
     check_path(path);
     std::error_code ec;
@@ -90,9 +94,8 @@ RawSignalFile read_raw_signal_file(const std::filesystem::path& path, const RawR
 
     RawSignalFile record;
     record.path = path;
-    record.signal = sample_type == DType::Int16
-                        ? Array::from_vector(DType::Int16, read_samples<std::int16_t>(path, n))
-                        : Array::from_vector(DType::Float32, read_samples<float>(path, n));
+    record.signal = sample_type == DType::Int16 ? Array::from_vector(DType::Int16, read_samples<std::int16_t>(path, n))
+                                                : Array::from_vector(DType::Float32, read_samples<float>(path, n));
     record.fs = fs;
     record.dtype_name = type_name;
     record.meta.insert_or_assign("n_samples", Value(static_cast<std::int64_t>(n)));

@@ -14,8 +14,7 @@ std::size_t first_vector_size(const VectorMap& variables) {
     return variables.empty() ? 0 : variables.front().second.size();
 }
 
-const Array& get_variable(const VectorMap& variables, const std::vector<std::string>& names,
-                          const std::string& name) {
+const Array& get_variable(const VectorMap& variables, const std::vector<std::string>& names, const std::string& name) {
     if (const Array* a = variables.find(name)) return *a;
     fail(ErrorKind::Key, "Variable '" + name + "' not found. Available: " + list_form(names));
 }
@@ -27,12 +26,16 @@ std::string ascii_lower(std::string s) {
 
 }  // namespace
 
-std::size_t ParquetDataFile::n_samples() const { return first_vector_size(variables); }
+std::size_t ParquetDataFile::n_samples() const {
+    return first_vector_size(variables);
+}
 const Array& ParquetDataFile::get(const std::string& name) const {
     return get_variable(variables, variable_names, name);
 }
 
-std::size_t CsvDataFile::n_samples() const { return first_vector_size(variables); }
+std::size_t CsvDataFile::n_samples() const {
+    return first_vector_size(variables);
+}
 const Array& CsvDataFile::get(const std::string& name) const {
     return get_variable(variables, variable_names, name);
 }
@@ -42,7 +45,9 @@ double RawSignalFile::dt() const {
     return 1.0 / fs;
 }
 
-double RawSignalFile::T() const { return static_cast<double>(n_samples()) * dt(); }
+double RawSignalFile::T() const {
+    return static_cast<double>(n_samples()) * dt();
+}
 
 Array RawSignalFile::time() const {
     const double period = dt();

@@ -78,8 +78,7 @@ Value get_data_vector(const std::string& name, const VectorSource& source) {
     } else {
         if (table.empty()) fail(ErrorKind::Key, "No Parquet data in memory. Call read_parquet_file(...) first.");
         if (table.size() > 1)
-            fail(ErrorKind::Key,
-                 "Multiple loads in DATA_VECTORS; pass a store key. Keys: " + list_form(table.keys()));
+            fail(ErrorKind::Key, "Multiple loads in DATA_VECTORS; pass a store key. Keys: " + list_form(table.keys()));
         entry = &table.front().second;
     }
     const Value* value = entry->find(name);
@@ -88,8 +87,10 @@ Value get_data_vector(const std::string& name, const VectorSource& source) {
 }
 
 void clear_data_vectors(const std::optional<std::string>& key) {
-    if (key) DATA_VECTORS().erase(*key);
-    else DATA_VECTORS().clear();
+    if (key)
+        DATA_VECTORS().erase(*key);
+    else
+        DATA_VECTORS().clear();
 }
 
 }  // namespace kaldex

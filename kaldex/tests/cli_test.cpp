@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "test_support.h"
 
@@ -38,7 +38,7 @@ CliResult run_cli(const TempDir& dir, const std::string& args) {
 }
 
 class KaldexTool : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string samples;
         for (std::int16_t v : {1, -1, 3, 5}) samples.append(reinterpret_cast<const char*>(&v), 2);
@@ -51,13 +51,14 @@ protected:
 TEST_F(KaldexTool, SummaryPrintsTheHeaderText) {
     const CliResult r = run_cli(dir, "summary " + sig + " --fs 1000");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "File      : " + sig + "\n"
-                     "  dtype   : int16\n"
-                     "  samples : 4\n"
-                     "  fs      : 1000.0 Hz\n"
-                     "  dt      : 0.001 s\n"
-                     "  T       : 0.004 s\n"
-                     "  signal  : shape=(4,), dtype=int16, min=-1, max=5\n");
+    EXPECT_EQ(r.out, "File      : " + sig +
+                         "\n"
+                         "  dtype   : int16\n"
+                         "  samples : 4\n"
+                         "  fs      : 1000.0 Hz\n"
+                         "  dt      : 0.001 s\n"
+                         "  T       : 0.004 s\n"
+                         "  signal  : shape=(4,), dtype=int16, min=-1, max=5\n");
     const CliResult f = run_cli(dir, "summary --dtype float32 --fs=8 " + sig);
     EXPECT_NE(f.out.find("  dtype   : float32\n  samples : 2\n"), std::string::npos) << f.err;
 }
@@ -75,8 +76,8 @@ TEST_F(KaldexTool, FilesThatCrashTheHdf5LibraryFailAloneAndTheToolLives) {
     for (const char* bad : {"tree_global_heap.h5", "signals_v73_damaged.mat"}) {
         const std::string path = testing::fixture_path("crash", bad).string();
         args += " " + path;
-        expected_err += "kaldex: " + path + ": " + path +
-                        ": the HDF5 library failed while reading this file (it may be damaged)\n";
+        expected_err +=
+            "kaldex: " + path + ": " + path + ": the HDF5 library failed while reading this file (it may be damaged)\n";
     }
     const CliResult r = run_cli(dir, args + " " + sig + " --fs 10");
     EXPECT_EQ(r.status, 1);  // an exit of its own, not a crash

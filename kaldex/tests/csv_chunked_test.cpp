@@ -28,7 +28,7 @@ std::string big_table(const std::string& extra_after_header = "") {
 }
 
 class CsvChunked : public test::CsvScratch {
-protected:
+  protected:
     void expect_table(const CsvDataFile& f) {
         ASSERT_EQ(f.n_samples(), ROWS);
         EXPECT_EQ(f.get("i").dtype_name(), "int64");
@@ -43,7 +43,7 @@ protected:
         const Array& late = f.get("late");
         EXPECT_EQ(late.dtype_name(), "object");
         ASSERT_TRUE(late.text_at(10, t));
-        EXPECT_EQ(t, "3");  // numbers of a text column keep their written form
+        EXPECT_EQ(t, "3");                                    // numbers of a text column keep their written form
         EXPECT_EQ(late.at(ROWS - 3).as_text(), "late text");  // an entry of a later chunk
         ASSERT_TRUE(late.flat_slice(ROWS - 5, 5).text_at(2, t));
         EXPECT_EQ(t, "late text");
@@ -68,8 +68,8 @@ TEST_F(CsvChunked, ALongRowLateInTheFileNamesItsLine) {
         FAIL();
     } catch (const Error& e) {
         // Header, then two lines per row.
-        EXPECT_EQ(std::string(e.what()), "Expected 4 fields in line " + std::to_string(2 + 2 * ROWS) + " of " +
-                                             path.string() + ", saw 5");
+        EXPECT_EQ(std::string(e.what()),
+                  "Expected 4 fields in line " + std::to_string(2 + 2 * ROWS) + " of " + path.string() + ", saw 5");
     }
 }
 

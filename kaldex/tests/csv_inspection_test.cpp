@@ -73,11 +73,11 @@ TEST_P(CsvNumericToken, FirstRowIsAHeaderOnlyWithANonNumericField) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvNumericToken,
                          ::testing::Values(NumericCase{"12;-3.5e-2;NaN", false}, NumericCase{"1,5;.5;5.", false},
-                                           NumericCase{"1_000;+inf;-Infinity", false},
-                                           NumericCase{" 7 ;1E+3", false}, NumericCase{"1,2,3;4", true},
-                                           NumericCase{"time;4", true}, NumericCase{"1;", true},
-                                           NumericCase{"1__0;2", true}, NumericCase{"_1;2", true},
-                                           NumericCase{"1e;2", true}, NumericCase{"0x10;2", true}));
+                                           NumericCase{"1_000;+inf;-Infinity", false}, NumericCase{" 7 ;1E+3", false},
+                                           NumericCase{"1,2,3;4", true}, NumericCase{"time;4", true},
+                                           NumericCase{"1;", true}, NumericCase{"1__0;2", true},
+                                           NumericCase{"_1;2", true}, NumericCase{"1e;2", true},
+                                           NumericCase{"0x10;2", true}));
 
 // Whatever follows the first mebibyte of the first line, it takes no part in the header test:
 // a text field after it, or one field that fills it, leaves a head of numbers (or nothing).
@@ -97,8 +97,7 @@ TEST_F(CsvInspection, HeaderTestReadsTheHeadOfALongFirstLine) {
         {"one long field", std::string(csv::HEADER_TEST_BYTES + 10, 'a'), "auto", std::nullopt},
         {"text after the head", commas, "auto", std::nullopt},
         {"text after the head, blanks", numbers_then(" ", "time"), "auto", std::nullopt},
-        {"text field cut by the limit", numbers_then(";", std::string(csv::HEADER_TEST_BYTES, 'b')), ";",
-         std::nullopt},
+        {"text field cut by the limit", numbers_then(";", std::string(csv::HEADER_TEST_BYTES, 'b')), ";", std::nullopt},
         {"text in the head", "x," + commas, "auto", std::count(commas.begin(), commas.end(), ',') + 2},
     };
     for (const auto& c : cases) {
@@ -121,7 +120,8 @@ TEST_F(CsvInspection, DecimalCommasWithSemicolons) {
     const auto path = test::csv_fixture("pandas_decimal_comma.csv");
     // Six commas against five semicolons: the comma wins the guess, and the rows do not fit it.
     EXPECT_EQ(list_csv_header(path), (Names{"time;level"}));
-    EXPECT_EQ(test::message_of([&] { read_csv_file(path); }), "Expected 1 fields in line 2 of " + path.string() + ", saw 3");
+    EXPECT_EQ(test::message_of([&] { read_csv_file(path); }),
+              "Expected 1 fields in line 2 of " + path.string() + ", saw 3");
     const CsvDataFile f = read_csv_file(path, {.delimiter = ";"}, std::nullopt, false);
     EXPECT_EQ(f.variable_names, (Names{"time", "level"}));
     EXPECT_EQ(f.get("time").dtype_name(), "object");  // the parse reads decimal points only

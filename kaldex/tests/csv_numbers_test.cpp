@@ -21,11 +21,53 @@ namespace {
 /// Numbers of every length around the eight-byte blocks, signs, exponents, the edges of exact
 /// doubles, and texts that only start like numbers.
 const char* const NUMBER_TEXTS[] = {
-    "0", "-0", "+0", "7", "-1.23457", "12.3457", "1234567", "12345678", "123456789", "1234567.8",
-    "12345678.9", "0.12345678", "-0.000123457", "1.23457e+06", "-1.23457E-07", "1e5", "1e-0005", "1e22", "1e23",
-    "1e-22", "1e-23", "9007199254740992", "9007199254740993", "9007199254740993.5", "1234567890123456789",
-    "12345678901234567890", "0.1234567890123456789", "1.", ".5", "-.5e3", "007", "00.5", "1e", "1e+", "1.5e5.3",
-    "1.2.3", "1e00005", "inf", "-Infinity", "nan", "+-1", "-", ".", "1_0", "0x10", "2.5x", "12345678901234567890123",
+    "0",
+    "-0",
+    "+0",
+    "7",
+    "-1.23457",
+    "12.3457",
+    "1234567",
+    "12345678",
+    "123456789",
+    "1234567.8",
+    "12345678.9",
+    "0.12345678",
+    "-0.000123457",
+    "1.23457e+06",
+    "-1.23457E-07",
+    "1e5",
+    "1e-0005",
+    "1e22",
+    "1e23",
+    "1e-22",
+    "1e-23",
+    "9007199254740992",
+    "9007199254740993",
+    "9007199254740993.5",
+    "1234567890123456789",
+    "12345678901234567890",
+    "0.1234567890123456789",
+    "1.",
+    ".5",
+    "-.5e3",
+    "007",
+    "00.5",
+    "1e",
+    "1e+",
+    "1.5e5.3",
+    "1.2.3",
+    "1e00005",
+    "inf",
+    "-Infinity",
+    "nan",
+    "+-1",
+    "-",
+    ".",
+    "1_0",
+    "0x10",
+    "2.5x",
+    "12345678901234567890123",
 };
 
 TEST(CsvNumbers, PrefixesReadAsFastFloatReadsThem) {
@@ -110,16 +152,20 @@ std::vector<std::string> entries(const Array& a) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < a.size(); ++i) {
         std::string_view t;
-        if (is_generic(a.dtype())) out.push_back(a.text_at(i, t) ? "'" + std::string(t) + "'" : "<absent>");
-        else if (a.dtype() == DType::Float64) out.push_back(std::to_string(std::bit_cast<std::uint64_t>(a.values<double>()[i])));
-        else if (a.dtype() == DType::Int64) out.push_back(std::to_string(a.values<std::int64_t>()[i]));
-        else out.push_back(std::to_string(a.values<std::uint8_t>()[i]));
+        if (is_generic(a.dtype()))
+            out.push_back(a.text_at(i, t) ? "'" + std::string(t) + "'" : "<absent>");
+        else if (a.dtype() == DType::Float64)
+            out.push_back(std::to_string(std::bit_cast<std::uint64_t>(a.values<double>()[i])));
+        else if (a.dtype() == DType::Int64)
+            out.push_back(std::to_string(a.values<std::int64_t>()[i]));
+        else
+            out.push_back(std::to_string(a.values<std::uint8_t>()[i]));
     }
     return out;
 }
 
 class CsvQuickFields : public test::CsvScratch {
-protected:
+  protected:
     /// Reads rows joined by delimiter and line_end; with a two-byte delimiter every field is
     /// tokenized first, the reference for every other delimiter.
     CsvDataFile read(const std::vector<std::vector<std::string>>& rows, const std::string& delimiter,
@@ -146,7 +192,8 @@ TEST_F(CsvQuickFields, SameEntriesAsTokenizedFields) {
     for (const std::string& field : fields) {
         const std::vector<std::vector<std::string>> rows = {
             {"r", "i", "last"}, {"0.5", "1", "2"}, {field, field, field}, {"-2.5", "3", "4e1"}};
-        for (const auto& [line_end, final_break] : {std::pair{"\n", true}, std::pair{"\r\n", false}, std::pair{"\r", true}}) {
+        for (const auto& [line_end, final_break] :
+             {std::pair{"\n", true}, std::pair{"\r\n", false}, std::pair{"\r", true}}) {
             const CsvDataFile reference = read(rows, "::", line_end, final_break);
             for (const std::string delimiter : {",", "\t"}) {  // a blank one is skipped after fields
                 const CsvDataFile quick = read(rows, delimiter, line_end, final_break);
@@ -174,14 +221,16 @@ TEST_F(CsvQuickFields, DelimitersThatNumbersHoldSplitThem) {
         {"_", "a_b\n1_0.5\n", {1}, {0.5}},
     };
     for (const Case& c : cases) {
-        const CsvDataFile f = read_csv_file(write("t.csv", c.text), {.has_header = true, .delimiter = c.delimiter},
-                                            std::nullopt, false);
+        const CsvDataFile f =
+            read_csv_file(write("t.csv", c.text), {.has_header = true, .delimiter = c.delimiter}, std::nullopt, false);
         for (const auto& [name, want] : {std::pair{"a", c.a}, std::pair{"b", c.b}}) {
             const std::vector<double> got = f.get(name).to_float64();
             ASSERT_EQ(got.size(), want.size()) << c.delimiter << " " << name;
             for (std::size_t i = 0; i < want.size(); ++i) {
-                if (std::isnan(want[i])) EXPECT_TRUE(std::isnan(got[i])) << c.delimiter << " " << name << i;
-                else EXPECT_EQ(got[i], want[i]) << c.delimiter << " " << name << i;
+                if (std::isnan(want[i]))
+                    EXPECT_TRUE(std::isnan(got[i])) << c.delimiter << " " << name << i;
+                else
+                    EXPECT_EQ(got[i], want[i]) << c.delimiter << " " << name << i;
             }
         }
     }

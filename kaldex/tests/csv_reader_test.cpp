@@ -24,7 +24,7 @@ Names texts(const Array& a) {
 }
 
 class CsvReader : public test::CsvScratch {
-protected:
+  protected:
     CsvDataFile read(const std::string& text, HeaderOption header = std::nullopt, const std::string& delim = "auto") {
         return read_csv_file(write("t.csv", text), {.has_header = header, .delimiter = delim}, std::nullopt, false);
     }
@@ -37,8 +37,8 @@ TEST_F(CsvReader, ColumnTypesFollowTheirEntries) {
         "-2,NA,,False,,b,NaN,99999999999999999999\n"
         "+3,1e3,N/A,TRUE,false,,null,2\n");
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"i", "int64"}, {"r", "float64"}, {"im", "float64"}, {"b", "bool"},   {"bm", "float64"},
-        {"t", "object"}, {"none", "float64"}, {"big", "float64"}};
+        {"i", "int64"},    {"r", "float64"}, {"im", "float64"},   {"b", "bool"},
+        {"bm", "float64"}, {"t", "object"},  {"none", "float64"}, {"big", "float64"}};
     const Struct& dtypes = f.meta.at("dtypes").as_struct();
     for (const auto& [name, dtype] : expected) {
         EXPECT_EQ(f.get(name).dtype_name(), dtype) << name;
@@ -134,13 +134,16 @@ TEST_F(CsvReader, ColumnsAreCutToTheRequestedOrder) {
     EXPECT_EQ(f.variable_names, (Names{"c", "a"}));
     EXPECT_EQ(f.header, (Names{"a", "b", "c"}));
     EXPECT_EQ(f.meta.at("n_columns").as_int(), 2);
-    EXPECT_EQ(message_of([&] { read_csv_file(path, {.columns = Names{"a", "z", "y"}}); }),
+    EXPECT_EQ(message_of([&] {
+                  read_csv_file(path, {.columns = Names{"a", "z", "y"}});
+              }),
               "Requested columns not in file: ['z', 'y']. Available: ['a', 'b', 'c']");
 }
 
 TEST_F(CsvReader, WhitespaceModeAndOtherDelimiters) {
     // Spaces and tabs mixed: given as the whitespace mode (the guess would pick the tab).
-    const CsvDataFile ws = read_csv_file(test::csv_fixture("hand_whitespace.dat"), {.has_header = false, .delimiter = WHITESPACE_DELIMITER}, std::nullopt, false);
+    const CsvDataFile ws = read_csv_file(test::csv_fixture("hand_whitespace.dat"),
+                                         {.has_header = false, .delimiter = WHITESPACE_DELIMITER}, std::nullopt, false);
     EXPECT_EQ(ws.delimiter, "\\s+");
     EXPECT_EQ(ws.get("col_0").to_float64(), (std::vector<double>{1.0, 3.5, 5.0}));
     EXPECT_EQ(texts(ws.get("col_2")), (Names{"x", "y", "z w"}));
@@ -201,13 +204,16 @@ struct EncodingCase {
 class CsvEncoding : public test::CsvScratch, public ::testing::WithParamInterface<EncodingCase> {};
 
 TEST_P(CsvEncoding, NamesDecodeToUtf8) {
-    const CsvDataFile f = read_csv_file(test::csv_fixture(GetParam().file), {.encoding = GetParam().encoding}, std::nullopt, false);
+    const CsvDataFile f =
+        read_csv_file(test::csv_fixture(GetParam().file), {.encoding = GetParam().encoding}, std::nullopt, false);
     EXPECT_EQ(f.variable_names, (Names{"name", "value"}));  // no byte-order mark in the first name
     const Names names = texts(f.get("name"));
     EXPECT_EQ(names[0], "M\xC3\xBCller");
     EXPECT_EQ(names[1], "Se\xC3\xB1or");
     if (names.size() > 2) {
-        EXPECT_EQ(names[2], "\xE2\x82\xAC" "uro");
+        EXPECT_EQ(names[2],
+                  "\xE2\x82\xAC"
+                  "uro");
     }
 }
 
@@ -222,9 +228,11 @@ INSTANTIATE_TEST_SUITE_P(Files, CsvEncoding,
 TEST_F(CsvReader, UndecodableBytesBecomeReplacementCharacters) {
     // A stray latin-1 byte, a cut-off sequence, an overlong form and a NUL byte.
     const CsvDataFile f = read(std::string("t,v\nM\xFCller,1\nab\xE2\x82,2\n\xC0\xAF!,3\nnul\0x,4\n", 34));
-    EXPECT_EQ(texts(f.get("t")), (Names{"M\xEF\xBF\xBDller", "ab\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD!",
-                                        std::string("nul\0x", 5)}));
-    const auto odd = write("odd16.csv", std::string("\xFF\xFEv\0\n\0" "1\0\n\0\x00\xD8", 12));  // lone surrogate
+    EXPECT_EQ(texts(f.get("t")),
+              (Names{"M\xEF\xBF\xBDller", "ab\xEF\xBF\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD!", std::string("nul\0x", 5)}));
+    const auto odd = write("odd16.csv", std::string("\xFF\xFEv\0\n\0"
+                                                    "1\0\n\0\x00\xD8",
+                                                    12));  // lone surrogate
     EXPECT_EQ(list_csv_variables(odd, std::nullopt, "auto", "utf-16"), (Names{"v"}));
     EXPECT_EQ(message_of([&] { read_csv_file(write("x.csv", "a\n1\n"), {.encoding = "klingon"}); }),
               "Unknown encoding: 'klingon'");
@@ -256,8 +264,7 @@ TEST_F(CsvReader, HostileInputFailsClearlyWithinBoundedMemory) {
         garbage += static_cast<char>(state >> 24);
     }
     const std::string message = message_of([&] { read_csv_file(write("g.csv", garbage)); });
-    EXPECT_TRUE(message == "(no error)" || message.rfind("Expected ", 0) == 0 ||
-                message.rfind("Unterminated ", 0) == 0)
+    EXPECT_TRUE(message == "(no error)" || message.rfind("Expected ", 0) == 0 || message.rfind("Unterminated ", 0) == 0)
         << message;
 }
 

@@ -11,13 +11,12 @@ namespace kaldex {
 namespace {
 
 class CsvSummary : public test::CsvScratch {
-protected:
+  protected:
     std::string summary(const std::string& text, std::optional<std::size_t> max_names = std::nullopt,
                         bool stats = true) {
         path_ = write("s.csv", text);
         std::ostringstream out;
-        print_csv_summary(read_csv_file(path_, {}, std::nullopt, false), out,
-                          stats, max_names);
+        print_csv_summary(read_csv_file(path_, {}, std::nullopt, false), out, stats, max_names);
         return out.str();
     }
     std::filesystem::path path_;

@@ -15,13 +15,15 @@
 
 namespace kaldex::test {
 
-inline std::filesystem::path csv_fixture(const std::string& name) { return testing::fixture_path("csv", name); }
+inline std::filesystem::path csv_fixture(const std::string& name) {
+    return testing::fixture_path("csv", name);
+}
 
 using testing::message_of;
 
 /// A fresh scratch folder per test, removed afterwards; the store starts and ends empty.
 class CsvScratch : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = "kaldex_csv_" + std::string(info->test_suite_name()) + "_" + info->name();
@@ -46,7 +48,7 @@ protected:
 
     const std::filesystem::path& dir() const { return dir_; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

@@ -10,8 +10,8 @@
 namespace kaldex {
 namespace {
 
-using testing::message_of;
 using testing::hdf5_fixture;
+using testing::message_of;
 
 TEST(Hdf5BadInput, DamagedFilesFailClearlyAndRegisterNothing) {
     clear_data_vectors();
@@ -35,8 +35,9 @@ TEST(Hdf5BadInput, DamagedFilesFailClearlyAndRegisterNothing) {
 
 TEST(Hdf5BadInput, RefusesDatasetsLargerThanTheFileCanHold) {
     const auto path = hdf5_fixture("huge.h5");
-    EXPECT_EQ(message_of([&] { read_hdf5_quantities(path, std::nullopt, false); })
-                  .rfind("The dataset 'huge' declares 1099511627776 elements (8.0 TB), more than", 0),
+    EXPECT_EQ(message_of([&] {
+                  read_hdf5_quantities(path, std::nullopt, false);
+              }).rfind("The dataset 'huge' declares 1099511627776 elements (8.0 TB), more than", 0),
               0u);
     EXPECT_EQ(read_hdf5_quantities(path, std::nullopt, false, std::nullopt, false).n_quantities(), 2u);
     EXPECT_EQ(display(read_hdf5_quantities(path, std::vector<std::string>{"small"}, false).get("small")),

@@ -40,7 +40,9 @@ TEST(Hdf5Bounds, NeverWrittenDatasetsReadAsTheirFillValue) {
     }
 }
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 TEST(Hdf5Bounds, RefusalsNameTheLimitThatWasHit) {
     const auto scaleoffset = hdf5_fixture("scaleoffset.h5");
@@ -100,7 +102,8 @@ std::string with_memory_headroom(std::uint64_t headroom, const std::function<voi
     close(pipe_ends[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
     close(pipe_ends[0]);
     int status = 0;
     waitpid(child, &status, 0);

@@ -34,8 +34,8 @@ TEST(Hdf5Convert, TableOutputsFollowTheDestinationRules) {
         fs::path written;
     };
     const Case cases[] = {
-        {std::nullopt, dir / "a.h5"},                   // beside the source
-        {dir / "out.txt", dir / "out.h5"},              // another extension becomes .h5
+        {std::nullopt, dir / "a.h5"},                        // beside the source
+        {dir / "out.txt", dir / "out.h5"},                   // another extension becomes .h5
         {dir / "deep" / "b.HDF5", dir / "deep" / "b.HDF5"},  // parent made, extension kept in any case
     };
     for (const auto& c : cases) {
@@ -58,10 +58,11 @@ TEST(Hdf5Convert, NoOverwriteKeepsTheFileByteForByte) {
 // Chunks of empty and tiny vectors hold fewer samples than one szip block.
 TEST(Hdf5Convert, EmptyAndTinyVectorsAreWrittenWithEveryFilter) {
     const TempDir dir;
-    for (const auto& compression : {Hdf5Compression{}, Hdf5Compression{"szip", std::nullopt}, Hdf5Compression::none()}) {
+    for (const auto& compression :
+         {Hdf5Compression{}, Hdf5Compression{"szip", std::nullopt}, Hdf5Compression::none()}) {
         for (const std::vector<double>& values : {std::vector<double>{}, std::vector<double>{1.0, 2.0, 3.0}}) {
-            const fs::path out =
-                write_parquet_to_hdf5(one_column(dir / "e.parquet", Array::from_doubles(values)), std::nullopt, compression);
+            const fs::path out = write_parquet_to_hdf5(one_column(dir / "e.parquet", Array::from_doubles(values)),
+                                                       std::nullopt, compression);
             const ParquetDataFile back = read_hdf5_file(out, std::nullopt, std::nullopt, false);
             EXPECT_EQ(back.get("v").to_float64(), values) << compression.compression.value_or("none");
         }
@@ -127,7 +128,8 @@ TEST(Hdf5Convert, MergesCheckTheirLayoutAndInputs) {
     for (const auto& c : cases) {
         Hdf5Merging merging;
         merging.layout = c.layout;
-        EXPECT_EQ(message_of([&] { write_hdf5_files_to_hdf5(c.paths, dir / "m.h5", std::nullopt, merging); }), c.message);
+        EXPECT_EQ(message_of([&] { write_hdf5_files_to_hdf5(c.paths, dir / "m.h5", std::nullopt, merging); }),
+                  c.message);
         EXPECT_FALSE(fs::exists(dir / "m.h5")) << c.layout;
     }
 }
@@ -163,8 +165,8 @@ TEST(Hdf5Convert, StackedDateTimesGetEmptyEntriesInTheGaps) {
     const fs::path b = write_parquet_to_hdf5(one_column(dir / "b.parquet", Array::from_doubles({1.0}), "w"));
     Hdf5Merging merging;
     merging.add_source_columns = false;
-    const ParquetDataFile merged =
-        read_hdf5_file(write_hdf5_files_to_hdf5({a, b}, dir / "m.h5", std::nullopt, merging), std::nullopt, std::nullopt, false);
+    const ParquetDataFile merged = read_hdf5_file(write_hdf5_files_to_hdf5({a, b}, dir / "m.h5", std::nullopt, merging),
+                                                  std::nullopt, std::nullopt, false);
     EXPECT_EQ(merged.variable_names, (std::vector<std::string>{"v", "w"}));
     const Array& v = merged.get("v");
     ASSERT_EQ(v.dtype(), DType::DateTime);
@@ -190,14 +192,13 @@ TEST(Hdf5Convert, ParquetFilesConvertToTablesThatReadBackTheSame) {
     std::ostringstream lines;
     const fs::path out = convert_parquet_file_to_hdf5(source, dir / "h5", std::nullopt, {}, true, false, lines);
     EXPECT_EQ(out, dir / "h5" / "codec_snappy.h5");
-    EXPECT_EQ(lines.str(), "Source Parquet file       : " + source.string() + "\n" +
-                               "Destination HDF5 directory: " + (dir / "h5").string() + "\n" +
-                               "Saved HDF5                : " + out.string() + "\n" +
+    EXPECT_EQ(lines.str(), "Source Parquet file       : " + source.string() + "\n" + "Destination HDF5 directory: " +
+                               (dir / "h5").string() + "\n" + "Saved HDF5                : " + out.string() + "\n" +
                                "  variables : " + std::to_string(original.n_variables()) + "\n" +
                                "  samples   : " + std::to_string(original.n_samples()) + "\n");
     expect_same_table(read_hdf5_file(out, std::nullopt, std::nullopt, false), original);
-    const std::vector<fs::path> many =
-        parquet_files_to_hdf5(testing::fixture_path("parquet", ""), "codec_*.parquet", false, std::nullopt, dir / "all");
+    const std::vector<fs::path> many = parquet_files_to_hdf5(testing::fixture_path("parquet", ""), "codec_*.parquet",
+                                                             false, std::nullopt, dir / "all");
     ASSERT_FALSE(many.empty());
     for (const auto& path : many) EXPECT_EQ(path.parent_path(), dir / "all");
     EXPECT_EQ(message_of([&] { convert_parquet_file_to_hdf5(dir / "h5" / "codec_snappy.h5", dir.path()); }),

@@ -25,9 +25,9 @@ ParquetDataFile stats_table() {
     add("with_inf", Array::from_doubles({-INFINITY, 2, NAN}));
     add("only_inf", Array::from_doubles({INFINITY, -INFINITY, NAN}));
     add("small", Array::from_vector(DType::Float32, std::vector<float>{0.1f, 0.2f, -1}));
-    add("half", Array::from_vector(DType::Float16, std::vector<Float16Bits>{double_to_float16(0.1),
-                                                                           double_to_float16(3.14159),
-                                                                           double_to_float16(NAN)}));
+    add("half",
+        Array::from_vector(DType::Float16, std::vector<Float16Bits>{double_to_float16(0.1), double_to_float16(3.14159),
+                                                                    double_to_float16(NAN)}));
     add("count", Array::from_vector(DType::Int16, std::vector<std::int16_t>{-5, 7, 0}));
     add("flag", Array::from_vector(DType::Bool, std::vector<std::uint8_t>{1, 0, 1}));
     add("when", Array::datetimes({0, 1, NOT_A_TIME}));
@@ -72,19 +72,19 @@ TEST(Hdf5Summary, TreeSummaryShowsArraysScalarsAndAttributes) {
     const auto path = hdf5_fixture("tree.h5");
     std::ostringstream out;
     print_hdf5_quantities(path, out, 4, true);
-    EXPECT_EQ(out.str(),
-              "HDF5 file : " + path.string() + "\n"
-              "  groups     : 3\n"
-              "  quantities : 5\n"
-              "  quantities :\n"
-              "    - a/x: shape=(2,), dtype=float64\n"
-              "    - b/x: shape=(2,), dtype=int16\n"
-              "    - b/y: shape=(3,), dtype=float64\n"
-              "    - no_data: type=absent, value=None\n"
-              "    ... (1 more)\n");
+    EXPECT_EQ(out.str(), "HDF5 file : " + path.string() +
+                             "\n"
+                             "  groups     : 3\n"
+                             "  quantities : 5\n"
+                             "  quantities :\n"
+                             "    - a/x: shape=(2,), dtype=float64\n"
+                             "    - b/x: shape=(2,), dtype=int16\n"
+                             "    - b/y: shape=(3,), dtype=float64\n"
+                             "    - no_data: type=absent, value=None\n"
+                             "    ... (1 more)\n");
 
-    const Hdf5Contents types = read_hdf5_quantities(hdf5_fixture("types.h5"),
-                                                    std::vector<std::string>{"scalar/real", "scalar/text"}, false);
+    const Hdf5Contents types =
+        read_hdf5_quantities(hdf5_fixture("types.h5"), std::vector<std::string>{"scalar/real", "scalar/text"}, false);
     std::ostringstream scalars;
     print_hdf5_quantities(types, scalars);
     EXPECT_NE(scalars.str().find("    - scalar/real: type=real, value=2.5\n"
@@ -98,14 +98,15 @@ TEST(Hdf5Summary, TreeSummaryListsRootAttributesWhenThereAreAny) {
     std::ostringstream out;
     print_hdf5_quantities(read_hdf5_quantities(path, std::nullopt, false), out, std::nullopt, true);
     EXPECT_EQ(out.str(),
-              "HDF5 file : " + path.string() + "\n"
-              "  groups     : 1\n"
-              "  quantities : 1\n"
-              "  root attrs : ['bytes', 'complex', 'empty', 'fixed_utf8', 'flag', 'int', 'ints', 'one_element', "
-              "'real', 'text', 'texts', 'uint']\n"
-              "  quantities :\n"
-              "    - group/data: shape=(2,), dtype=float64\n"
-              "        attrs: {'gain': 1.5, 'units': 'V'}\n");
+              "HDF5 file : " + path.string() +
+                  "\n"
+                  "  groups     : 1\n"
+                  "  quantities : 1\n"
+                  "  root attrs : ['bytes', 'complex', 'empty', 'fixed_utf8', 'flag', 'int', 'ints', 'one_element', "
+                  "'real', 'text', 'texts', 'uint']\n"
+                  "  quantities :\n"
+                  "    - group/data: shape=(2,), dtype=float64\n"
+                  "        attrs: {'gain': 1.5, 'units': 'V'}\n");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace kaldex {
 namespace {
 
-using testing::message_of;
 using testing::hdf5_fixture;
+using testing::message_of;
 
 TEST(Hdf5TableReader, RestoresNamesAndEveryEncoding) {
     const ParquetDataFile t = read_hdf5_file(hdf5_fixture("table.h5"), std::nullopt, std::nullopt, false);
@@ -48,8 +48,11 @@ TEST(Hdf5TableReader, SelectsColumnsInRequestOrder) {
     const ParquetDataFile t = read_hdf5_file(path, std::vector<std::string>{"z", "a/b"}, std::nullopt, false);
     EXPECT_EQ(t.variable_names, (std::vector<std::string>{"z", "a/b"}));
     EXPECT_EQ(t.variables.keys(), t.variable_names);
-    EXPECT_EQ(message_of([&] { read_hdf5_file(path, std::vector<std::string>{"q", "a/b", "r"}, std::nullopt, false); }),
-              "Requested columns not in HDF5 file: ['q', 'r']. Available: ['a/b', 'a:b', 'when', 'label', 'flag', 'z']");
+    EXPECT_EQ(
+        message_of([&] {
+            read_hdf5_file(path, std::vector<std::string>{"q", "a/b", "r"}, std::nullopt, false);
+        }),
+        "Requested columns not in HDF5 file: ['q', 'r']. Available: ['a/b', 'a:b', 'when', 'label', 'flag', 'z']");
 }
 
 TEST(Hdf5TableReader, UsesMemberNamesInTheGroupsIterationOrder) {

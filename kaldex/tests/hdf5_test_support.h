@@ -14,8 +14,9 @@
 
 namespace kaldex::testing {
 
-inline std::filesystem::path hdf5_fixture(const std::string& name) { return fixture_path("hdf5", name); }
-
+inline std::filesystem::path hdf5_fixture(const std::string& name) {
+    return fixture_path("hdf5", name);
+}
 
 /// Runs a shell command line (arguments quoted by the caller); returns its standard output
 /// and sets status to its exit status.
@@ -52,6 +53,8 @@ inline std::string run_python(const std::filesystem::path& script, const std::st
 }
 
 /// The display form of a value (texts quoted, numbers plain, arrays as [..]).
-inline std::string shown(const Value& value) { return display(value); }
+inline std::string shown(const Value& value) {
+    return display(value);
+}
 
 }  // namespace kaldex::testing

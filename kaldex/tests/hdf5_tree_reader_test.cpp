@@ -9,10 +9,12 @@
 namespace kaldex {
 namespace {
 
-using testing::message_of;
 using testing::hdf5_fixture;
+using testing::message_of;
 
-Hdf5Contents read_tree(const std::string& name) { return read_hdf5_quantities(hdf5_fixture(name), std::nullopt, false); }
+Hdf5Contents read_tree(const std::string& name) {
+    return read_hdf5_quantities(hdf5_fixture(name), std::nullopt, false);
+}
 
 struct TypeCase {
     const char* path;
@@ -100,9 +102,10 @@ TEST(Hdf5TreeReader, DecodesEveryFilterPipeline) {
 
 TEST(Hdf5TreeReader, DecodesAttributesOfEveryKindInNameOrder) {
     const Hdf5Contents c = read_tree("attributes.h5");
-    EXPECT_EQ(display(Value(Struct(c.attributes.at("")))),
-              "{'bytes': 'raw', 'complex': (1-1j), 'empty': None, 'fixed_utf8': 'é', 'flag': True, 'int': -3, "
-              "'ints': [1, 2, 3], 'one_element': [5.5], 'real': 0.25, 'text': 'grüß', 'texts': ['a', 'bé'], 'uint': 9}");
+    EXPECT_EQ(
+        display(Value(Struct(c.attributes.at("")))),
+        "{'bytes': 'raw', 'complex': (1-1j), 'empty': None, 'fixed_utf8': 'é', 'flag': True, 'int': -3, "
+        "'ints': [1, 2, 3], 'one_element': [5.5], 'real': 0.25, 'text': 'grüß', 'texts': ['a', 'bé'], 'uint': 9}");
     const ValueMap& group = c.attributes.at("group");
     EXPECT_EQ(group.keys(), (std::vector<std::string>{"record", "ref"}));
     EXPECT_EQ(display(group.at("record")), "{'a': 1, 'b': 2.0}");
@@ -145,7 +148,9 @@ TEST(Hdf5TreeReader, SelectsByPathOrUniqueLeafAndReportsTheRest) {
     const auto path = hdf5_fixture("tree.h5");
     const Hdf5Contents c = read_hdf5_quantities(path, std::vector<std::string>{"/b/x", "y"}, false);
     EXPECT_EQ(c.dataset_names(), (std::vector<std::string>{"b/x", "b/y"}));
-    EXPECT_EQ(message_of([&] { read_hdf5_quantities(path, std::vector<std::string>{"x", "nope", "y"}, false); }),
+    EXPECT_EQ(message_of([&] {
+                  read_hdf5_quantities(path, std::vector<std::string>{"x", "nope", "y"}, false);
+              }),
               "Requested quantities not found or ambiguous: ['x', 'nope']. Available paths: "
               "['a/x', 'b/x', 'b/y', 'no_data', 'times']");
     EXPECT_EQ(display(get_hdf5_quantity("/a/x", path)), "[1.0, 2.0]");

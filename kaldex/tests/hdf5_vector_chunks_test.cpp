@@ -22,7 +22,7 @@ constexpr std::size_t N = 10007;
 
 /// One dataset of vectors.h5 (see make_fixtures.py) opened through HDF5 itself.
 class RawDataset {
-public:
+  public:
     RawDataset(const std::string& file, const std::string& name)
         : file_(H5Fopen(hdf5_fixture(file).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT)),
           dataset_(H5Dopen2(file_, name.c_str(), H5P_DEFAULT)),
@@ -43,7 +43,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     hid_t file_, dataset_, type_;
 };
 

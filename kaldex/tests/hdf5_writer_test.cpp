@@ -16,8 +16,8 @@
 namespace kaldex {
 namespace {
 
-using testing::message_of;
 using testing::hdf5_fixture;
+using testing::message_of;
 
 Array texts_with_absent() {
     return Array::from_values({Value("x"), Value(), Value("zé"), Value(2.5), Value(NAN)});
@@ -39,9 +39,10 @@ ParquetDataFile sample_table(const std::filesystem::path& path) {
     add("label", texts_with_absent());
     add("z", Array::from_vector(DType::Complex128,
                                 std::vector<std::complex<double>>{{1, 2}, {0, -1}, {3, 0}, {0, 0}, {-1, -1}}));
-    add("half", Array::from_vector(DType::Float16, std::vector<Float16Bits>{double_to_float16(0.5), double_to_float16(-2),
-                                                                             double_to_float16(1), double_to_float16(0),
-                                                                             double_to_float16(65504)}));
+    add("half",
+        Array::from_vector(DType::Float16,
+                           std::vector<Float16Bits>{double_to_float16(0.5), double_to_float16(-2), double_to_float16(1),
+                                                    double_to_float16(0), double_to_float16(65504)}));
     add("matrix", Array::from_vector(DType::Float32, std::vector<float>{1, 2, 3, 4, 5, 6}, Shape{2, 3}));
     add("empty", Array::from_doubles({}));
     return t;
@@ -50,8 +51,7 @@ ParquetDataFile sample_table(const std::filesystem::path& path) {
 /// What h5py sees in a file, as the lines of dump_h5.py.
 std::string h5py_view(const std::filesystem::path& file) {
     int status = 0;
-    const std::string out =
-        testing::run_python(hdf5_fixture("dump_h5.py"), testing::shell_word(file), status);
+    const std::string out = testing::run_python(hdf5_fixture("dump_h5.py"), testing::shell_word(file), status);
     EXPECT_EQ(status, 0) << out;
     return out;
 }
@@ -150,14 +150,20 @@ TEST(Hdf5Writer, AppliesTheChosenCompression) {
         const auto out = write_parquet_to_hdf5(t, dir / "out.h5", c.compression);
         const std::string view = h5py_view(out);
         EXPECT_NE(view.find("dataset /variables/x dtype=int32 shape=(5000,) " + std::string(c.x_filter)),
-                  std::string::npos) << view;
+                  std::string::npos)
+            << view;
         EXPECT_NE(view.find("dataset /variables/s dtype=str:utf-8:vlen shape=(5,) " + std::string(c.s_filter)),
-                  std::string::npos) << view;
+                  std::string::npos)
+            << view;
         EXPECT_EQ(read_hdf5_file(out, std::nullopt, std::nullopt, false).get("x"), t.get("x"));
     }
-    EXPECT_EQ(message_of([&] { write_parquet_to_hdf5(t, dir / "bad.h5", {"lzf", std::nullopt}); }),
+    EXPECT_EQ(message_of([&] {
+                  write_parquet_to_hdf5(t, dir / "bad.h5", {"lzf", std::nullopt});
+              }),
               "Compression filter 'lzf' is not available. Supported: gzip, szip");
-    EXPECT_EQ(message_of([&] { write_parquet_to_hdf5(t, dir / "bad.h5", {"gzip", 12}); }),
+    EXPECT_EQ(message_of([&] {
+                  write_parquet_to_hdf5(t, dir / "bad.h5", {"gzip", 12});
+              }),
               "GZIP setting must be an integer from 0-9, not 12");
 }
 
@@ -214,11 +220,20 @@ TEST(Hdf5Writer, AFailedWriteLeavesTheOldFileAndNoTemporary) {
         std::function<void()> write;
         std::string message;
     } cases[] = {
-        {"gzip level", [&] { write_parquet_to_hdf5(t, target, {"gzip", 12}); },
+        {"gzip level",
+         [&] {
+             write_parquet_to_hdf5(t, target, {"gzip", 12});
+         },
          "GZIP setting must be an integer from 0-9, not 12"},
-        {"szip pixels", [&] { write_parquet_to_hdf5(t, target, {"szip", 3}); },
+        {"szip pixels",
+         [&] {
+             write_parquet_to_hdf5(t, target, {"szip", 3});
+         },
          "SZIP pixels per block must be an even integer from 2-32, not 3"},
-        {"unknown filter", [&] { write_parquet_to_hdf5(t, target, {"lzf", std::nullopt}); },
+        {"unknown filter",
+         [&] {
+             write_parquet_to_hdf5(t, target, {"lzf", std::nullopt});
+         },
          "Compression filter 'lzf' is not available. Supported: gzip, szip"},
         // Fails after the first dataset is written. (No full disk here: after a failed
         // H5Fclose, libhdf5 crashes at exit.)
@@ -240,9 +255,9 @@ TEST(Hdf5Writer, SafeNamesAndDefaultPaths) {
     const struct {
         const char* name;
         const char* safe;
-    } cases[] = {{"a/b", "a_b"},      {"a:b", "a_b"},   {"c:\\x\ty\nz\r", "c__x_y_z_"},
-                 {"...", "unnamed"},  {" ", "unnamed"}, {" .v1. ", "v1"},
-                 {"", "unnamed"},     {"x.y", "x.y"}};
+    } cases[] = {{"a/b", "a_b"},     {"a:b", "a_b"},   {"c:\\x\ty\nz\r", "c__x_y_z_"},
+                 {"...", "unnamed"}, {" ", "unnamed"}, {" .v1. ", "v1"},
+                 {"", "unnamed"},    {"x.y", "x.y"}};
     for (const auto& c : cases) EXPECT_EQ(_safe_h5_name(c.name), c.safe) << c.name;
 
     testing::TempDir dir;

@@ -27,7 +27,9 @@ namespace {
 using testing::hdf5_fixture;
 using testing::message_of;
 
-std::filesystem::path mat_fixture(const std::string& name) { return testing::fixture_path("mat", name); }
+std::filesystem::path mat_fixture(const std::string& name) {
+    return testing::fixture_path("mat", name);
+}
 
 std::string external_message(const std::string& dataset, const std::string& file) {
     return "The dataset '" + dataset + "' keeps its data in another file ('" + file + "'), which is not read";
@@ -127,7 +129,7 @@ TEST(HostileHdf5, DamagedFilesLeaveNoLibraryOutputAtExit) {
 /// Watches a named pipe from another thread and releases any reader that opens it (a reader
 /// blocks in open until a writer comes), so a faulty reader fails the test instead of hanging it.
 class PipeWatch {
-public:
+  public:
     explicit PipeWatch(std::filesystem::path pipe) : pipe_(std::move(pipe)), watcher_([this] { watch(); }) {}
     ~PipeWatch() {
         stop_ = true;
@@ -138,7 +140,7 @@ public:
 
     bool opened() const { return opened_; }
 
-private:
+  private:
     void watch() {
         while (!stop_) {
             // Opening the writing end without blocking succeeds only while a reader has it open.
@@ -176,8 +178,7 @@ TEST(HostileFiles, EveryReaderRefusesPathsThatAreNotRegularFiles) {
         {".mat", [](const auto& p) { read_mat_file(p, false); }, "Not a file: {path}"},
         {".parquet", [](const auto& p) { read_parquet_file(p, std::nullopt, std::nullopt, false); },
          "Expected a Parquet file, got {kind}: {path}"},
-        {".csv",
-         [](const auto& p) { read_csv_file(p, {}, std::nullopt, false); },
+        {".csv", [](const auto& p) { read_csv_file(p, {}, std::nullopt, false); },
          "Expected a CSV file, got {kind}: {path}"},
         {".sig", [](const auto& p) { read_raw_signal_file(p, {.fs = 1000.0}, false); },
          "Raw signal file not found: {path}"},

@@ -14,12 +14,12 @@
 namespace kaldex {
 namespace {
 
-using testing::message_of;
 using testing::mat_fixture;
+using testing::message_of;
 using testing::TempDir;
 
 class MatClassic : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { clear_data_vectors(); }
     void TearDown() override { clear_data_vectors(); }
 };
@@ -105,7 +105,8 @@ TEST_F(MatClassic, PathChecks) {
     EXPECT_EQ(message_of([&] { read_mat_file(txt); }), "Expected a .mat file, got: " + path_text(txt));
     std::filesystem::create_directories(dir / "folder.mat");
     EXPECT_EQ(message_of([&] { read_mat_file(dir / "folder.mat"); }), "Not a file: " + path_text(dir / "folder.mat"));
-    EXPECT_EQ(message_of([&] { read_mat_file(dir / "missing.mat"); }), "Path not found: " + path_text(dir / "missing.mat"));
+    EXPECT_EQ(message_of([&] { read_mat_file(dir / "missing.mat"); }),
+              "Path not found: " + path_text(dir / "missing.mat"));
 }
 
 // The last byte of the first compressed variable belongs to its stream's checksum, which matio
@@ -162,16 +163,15 @@ TEST_F(MatClassic, FuzzerFindingsFailClearly) {
 // or a Kaldex error, never a crash (the sanitizer build checks the memory side).
 TEST_F(MatClassic, TruncatedAndCorruptedFilesNeverCrash) {
     TempDir dir;
-    for (const char* name : {"numeric_v5.mat", "numeric_v5z.mat", "nested_v5.mat", "nested_v5z.mat",
-                             "text_v5z.mat", "level4.mat"}) {
+    for (const char* name :
+         {"numeric_v5.mat", "numeric_v5z.mat", "nested_v5.mat", "nested_v5z.mat", "text_v5z.mat", "level4.mat"}) {
         const std::string bytes = file_bytes(mat_fixture(name));
         const auto path = dir / "damaged.mat";
         auto survives = [&](const std::string& damaged) {
             dir.write("damaged.mat", damaged);
             try {
                 read_mat_file(path, false);
-            } catch (const Error&) {
-            }
+            } catch (const Error&) {}
         };
         for (std::size_t n = 0; n < bytes.size(); n += 13) survives(bytes.substr(0, n));
         for (std::size_t i = 0; i < bytes.size(); i += 7) {

@@ -38,17 +38,29 @@ std::string int16_samples(std::initializer_list<std::int16_t> values) {
 
 TEST(SafeMatName, ReplacesWhatMatlabNamesCannotHold) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ch 1", "ch_1"},       {"1st", "v_1st"}, {"", "unnamed"},         {"2nd gain", "v_2nd_gain"},
-        {"a-b", "a_b"},         {"a.b", "a_b"},   {"größe", "größe"},      {"温度 (°C)", "温度___C_"},
-        {"_x", "_x"},           {"€", "_"},       {"\xff" "a", "_a"},
+        {"ch 1", "ch_1"},
+        {"1st", "v_1st"},
+        {"", "unnamed"},
+        {"2nd gain", "v_2nd_gain"},
+        {"a-b", "a_b"},
+        {"a.b", "a_b"},
+        {"größe", "größe"},
+        {"温度 (°C)", "温度___C_"},
+        {"_x", "_x"},
+        {"€", "_"},
+        {"\xff"
+         "a",
+         "_a"},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(_safe_mat_name(name), safe) << name;
 }
 
 TEST(NormalizeRawExtension, TrimsDotsAndLowerCases) {
-    for (const char* text : {"sig", ".SIG", "  Sig \t", ".sig"}) EXPECT_EQ(_normalize_raw_extension(text), ".sig") << text;
+    for (const char* text : {"sig", ".SIG", "  Sig \t", ".sig"})
+        EXPECT_EQ(_normalize_raw_extension(text), ".sig") << text;
     for (const char* blank : {"", "   "})
-        EXPECT_EQ(failure([&] { _normalize_raw_extension(blank); }), "Raw-signal extension must be non-empty (e.g. 'sig').");
+        EXPECT_EQ(failure([&] { _normalize_raw_extension(blank); }),
+                  "Raw-signal extension must be non-empty (e.g. 'sig').");
 }
 
 TEST(MatDestinations, AMatNameIsTheFileAnythingElseAFolder) {
@@ -79,7 +91,8 @@ TEST(FolderScans, RawSignalsByExtensionInEitherCase) {
               (std::vector<fs::path>{dir / "A.SIG", dir / "b.sig", dir / "sub/c.sig"}));
     EXPECT_EQ(_iter_raw_signal_paths(dir / "note.txt", "sig"), (std::vector<fs::path>{dir / "note.txt"}));
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    EXPECT_EQ(failure([&] { _iter_raw_signal_paths(dir / "pipe", "sig"); }), "Not a directory: " + (dir / "pipe").string());
+    EXPECT_EQ(failure([&] { _iter_raw_signal_paths(dir / "pipe", "sig"); }),
+              "Not a directory: " + (dir / "pipe").string());
 }
 
 TEST(FolderScans, MatFilesAndTheirMessages) {
@@ -119,14 +132,22 @@ TEST(CsvFolderToMat, SkipsTheDamagedFileAndSaysSo) {
         CsvFolder f;
         std::ostringstream log;
         EXPECT_EQ(f.convert(true, jobs, log), (std::vector<fs::path>{f.out / "a.mat", f.out / "c.mat"}));
-        EXPECT_EQ(log.str(), "Source CSV directory      : " + f.in.string() + "\n"
-                             "Destination MATLAB directory: " + f.out.string() + "\n"
-                             "Files to convert          : 3\n"
-                             "  [1/3] a.csv -> a.mat (2 vars, 2 samples)\n"
-                             "  [2/3] SKIP b.csv (FormatError: Expected 2 fields in line 2 of " + (f.in / "b.csv").string() + ", saw 3)\n"
-                             "  [3/3] c.csv -> c.mat (1 vars, 1 samples)\n"
-                             "Done. Wrote 2 MATLAB file(s) to " + f.out.string() + "\n"
-                             "Skipped 1 invalid CSV file(s).\n") << "jobs " << jobs;
+        EXPECT_EQ(log.str(), "Source CSV directory      : " + f.in.string() +
+                                 "\n"
+                                 "Destination MATLAB directory: " +
+                                 f.out.string() +
+                                 "\n"
+                                 "Files to convert          : 3\n"
+                                 "  [1/3] a.csv -> a.mat (2 vars, 2 samples)\n"
+                                 "  [2/3] SKIP b.csv (FormatError: Expected 2 fields in line 2 of " +
+                                 (f.in / "b.csv").string() +
+                                 ", saw 3)\n"
+                                 "  [3/3] c.csv -> c.mat (1 vars, 1 samples)\n"
+                                 "Done. Wrote 2 MATLAB file(s) to " +
+                                 f.out.string() +
+                                 "\n"
+                                 "Skipped 1 invalid CSV file(s).\n")
+            << "jobs " << jobs;
         EXPECT_EQ(folder_names(f.out), (std::vector<std::string>{"a.mat", "c.mat"}));
     }
 }
@@ -181,13 +202,17 @@ TEST(RawFolderToMat, PrintsTheHeaderAndOneLinePerFile) {
     FolderRun run;
     run.out = &log;
     convert_raw_signal_directory_to_mat(dir / "in", dir / "out", 250.0, std::string("int16"), "SIG", false, {}, run);
-    EXPECT_EQ(log.str(), "Source raw-signal directory : " + (dir / "in").string() + "\n"
-                         "Destination MATLAB directory: " + (dir / "out").string() + "\n"
-                         "Extension / dtype / fs      : .sig / int16 / 250.0\n"
-                         "Files to convert            : 2\n"
-                         "  [1/2] r1.sig -> r1.mat (3 samples, dtype=int16)\n"
-                         "  [2/2] r2.SIG -> r2.mat (1 samples, dtype=int16)\n"
-                         "Done. Wrote 2 MATLAB file(s) to " + (dir / "out").string() + "\n");
+    EXPECT_EQ(log.str(), "Source raw-signal directory : " + (dir / "in").string() +
+                             "\n"
+                             "Destination MATLAB directory: " +
+                             (dir / "out").string() +
+                             "\n"
+                             "Extension / dtype / fs      : .sig / int16 / 250.0\n"
+                             "Files to convert            : 2\n"
+                             "  [1/2] r1.sig -> r1.mat (3 samples, dtype=int16)\n"
+                             "  [2/2] r2.SIG -> r2.mat (1 samples, dtype=int16)\n"
+                             "Done. Wrote 2 MATLAB file(s) to " +
+                             (dir / "out").string() + "\n");
 }
 
 TEST(SingleFileToMat, VerboseLinesAndMissingInputs) {
@@ -195,24 +220,31 @@ TEST(SingleFileToMat, VerboseLinesAndMissingInputs) {
     const fs::path csv = dir.write("t.csv", "# made by hand\n# second\nch 1,b\n1,2\n");
     std::ostringstream log;
     convert_csv_file_to_mat(csv, dir / "o", {}, {}, true, false, log);
-    EXPECT_EQ(log.str(), "Source CSV file           : " + csv.string() + "\n"
-                         "Destination MATLAB file   : " + (dir / "o/t.mat").string() + "\n"
-                         "  variables : 2\n"
-                         "  samples   : 1\n"
-                         "  has_header: True\n"
-                         "  header    : ['ch 1', 'b']\n"
-                         "  comments  : 2 leading line(s)\n");
+    EXPECT_EQ(log.str(), "Source CSV file           : " + csv.string() +
+                             "\n"
+                             "Destination MATLAB file   : " +
+                             (dir / "o/t.mat").string() +
+                             "\n"
+                             "  variables : 2\n"
+                             "  samples   : 1\n"
+                             "  has_header: True\n"
+                             "  header    : ['ch 1', 'b']\n"
+                             "  comments  : 2 leading line(s)\n");
     const fs::path sig = dir.write("r.sig", std::string(8, '\0'));
     log.str("");
     convert_raw_signal_file_to_mat(sig, dir / "o", 4.0, std::string("float32"), std::nullopt, {}, true, false, log);
-    EXPECT_EQ(log.str(), "Source raw signal file    : " + sig.string() + "\n"
-                         "Destination MATLAB file   : " + (dir / "o/r.mat").string() + "\n"
-                         "  dtype     : float32\n"
-                         "  samples   : 2\n"
-                         "  fs        : 4.0 Hz\n"
-                         "  dt        : 0.25 s\n"
-                         "  T         : 0.5 s\n");
-    EXPECT_EQ(failure([&] { convert_csv_file_to_mat(dir / "o", dir.path()); }), "CSV file not found: " + (dir / "o").string());
+    EXPECT_EQ(log.str(), "Source raw signal file    : " + sig.string() +
+                             "\n"
+                             "Destination MATLAB file   : " +
+                             (dir / "o/r.mat").string() +
+                             "\n"
+                             "  dtype     : float32\n"
+                             "  samples   : 2\n"
+                             "  fs        : 4.0 Hz\n"
+                             "  dt        : 0.25 s\n"
+                             "  T         : 0.5 s\n");
+    EXPECT_EQ(failure([&] { convert_csv_file_to_mat(dir / "o", dir.path()); }),
+              "CSV file not found: " + (dir / "o").string());
     EXPECT_EQ(failure([&] { convert_raw_signal_file_to_mat(dir / "o", dir.path(), 1.0); }),
               "Raw signal file not found: " + (dir / "o").string());
     EXPECT_EQ(failure([&] { convert_raw_signal_file_to_mat(dir / "nothing.sig", dir.path(), 1.0); }),
@@ -287,8 +319,10 @@ TEST(MatMerge, NoOverwriteFailsBeforeWriting) {
     EXPECT_TRUE(holds(f.output, f.old_bytes));
     const fs::path raw = f.dir.write("r.sig", int16_samples({1}));
     const fs::path existing = f.dir.write("r.mat", "keep");
-    EXPECT_EQ(failure([&] { convert_raw_signal_file_to_mat(raw, f.dir.path(), 1.0, std::string("int16"), std::nullopt,
-                                                           MatWriting{false, true}, false); }),
+    EXPECT_EQ(failure([&] {
+                  convert_raw_signal_file_to_mat(raw, f.dir.path(), 1.0, std::string("int16"), std::nullopt,
+                                                 MatWriting{false, true}, false);
+              }),
               "Output already exists: " + existing.string());
     EXPECT_TRUE(holds(existing, "keep"));
 }

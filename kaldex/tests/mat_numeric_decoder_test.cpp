@@ -31,8 +31,18 @@ using testing::normal_form;
 using testing::TempDir;
 
 enum : std::uint32_t {
-    MI_INT8 = 1, MI_UINT8 = 2, MI_INT16 = 3, MI_UINT16 = 4, MI_INT32 = 5, MI_UINT32 = 6, MI_SINGLE = 7,
-    MI_DOUBLE = 9, MI_INT64 = 12, MI_UINT64 = 13, MI_MATRIX = 14, MI_COMPRESSED = 15,
+    MI_INT8 = 1,
+    MI_UINT8 = 2,
+    MI_INT16 = 3,
+    MI_UINT16 = 4,
+    MI_INT32 = 5,
+    MI_UINT32 = 6,
+    MI_SINGLE = 7,
+    MI_DOUBLE = 9,
+    MI_INT64 = 12,
+    MI_UINT64 = 13,
+    MI_MATRIX = 14,
+    MI_COMPRESSED = 15,
 };
 constexpr std::uint32_t STORED_TYPES[] = {MI_INT8,   MI_UINT8,  MI_INT16,  MI_UINT16, MI_INT32,
                                           MI_UINT32, MI_SINGLE, MI_DOUBLE, MI_INT64,  MI_UINT64};
@@ -46,8 +56,8 @@ std::string file_bytes(const std::filesystem::path& path) {
 }
 
 bool is_signed_or_real(std::uint32_t stored) {
-    return stored == MI_INT8 || stored == MI_INT16 || stored == MI_INT32 || stored == MI_INT64 ||
-           stored == MI_SINGLE || stored == MI_DOUBLE;
+    return stored == MI_INT8 || stored == MI_INT16 || stored == MI_INT32 || stored == MI_INT64 || stored == MI_SINGLE ||
+           stored == MI_DOUBLE;
 }
 
 /// A numeric variable as MATLAB stores it.
@@ -78,7 +88,7 @@ Variable variable(std::string name, std::uint32_t class_type, std::uint32_t stor
 
 /// Level-5 bytes in either byte order.
 class Layout {
-public:
+  public:
     explicit Layout(bool big_endian) : big_(big_endian) {}
 
     template <class T>
@@ -108,16 +118,36 @@ public:
         std::string out;
         for (double v : values) {
             switch (stored) {
-                case MI_INT8: out += word(static_cast<std::int8_t>(v)); break;
-                case MI_UINT8: out += word(static_cast<std::uint8_t>(v)); break;
-                case MI_INT16: out += word(static_cast<std::int16_t>(v)); break;
-                case MI_UINT16: out += word(static_cast<std::uint16_t>(v)); break;
-                case MI_INT32: out += word(static_cast<std::int32_t>(v)); break;
-                case MI_UINT32: out += word(static_cast<std::uint32_t>(v)); break;
-                case MI_SINGLE: out += word(static_cast<float>(v)); break;
-                case MI_INT64: out += word(static_cast<std::int64_t>(v)); break;
-                case MI_UINT64: out += word(static_cast<std::uint64_t>(v)); break;
-                default: out += word(v); break;
+                case MI_INT8:
+                    out += word(static_cast<std::int8_t>(v));
+                    break;
+                case MI_UINT8:
+                    out += word(static_cast<std::uint8_t>(v));
+                    break;
+                case MI_INT16:
+                    out += word(static_cast<std::int16_t>(v));
+                    break;
+                case MI_UINT16:
+                    out += word(static_cast<std::uint16_t>(v));
+                    break;
+                case MI_INT32:
+                    out += word(static_cast<std::int32_t>(v));
+                    break;
+                case MI_UINT32:
+                    out += word(static_cast<std::uint32_t>(v));
+                    break;
+                case MI_SINGLE:
+                    out += word(static_cast<float>(v));
+                    break;
+                case MI_INT64:
+                    out += word(static_cast<std::int64_t>(v));
+                    break;
+                case MI_UINT64:
+                    out += word(static_cast<std::uint64_t>(v));
+                    break;
+                default:
+                    out += word(v);
+                    break;
             }
         }
         return out;
@@ -153,7 +183,7 @@ public:
         return word(MI_COMPRESSED) + word(static_cast<std::uint32_t>(z.size())) + z;
     }
 
-private:
+  private:
     bool big_;
 };
 
@@ -167,7 +197,7 @@ std::vector<Variable> variables() {
             if (stored == MI_SINGLE || stored == MI_DOUBLE) values.push_back(2.5);  // cut towards zero
             if (class_signed && is_signed_or_real(stored)) values.push_back(-3);
             out.push_back(variable("c" + std::to_string(c) + "_s" + std::to_string(stored), c, stored,
-                           {1, static_cast<std::int32_t>(values.size())}, values));
+                                   {1, static_cast<std::int32_t>(values.size())}, values));
         }
     }
     out.push_back(variable("z_double", CLASS_DOUBLE, MI_INT16, {2, 2}, {1, -2, 3, 4}, {0, 5, -6, 7}));
@@ -260,10 +290,10 @@ TEST(MatNumericDecoder, LargeFilesMixingClassesDecodeAsMatioDecodesThem) {
 
 // The fixtures: written by scipy, or laid out by the generator and read back by scipy.
 TEST(MatNumericDecoder, FixturesDecodeAsMatioDecodesThem) {
-    for (const char* name : {"numeric_v5.mat", "numeric_v5z.mat", "nested_v5.mat", "nested_v5z.mat", "text_v5z.mat",
-                             "object_v5z.mat", "opaque_v5.mat", "level4.mat", "laid_out/stored_types_le.mat",
-                             "laid_out/stored_types_lez.mat", "laid_out/stored_types_be.mat",
-                             "laid_out/stored_types_bez.mat"}) {
+    for (const char* name :
+         {"numeric_v5.mat", "numeric_v5z.mat", "nested_v5.mat", "nested_v5z.mat", "text_v5z.mat", "object_v5z.mat",
+          "opaque_v5.mat", "level4.mat", "laid_out/stored_types_le.mat", "laid_out/stored_types_lez.mat",
+          "laid_out/stored_types_be.mat", "laid_out/stored_types_bez.mat"}) {
         SCOPED_TRACE(name);
         expect_same_records(mat::load_classic(mat_fixture(name)),
                             mat::load_classic(mat_fixture(name), NumericDecoder::Matio));
@@ -344,8 +374,7 @@ TEST(MatNumericDecoder, TruncatedAndCorruptedFilesNeverCrash) {
                 dir.write("damaged.mat", damaged);
                 try {
                     read_mat_file(path, false);
-                } catch (const Error&) {
-                }
+                } catch (const Error&) {}
             };
             for (std::size_t n = 0; n < bytes.size(); n += 5) survives(bytes.substr(0, n));
             for (std::size_t i = 128; i < bytes.size(); i += 3) {
@@ -370,7 +399,8 @@ TEST(MatAdler32, AgreesWithZlib) {
                 const unsigned char* p = data->data() + start;
                 const std::uint32_t zlib = static_cast<std::uint32_t>(adler32(1, p, static_cast<uInt>(length)));
                 EXPECT_EQ(mat::adler32_update(1, p, length), zlib) << length << " from " << start;
-                const std::uint32_t carried = static_cast<std::uint32_t>(adler32(0x12345678 % 65521, p, static_cast<uInt>(length)));
+                const std::uint32_t carried =
+                    static_cast<std::uint32_t>(adler32(0x12345678 % 65521, p, static_cast<uInt>(length)));
                 EXPECT_EQ(mat::adler32_update(0x12345678 % 65521, p, length), carried) << length << " carried";
             }
         }

@@ -34,17 +34,18 @@ TEST(MatSummary, LayoutOfEveryBlock) {
         {"nan", Value(Array::from_doubles({NAN, NAN}))},
     };
     const std::string rule(72, '-'), outer(72, '=');
-    EXPECT_EQ(summary_of(file),
-              outer + "\nFile   : run.mat\nFormat : classic\nVars   : 9\n" + rule +
-                  "\nMATLAB file metadata\n  __header__: 'MATLAB 5.0 MAT-file'\n" + rule +
-                  "\nScalar / parameter variables\n  A: 0.1\n  b: 2.0\n  c: 3\n" + rule +
-                  "\nArray / waveform variables\n"
-                  "  wave: ndarray shape=(10,) dtype=float64 min=1 max=1e+06 [1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, ...]\n"
-                  "  nan: ndarray shape=(2,) dtype=float64 min=nan max=nan [nan, nan]\n" +
-                  rule + "\nOther variables (structs, cells, strings, ...)\n  note: '" + std::string(77, 'x') +
-                  "...'\n  wide: struct with 13 field(s): {a, b, c, d, e, f, g, h, i, j, k, l, ...}\n"
-                  "  items: list length=2\n  none: ndarray shape=(0,) dtype=float64 (empty)\n" +
-                  outer + "\n");
+    EXPECT_EQ(
+        summary_of(file),
+        outer + "\nFile   : run.mat\nFormat : classic\nVars   : 9\n" + rule +
+            "\nMATLAB file metadata\n  __header__: 'MATLAB 5.0 MAT-file'\n" + rule +
+            "\nScalar / parameter variables\n  A: 0.1\n  b: 2.0\n  c: 3\n" + rule +
+            "\nArray / waveform variables\n"
+            "  wave: ndarray shape=(10,) dtype=float64 min=1 max=1e+06 [1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, ...]\n"
+            "  nan: ndarray shape=(2,) dtype=float64 min=nan max=nan [nan, nan]\n" +
+            rule + "\nOther variables (structs, cells, strings, ...)\n  note: '" + std::string(77, 'x') +
+            "...'\n  wide: struct with 13 field(s): {a, b, c, d, e, f, g, h, i, j, k, l, ...}\n"
+            "  items: list length=2\n  none: ndarray shape=(0,) dtype=float64 (empty)\n" +
+            outer + "\n");
 }
 
 TEST(MatSummary, EmptyBlocksAndV73Metadata) {

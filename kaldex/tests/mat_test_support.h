@@ -14,7 +14,9 @@
 
 namespace kaldex::testing {
 
-inline std::filesystem::path mat_fixture(const std::string& name) { return fixture_path("mat", name); }
+inline std::filesystem::path mat_fixture(const std::string& name) {
+    return fixture_path("mat", name);
+}
 
 inline nlohmann::ordered_json json_real(double x) {
     if (std::isnan(x)) return "nan";
@@ -32,24 +34,34 @@ inline nlohmann::ordered_json element_form(const Array& a, std::size_t i) {
     }
     const Value e = a.at(i);
     switch (e.kind()) {
-        case ValueKind::Bool: return e.as_bool();
-        case ValueKind::Int: return e.as_int();
-        case ValueKind::UInt: return e.as_uint();
-        case ValueKind::Complex: return {e.as_complex().real(), e.as_complex().imag()};
-        default: return json_real(e.as_real());
+        case ValueKind::Bool:
+            return e.as_bool();
+        case ValueKind::Int:
+            return e.as_int();
+        case ValueKind::UInt:
+            return e.as_uint();
+        case ValueKind::Complex:
+            return {e.as_complex().real(), e.as_complex().imag()};
+        default:
+            return json_real(e.as_real());
     }
 }
 
 inline nlohmann::ordered_json normal_form(const Value& v) {
     using J = nlohmann::ordered_json;
     switch (v.kind()) {
-        case ValueKind::Bool: return {{"kind", "number"}, {"type", "bool"}, {"value", v.as_bool()}};
-        case ValueKind::Int: return {{"kind", "number"}, {"type", "int"}, {"value", v.as_int()}};
-        case ValueKind::UInt: return {{"kind", "number"}, {"type", "int"}, {"value", v.as_uint()}};
-        case ValueKind::Real: return {{"kind", "number"}, {"type", "real"}, {"value", json_real(v.as_real())}};
+        case ValueKind::Bool:
+            return {{"kind", "number"}, {"type", "bool"}, {"value", v.as_bool()}};
+        case ValueKind::Int:
+            return {{"kind", "number"}, {"type", "int"}, {"value", v.as_int()}};
+        case ValueKind::UInt:
+            return {{"kind", "number"}, {"type", "int"}, {"value", v.as_uint()}};
+        case ValueKind::Real:
+            return {{"kind", "number"}, {"type", "real"}, {"value", json_real(v.as_real())}};
         case ValueKind::Complex:
             return {{"kind", "number"}, {"type", "complex"}, {"value", {v.as_complex().real(), v.as_complex().imag()}}};
-        case ValueKind::Text: return {{"kind", "text"}, {"value", v.as_text()}};
+        case ValueKind::Text:
+            return {{"kind", "text"}, {"value", v.as_text()}};
         case ValueKind::Struct: {
             J fields = J::object();
             for (const auto& [name, field] : v.as_struct()) fields[name] = normal_form(field);
@@ -67,7 +79,8 @@ inline nlohmann::ordered_json normal_form(const Value& v) {
             const std::string dtype = a.dtype() == DType::Text ? "text" : a.dtype_name();
             return {{"kind", "array"}, {"dtype", dtype}, {"shape", a.shape()}, {"values", values}};
         }
-        default: return {{"kind", value_kind_name(v.kind())}};
+        default:
+            return {{"kind", value_kind_name(v.kind())}};
     }
 }
 

@@ -12,18 +12,20 @@
 namespace kaldex {
 namespace {
 
-using testing::message_of;
 using testing::mat_fixture;
+using testing::message_of;
 
 class MatV73 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { clear_data_vectors(); }
     void TearDown() override { clear_data_vectors(); }
     // Written by hdf5storage with MATLAB's conventions (512-byte header, then HDF5).
     const MatFile file = read_mat_file(mat_fixture("signals_v73.mat"), false);
 };
 
-Array doubles(std::vector<double> v) { return Array::from_doubles(std::move(v)); }
+Array doubles(std::vector<double> v) {
+    return Array::from_doubles(std::move(v));
+}
 
 TEST_F(MatV73, DecodesMatlabClassesAsMatlabSeesThem) {
     EXPECT_EQ(file.format, "v7.3");
@@ -33,8 +35,8 @@ TEST_F(MatV73, DecodesMatlabClassesAsMatlabSeesThem) {
     EXPECT_EQ(v.at("name"), Value("abc"));
     EXPECT_EQ(v.at("accents"), Value("héllo €"));
     EXPECT_EQ(v.at("mask"), Value(Array::from_vector(DType::UInt8, std::vector<std::uint8_t>{1, 0, 1})));
-    EXPECT_EQ(v.at("cplx"), Value(Array::from_vector(DType::Complex128, std::vector<std::complex<double>>{
-                                                                            {1, 2}, {-3.5, -0.5}})));
+    EXPECT_EQ(v.at("cplx"),
+              Value(Array::from_vector(DType::Complex128, std::vector<std::complex<double>>{{1, 2}, {-3.5, -0.5}})));
     EXPECT_EQ(v.at("empty"), Value(Array()));
     EXPECT_EQ(v.at("solo"), Value(doubles({0, 1, 2, 3, 4})));  // a cell of one element is that element
     EXPECT_EQ(v.at("pair"), Value(List{Value(doubles({0, 1, 2})), Value(doubles({0, 1, 2, 3}))}));

@@ -6,8 +6,8 @@
 namespace kaldex {
 namespace {
 
-using testing::message_of;
 using testing::mat_fixture;
+using testing::message_of;
 
 TEST(MatVariables, DottedPathsAndTheirFailures) {
     const MatFile file = read_mat_file(mat_fixture("nested_v5z.mat"), false);
@@ -17,8 +17,9 @@ TEST(MatVariables, DottedPathsAndTheirFailures) {
         const char* name;
         const char* message;
     } failures[] = {
-        {"nope", "Variable 'nope' not found. Available: ['rec', 'arr', 'mixed', 'single', 'grid', 'structs', "
-                 "'sparse', 'sparse_bool', 'blank']"},
+        {"nope",
+         "Variable 'nope' not found. Available: ['rec', 'arr', 'mixed', 'single', 'grid', 'structs', "
+         "'sparse', 'sparse_bool', 'blank']"},
         {"rec.b", "Field 'b' not found in struct 'rec'. Available fields: ['fs', 'signal', 'label', 'inner']"},
         {"rec.inner.x", "Field 'x' not found in struct 'rec.inner'. Available fields: ['gain', 'taps']"},
         {"rec.fs.a", "Cannot resolve field 'a' on non-struct value of type real"},

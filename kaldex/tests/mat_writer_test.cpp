@@ -48,9 +48,8 @@ TEST(ParallelDeflate, EveryCutOfTheInputInflatesToTheSameBytes) {
             at += s;
         }
         std::vector<std::byte> stream;
-        const std::uint64_t length = convert::deflate_in_parallel(spans, 1, [&](std::span<const std::byte> part) {
-            stream.insert(stream.end(), part.begin(), part.end());
-        });
+        const std::uint64_t length = convert::deflate_in_parallel(
+            spans, 1, [&](std::span<const std::byte> part) { stream.insert(stream.end(), part.begin(), part.end()); });
         EXPECT_EQ(length, stream.size());
         std::vector<std::byte> back(total + 1);
         uLongf back_size = static_cast<uLongf>(back.size());

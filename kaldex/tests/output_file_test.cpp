@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "kaldex/errors.h"
 #include "output_test_support.h"
@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 using testing::folder_names;
 
-void write_text(OutputFile& out, const std::string& text) { out.write(text.data(), text.size()); }
+void write_text(OutputFile& out, const std::string& text) {
+    out.write(text.data(), text.size());
+}
 
 mode_t mode_of(const fs::path& path) {
     struct stat info {};
@@ -29,11 +31,11 @@ mode_t mode_of(const fs::path& path) {
 
 /// Sets the umask for one test.
 class Umask {
-public:
+  public:
     explicit Umask(mode_t mask) : old_(::umask(mask)) {}
     ~Umask() { ::umask(old_); }
 
-private:
+  private:
     mode_t old_;
 };
 
@@ -132,10 +134,18 @@ TEST(OutputFile, RefusesTargetsItCannotReplaceWithTheSystemsReason) {
         std::function<fs::path(const testing::TempDir&)> target;
         std::string reason;
     } cases[] = {
-        {"a folder", [](const auto& dir) { fs::create_directory(dir / "folder"); return dir / "folder"; },
+        {"a folder",
+         [](const auto& dir) {
+             fs::create_directory(dir / "folder");
+             return dir / "folder";
+         },
          "Is a directory"},
         {"a missing folder", [](const auto& dir) { return dir / "missing" / "out.dat"; }, "No such file or directory"},
-        {"a named pipe", [](const auto& dir) { ::mkfifo((dir / "pipe").c_str(), 0644); return dir / "pipe"; },
+        {"a named pipe",
+         [](const auto& dir) {
+             ::mkfifo((dir / "pipe").c_str(), 0644);
+             return dir / "pipe";
+         },
          "not a regular file"},
         {"a loop of links",
          [](const auto& dir) {

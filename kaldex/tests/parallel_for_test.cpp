@@ -29,7 +29,8 @@ TEST(ParallelFor, ThreadsFollowTheLimitTheTasksAndTheCores) {
     for (const Case& c : cases) {
         std::vector<std::atomic<int>> runs(c.count);
         ThreadCountProbe probe;
-        parallel_for(c.count, [&](std::size_t i) { ++runs[i]; }, c.max_threads);
+        parallel_for(
+            c.count, [&](std::size_t i) { ++runs[i]; }, c.max_threads);
         EXPECT_EQ(probe.most_threads(), c.threads) << c.count << " tasks, at most " << c.max_threads;
         EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r == 1; }));
     }

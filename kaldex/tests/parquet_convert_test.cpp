@@ -1,8 +1,8 @@
 // Conversions to Parquet and Parquet merges: every output read back by DuckDB with its column
 // names, types and values; the tables built per source kind; the messages.
+#include <sys/wait.h>
 #include <cmath>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,9 @@ using json = nlohmann::ordered_json;
 using testing::duckdb_available;
 using testing::duckdb_output;
 
-json duckdb_read(const fs::path& path) { return json::parse(duckdb_output(path)); }
+json duckdb_read(const fs::path& path) {
+    return json::parse(duckdb_output(path));
+}
 
 /// One column as DuckDB must read it: name, DuckDB type, values in read_back.mjs's forms.
 struct Expected {
@@ -50,13 +52,17 @@ void expect_duckdb_table(const fs::path& path, const std::vector<Expected>& colu
 Array texts(const std::vector<std::optional<std::string>>& entries) {
     TextVectorBuilder b;
     for (const auto& e : entries) {
-        if (e) b.push(*e);
-        else b.push_absent();
+        if (e)
+            b.push(*e);
+        else
+            b.push_absent();
     }
     return b.finish();
 }
 
-Array int64s(std::vector<std::int64_t> v) { return Array::from_vector(DType::Int64, std::move(v)); }
+Array int64s(std::vector<std::int64_t> v) {
+    return Array::from_vector(DType::Int64, std::move(v));
+}
 
 constexpr std::int64_t T0 = 1'700'000'000'000'000'000LL;  // whole microseconds: DuckDB's precision
 
@@ -66,15 +72,18 @@ void write_table(const fs::path& path, std::initializer_list<std::pair<std::stri
     write_parquet_table(path, m);
 }
 
-std::string text_of(const fs::path& p) { return p.string(); }
+std::string text_of(const fs::path& p) {
+    return p.string();
+}
 
 // ---- merges ----------------------------------------------------------------------------------
 
 TEST(ParquetMerge, UnionOfColumnsWithMissingValuesAndWidenedIntegers) {
     testing::TempDir dir;
     fs::create_directories(dir / "in");
-    write_table(dir / "in/a.parquet", {{"x", int64s({1, 2})}, {"y", Array::from_doubles({0.5, 1.5})},
-                                       {"t", Array::datetimes({T0, T0 + 1000})}});
+    write_table(
+        dir / "in/a.parquet",
+        {{"x", int64s({1, 2})}, {"y", Array::from_doubles({0.5, 1.5})}, {"t", Array::datetimes({T0, T0 + 1000})}});
     write_table(dir / "in/b.parquet", {{"y", Array::from_doubles({2.5})}, {"z", texts({"é"})}});
     std::ostringstream out;
     const fs::path written = merge_parquet_directory_to_parquet(dir / "in", dir / "in", "*.parquet", false,
@@ -86,7 +95,8 @@ TEST(ParquetMerge, UnionOfColumnsWithMissingValuesAndWidenedIntegers) {
                                        "Files to merge           : 2\n"
                                        "  [1/2] a.parquet (3 variables)\n"
                                        "  [2/2] b.parquet (2 variables)\n"
-                                       "Saved combined Parquet file: " + text_of(written) + "\n";
+                                       "Saved combined Parquet file: " +
+                                       text_of(written) + "\n";
     EXPECT_EQ(out.str(), expected_lines);
     const std::vector<Expected> table{
         {"source_name", "VARCHAR", {"a.parquet", "a.parquet", "b.parquet"}},
@@ -109,17 +119,18 @@ TEST(ParquetMerge, AgreeingFilesAreStreamedOneRowGroupEachKeepingTheirTypes) {
     testing::TempDir dir;
     fs::create_directories(dir / "in");
     // Only the second file has a missing text and a missing time: the stream must allow them.
-    write_table(dir / "in/a.parquet", {{"n", int64s({1, 2})}, {"s", texts({"p", "q"})},
-                                       {"t", Array::datetimes({T0, T0 + 2000})}});
-    write_table(dir / "in/b.parquet", {{"n", int64s({3})}, {"s", texts({std::nullopt})},
-                                       {"t", Array::datetimes({NOT_A_TIME})}});
+    write_table(dir / "in/a.parquet",
+                {{"n", int64s({1, 2})}, {"s", texts({"p", "q"})}, {"t", Array::datetimes({T0, T0 + 2000})}});
+    write_table(dir / "in/b.parquet",
+                {{"n", int64s({3})}, {"s", texts({std::nullopt})}, {"t", Array::datetimes({NOT_A_TIME})}});
     std::ostringstream out;
-    const fs::path written = merge_parquet_directory_to_parquet(dir / "in", dir / "merged.parquet", "*.parquet",
-                                                                false, std::nullopt, false, {}, false, out);
+    const fs::path written = merge_parquet_directory_to_parquet(dir / "in", dir / "merged.parquet", "*.parquet", false,
+                                                                std::nullopt, false, {}, false, out);
     EXPECT_EQ(out.str(), "");
-    expect_duckdb_table(written, {{"n", "BIGINT", {"1", "2", "3"}},
-                                  {"s", "VARCHAR", {"p", "q", nullptr}},
-                                  {"t", "TIMESTAMP WITH TIME ZONE", {std::to_string(T0), std::to_string(T0 + 2000), nullptr}}});
+    expect_duckdb_table(written,
+                        {{"n", "BIGINT", {"1", "2", "3"}},
+                         {"s", "VARCHAR", {"p", "q", nullptr}},
+                         {"t", "TIMESTAMP WITH TIME ZONE", {std::to_string(T0), std::to_string(T0 + 2000), nullptr}}});
     if (duckdb_available()) {
         EXPECT_EQ(duckdb_read(written).at("row_groups"), 2);
     }
@@ -231,7 +242,10 @@ TEST(ParquetMerge, MessagesAndNothingWrittenOnFailure) {
          "Path not found: " + text_of(dir / "in/c.parquet")},
         {[&] { write_parquet_files_to_parquet({dir / "in"}, dir / "o.parquet"); },
          "Parquet file not found: " + text_of(dir / "in")},
-        {[&] { merge_parquet_directory_to_parquet(dir / "in/a.parquet", dir.path(), "*.parquet", false, {}, true, {}, false); },
+        {[&] {
+             merge_parquet_directory_to_parquet(dir / "in/a.parquet", dir.path(), "*.parquet", false, {}, true, {},
+                                                false);
+         },
          "source_directory must be a directory: " + text_of(dir / "in/a.parquet")},
         {[&] { merge_parquet_directory_to_parquet(dir / "in", dir.path(), "*.pq", false, {}, true, {}, false); },
          "No Parquet files matching '*.pq' under " + text_of(dir / "in")},
@@ -298,10 +312,10 @@ TEST(RawSignalToParquet, SamplesUnderTheStemThenRateAndPeriodAndDuration) {
     const std::int16_t samples[] = {1, -2, 300};
     const fs::path sig = dir.write("rec.sig", std::string_view(reinterpret_cast<const char*>(samples), sizeof samples));
     std::ostringstream out;
-    const fs::path written = convert_raw_signal_file_to_parquet(sig, dir.path(), 4.0, std::string("int16"), std::nullopt,
-                                                                {}, true, false, out);
-    EXPECT_EQ(out.str(), "Source raw signal file    : " + text_of(sig) + "\nDestination Parquet file  : " +
-                             text_of(written) +
+    const fs::path written = convert_raw_signal_file_to_parquet(sig, dir.path(), 4.0, std::string("int16"),
+                                                                std::nullopt, {}, true, false, out);
+    EXPECT_EQ(out.str(), "Source raw signal file    : " + text_of(sig) +
+                             "\nDestination Parquet file  : " + text_of(written) +
                              "\n  dtype     : int16\n  samples   : 3\n  fs        : 4.0 Hz\n  dt        : 0.25 s\n"
                              "  T         : 0.75 s\n");
     expect_duckdb_table(written, {{"rec", "SMALLINT", {"1", "-2", "300"}},
@@ -315,7 +329,8 @@ TEST(RawSignalToParquet, SamplesUnderTheStemThenRateAndPeriodAndDuration) {
 Array column_major(std::size_t rows, std::size_t cols, double scale) {
     std::vector<double> v(rows * cols);
     for (std::size_t i = 0; i < rows; ++i)
-        for (std::size_t j = 0; j < cols; ++j) v[i * cols + j] = scale * static_cast<double>(i) + static_cast<double>(j);
+        for (std::size_t j = 0; j < cols; ++j)
+            v[i * cols + j] = scale * static_cast<double>(i) + static_cast<double>(j);
     return Array::from_doubles(std::move(v), Shape{rows, cols});
 }
 
@@ -344,9 +359,10 @@ TEST(MatToParquet, ScalarVectorAndSplitMatrixInVariableOrderStructLeftOut) {
     }
     std::ostringstream out;
     const fs::path written = convert_mat_file_to_parquet(dir / "rec.mat", dir / "o.parquet", {}, true, false, out);
-    EXPECT_EQ(out.str(), "Source MATLAB file        : " + text_of(dir / "rec.mat") + "\n" +
-                             "Destination Parquet file  : " + text_of(written) + "\n" +
-                             "  format    : classic\n  variables : 6\n  names     : ['t', 'x', 'fs', 'n', 'info', 'cube']\n");
+    EXPECT_EQ(out.str(),
+              "Source MATLAB file        : " + text_of(dir / "rec.mat") + "\n" +
+                  "Destination Parquet file  : " + text_of(written) + "\n" +
+                  "  format    : classic\n  variables : 6\n  names     : ['t', 'x', 'fs', 'n', 'info', 'cube']\n");
     expect_duckdb_table(written, {{"t", "DOUBLE", {0, 0.5, 1, 1.5}},
                                   {"x_0", "DOUBLE", {0, 10, 20, 30}},
                                   {"x_1", "DOUBLE", {1, 11, 21, 31}},
@@ -365,7 +381,8 @@ TEST(MatToParquet, TablesAndMessages) {
         {mat_file(p, {{"info", Value(Struct{})}, {"name", Value("text")}, {"c", Value(List{Value(1.0), Value("x")})}}),
          "No Parquet-compatible variables in d/m.mat. Skipped: ['info', 'name', 'c']"},
         {mat_file(p, {{"t", Value(column_major(1000, 1, 1))}, {"x", Value(column_major(500, 1, 1))}}),
-         "MATLAB arrays have unequal lengths in d/m.mat: {'t': 1000, 'x': 500}. Parquet requires equal-length columns."},
+         "MATLAB arrays have unequal lengths in d/m.mat: {'t': 1000, 'x': 500}. Parquet requires equal-length "
+         "columns."},
     };
     for (const auto& c : cases) {
         try {
@@ -382,8 +399,9 @@ TEST(MatToParquet, ArrayToColumnsMessages) {
         _mat_array_to_columns("cube", Value(Array::from_doubles(std::vector<double>(24), Shape{2, 1, 3, 4})));
         ADD_FAILURE();
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot store MATLAB variable 'cube' with shape (2, 3, 4) in a Parquet table "
-                                         "(use 1-D / 2-D arrays or scalars).");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot store MATLAB variable 'cube' with shape (2, 3, 4) in a Parquet table "
+                  "(use 1-D / 2-D arrays or scalars).");
     }
     try {
         _mat_array_to_columns("c", Value(List{Value(1.0)}));
@@ -459,7 +477,8 @@ TEST(Hdf5ToParquet, Messages) {
         {[&] { write_hdf5_to_parquet(unequal, dir / "u.parquet"); },
          "Variables have unequal lengths in d/t.h5: {'t': 3, 'x': 2}. Parquet requires equal-length columns."},
         {[&] { write_hdf5_to_parquet(empty, dir / "e.parquet"); }, "No variables to write from d/e.h5"},
-        {[&] { convert_mat_file_to_parquet(txt, dir.path(), {}, false); }, "Expected a .mat file, got: " + text_of(txt)},
+        {[&] { convert_mat_file_to_parquet(txt, dir.path(), {}, false); },
+         "Expected a .mat file, got: " + text_of(txt)},
     };
     for (const auto& c : cases) {
         try {

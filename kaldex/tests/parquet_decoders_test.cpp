@@ -73,7 +73,8 @@ TEST(ParquetDecoders, Int96AndFloat16BecomeDateTimesAndReals) {
     // 2024-01-02T03:04:05.123456789: Julian day 2460312, nanoseconds of the day in the first
     // eight bytes.
     const std::uint64_t nanos = (3 * 3600 + 4 * 60 + 5) * 1'000'000'000ULL + 123'456'789ULL;
-    PhysicalValues int96 = std::vector<Int96>{{static_cast<std::uint32_t>(nanos), static_cast<std::uint32_t>(nanos >> 32), 2460312}};
+    PhysicalValues int96 =
+        std::vector<Int96>{{static_cast<std::uint32_t>(nanos), static_cast<std::uint32_t>(nanos >> 32), 2460312}};
     const Array t = leaf_array(leaf_kind(leaf(PhysicalType::Int96)), std::move(int96));
     EXPECT_EQ(t.dtype(), DType::DateTime);
     EXPECT_EQ(t.values<std::int64_t>()[0], 19724LL * 86'400'000'000'000LL + static_cast<std::int64_t>(nanos));
@@ -81,7 +82,8 @@ TEST(ParquetDecoders, Int96AndFloat16BecomeDateTimesAndReals) {
     ByteArrays halves;
     halves.push(std::string("\x00\x3c", 2));  // 1.0
     halves.push(std::string("\x00\xc0", 2));  // -2.0
-    const Array h = leaf_array(leaf_kind(leaf(PhysicalType::FixedLenByteArray, 2, LogicalType::Kind::Float16)), std::move(halves));
+    const Array h =
+        leaf_array(leaf_kind(leaf(PhysicalType::FixedLenByteArray, 2, LogicalType::Kind::Float16)), std::move(halves));
     EXPECT_EQ(h.dtype(), DType::Float16);
     EXPECT_EQ(column_to_vector(ParsedColumn{h, {}}), Array::from_doubles({1.0, -2.0}));
 }

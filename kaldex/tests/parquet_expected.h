@@ -37,12 +37,18 @@ inline const nlohmann::json& expected_table(const std::string& file) {
 
 inline nlohmann::json value_json(const Value& v) {
     switch (v.kind()) {
-        case ValueKind::Absent: return nullptr;
-        case ValueKind::Bool: return v.as_bool();
-        case ValueKind::Int: return v.as_int();
-        case ValueKind::UInt: return v.as_uint();
-        case ValueKind::Real: return v.as_real();
-        case ValueKind::Text: return v.as_text();
+        case ValueKind::Absent:
+            return nullptr;
+        case ValueKind::Bool:
+            return v.as_bool();
+        case ValueKind::Int:
+            return v.as_int();
+        case ValueKind::UInt:
+            return v.as_uint();
+        case ValueKind::Real:
+            return v.as_real();
+        case ValueKind::Text:
+            return v.as_text();
         case ValueKind::List: {
             nlohmann::json out = nlohmann::json::array();
             for (const Value& e : v.as_list()) out.push_back(value_json(e));
@@ -53,7 +59,8 @@ inline nlohmann::json value_json(const Value& v) {
             for (const auto& [k, e] : v.as_struct()) out[k] = value_json(e);
             return out;
         }
-        default: return "<unexpected kind>";
+        default:
+            return "<unexpected kind>";
     }
 }
 
@@ -103,15 +110,21 @@ inline void expect_cell(const Array& a, std::size_t i, const std::string& kind, 
     SCOPED_TRACE(where + " row " + std::to_string(i));
     const Value got = a.at(i);
     if (want.is_null()) {
-        if (kind == "int" || kind == "real" || kind == "bool") EXPECT_TRUE(std::isnan(a.real_at(i)));
-        else if (kind == "ns") EXPECT_EQ(got.as_datetime().ns, NOT_A_TIME);
-        else EXPECT_TRUE(got.is_absent());
+        if (kind == "int" || kind == "real" || kind == "bool")
+            EXPECT_TRUE(std::isnan(a.real_at(i)));
+        else if (kind == "ns")
+            EXPECT_EQ(got.as_datetime().ns, NOT_A_TIME);
+        else
+            EXPECT_TRUE(got.is_absent());
         return;
     }
     if (kind == "int") {
-        if (got.kind() == ValueKind::Real) EXPECT_EQ(got.as_real(), std::stod(want.get<std::string>()));
-        else if (got.kind() == ValueKind::UInt) EXPECT_EQ(std::to_string(got.as_uint()), want.get<std::string>());
-        else EXPECT_EQ(std::to_string(got.as_int()), want.get<std::string>());
+        if (got.kind() == ValueKind::Real)
+            EXPECT_EQ(got.as_real(), std::stod(want.get<std::string>()));
+        else if (got.kind() == ValueKind::UInt)
+            EXPECT_EQ(std::to_string(got.as_uint()), want.get<std::string>());
+        else
+            EXPECT_EQ(std::to_string(got.as_int()), want.get<std::string>());
     } else if (kind == "real") {
         const double w = want.get<double>();
         EXPECT_NEAR(a.real_at(i), w, std::abs(w) * 1e-15);
@@ -159,6 +172,8 @@ inline std::string duckdb_output(const std::filesystem::path& path) {
     return out;
 }
 
-inline nlohmann::json duckdb_read(const std::filesystem::path& path) { return nlohmann::json::parse(duckdb_output(path)); }
+inline nlohmann::json duckdb_read(const std::filesystem::path& path) {
+    return nlohmann::json::parse(duckdb_output(path));
+}
 
 }  // namespace kaldex::testing

@@ -21,7 +21,8 @@ class ParquetFixtureFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ParquetFixtureFile, EveryValueMatchesDuckDB) {
     const std::string file = GetParam();
-    const ParquetDataFile record = read_parquet_file(parquet_fixture(file + ".parquet"), std::nullopt, std::nullopt, false);
+    const ParquetDataFile record =
+        read_parquet_file(parquet_fixture(file + ".parquet"), std::nullopt, std::nullopt, false);
     const auto& table = expected_table(file);
     ASSERT_EQ(record.variable_names.size(), table.size());
     for (const auto& [name, column] : table.items()) {
@@ -44,11 +45,12 @@ INSTANTIATE_TEST_SUITE_P(ParquetDuckDB, ParquetFixtureFile, ::testing::ValuesIn(
 TEST(ParquetColumnRule, WidthsAndTypesFollowTheRule) {
     const ParquetDataFile r = read_parquet_file(parquet_fixture("types.parquet"), std::nullopt, std::nullopt, false);
     const std::vector<std::pair<std::string, DType>> cases = {
-        {"i8", DType::Int8},          {"i16", DType::Int16},     {"i32", DType::Int32},   {"i64", DType::Int64},
-        {"u8", DType::UInt8},         {"u16", DType::UInt16},    {"u32", DType::UInt32},  {"u64", DType::UInt64},
-        {"i32_missing", DType::Float64}, {"b", DType::Float64},  {"f32", DType::Float64}, {"f64", DType::Float64},
-        {"dec9", DType::Float64},     {"ts", DType::DateTime},   {"tz", DType::DateTime}, {"s", DType::Object},
-        {"d", DType::Object},         {"u", DType::Object},
+        {"i8", DType::Int8},      {"i16", DType::Int16},   {"i32", DType::Int32},
+        {"i64", DType::Int64},    {"u8", DType::UInt8},    {"u16", DType::UInt16},
+        {"u32", DType::UInt32},   {"u64", DType::UInt64},  {"i32_missing", DType::Float64},
+        {"b", DType::Float64},    {"f32", DType::Float64}, {"f64", DType::Float64},
+        {"dec9", DType::Float64}, {"ts", DType::DateTime}, {"tz", DType::DateTime},
+        {"s", DType::Object},     {"d", DType::Object},    {"u", DType::Object},
     };
     for (const auto& [name, dtype] : cases) EXPECT_EQ(r.get(name).dtype(), dtype) << name;
     const Struct& dtypes = r.meta.at("dtypes").as_struct();
@@ -67,9 +69,11 @@ TEST(ParquetColumnRule, WideDeltaIntegersKeepTheirWidths) {
     ASSERT_EQ(info.columns.size(), 2u);
     for (const ParquetColumnInfo& c : info.columns) {
         EXPECT_EQ(c.physical_type, "INT32") << c.path;
-        EXPECT_NE(std::find(c.encodings.begin(), c.encodings.end(), "DELTA_BINARY_PACKED"), c.encodings.end()) << c.path;
+        EXPECT_NE(std::find(c.encodings.begin(), c.encodings.end(), "DELTA_BINARY_PACKED"), c.encodings.end())
+            << c.path;
     }
-    const ParquetDataFile r = read_parquet_file(parquet_fixture("delta_wide_v2.parquet"), std::nullopt, std::nullopt, false);
+    const ParquetDataFile r =
+        read_parquet_file(parquet_fixture("delta_wide_v2.parquet"), std::nullopt, std::nullopt, false);
     EXPECT_EQ(r.get("i32").dtype(), DType::Int32);
     EXPECT_EQ(r.get("u32").dtype(), DType::UInt32);
 }
@@ -96,17 +100,17 @@ TEST_P(ParquetPandasIndex, DeclaredIndexesAreKeptOrDropped) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ParquetFiles, ParquetPandasIndex,
-    ::testing::Values(IndexCase{"pandas_named_timestamp", {"timestamp", "v"}},
-                      IndexCase{"pandas_unnamed_timestamp", {"timestamp", "v"}},
-                      IndexCase{"pandas_range", {"v"}}, IndexCase{"pandas_unnamed_int", {"v"}},
-                      IndexCase{"pandas_named_range", {"step", "v"}},
-                      IndexCase{"pandas_timestamp_taken", {"v", "timestamp"}}),
-    [](const auto& p) { return p.param.file; });
+INSTANTIATE_TEST_SUITE_P(ParquetFiles, ParquetPandasIndex,
+                         ::testing::Values(IndexCase{"pandas_named_timestamp", {"timestamp", "v"}},
+                                           IndexCase{"pandas_unnamed_timestamp", {"timestamp", "v"}},
+                                           IndexCase{"pandas_range", {"v"}}, IndexCase{"pandas_unnamed_int", {"v"}},
+                                           IndexCase{"pandas_named_range", {"step", "v"}},
+                                           IndexCase{"pandas_timestamp_taken", {"v", "timestamp"}}),
+                         [](const auto& p) { return p.param.file; });
 
 TEST(ParquetPandasIndex, NamedRangeIndexCountsFromItsStart) {
-    const ParquetDataFile r = read_parquet_file(parquet_fixture("pandas_named_range.parquet"), std::nullopt, std::nullopt, false);
+    const ParquetDataFile r =
+        read_parquet_file(parquet_fixture("pandas_named_range.parquet"), std::nullopt, std::nullopt, false);
     const auto steps = r.get("step").values<std::int64_t>();
     EXPECT_EQ(std::vector<std::int64_t>(steps.begin(), steps.end()), (std::vector<std::int64_t>{10, 12, 14, 16, 18}));
 }
@@ -146,8 +150,9 @@ TEST(ParquetLoad, FolderPatternGivesSortedFiles) {
     const auto records = load_parquet_files(parquet_fixture(""), "codec_*.parquet", false, std::nullopt, false);
     std::vector<std::string> names;
     for (const auto& r : records) names.push_back(r.path.filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"codec_brotli.parquet", "codec_gzip.parquet", "codec_lz4.parquet",
-                                               "codec_snappy.parquet", "codec_uncompressed.parquet", "codec_zstd.parquet"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"codec_brotli.parquet", "codec_gzip.parquet", "codec_lz4.parquet",
+                                        "codec_snappy.parquet", "codec_uncompressed.parquet", "codec_zstd.parquet"}));
     try {
         load_parquet_files(parquet_fixture(""), "*.nothing");
         FAIL() << "no error";

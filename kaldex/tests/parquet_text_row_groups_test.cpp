@@ -24,8 +24,10 @@ TEST(ParquetTextRowGroups, EntriesAcrossRowGroupsMatchOneByOne) {
     for (std::size_t i = 0; i < n; ++i) {
         const bool missing = i % 37 == 0 || i % 37 == 36 || i % 5 == 2 || (i >= 37 * 4 && i < 37 * 5);
         if (!missing) expected[i] = i % 13 == 7 ? std::string() : "t" + std::to_string(i) + std::string(i % 17, 'x');
-        if (expected[i]) s.push(*expected[i]);
-        else s.push_absent();
+        if (expected[i])
+            s.push(*expected[i]);
+        else
+            s.push_absent();
         dense.push("d" + std::to_string(i * 31 % 1000));
     }
     VectorMap m;

@@ -42,8 +42,10 @@ VectorMap sample_table() {
         f64[i] = std::sin(static_cast<double>(k)) * 1e6;
         // Microsecond steps: DuckDB reads UTC timestamps at microsecond precision.
         t[i] = i % 11 == 5 ? NOT_A_TIME : 1'600'000'000'000'000'000LL + k * 1'000'001'000LL;
-        if (i % 9 == 4) label.push_absent();
-        else label.push(i % 3 == 0 ? "alpha" : i % 3 == 1 ? "beta" : "gamma é");
+        if (i % 9 == 4)
+            label.push_absent();
+        else
+            label.push(i % 3 == 0 ? "alpha" : i % 3 == 1 ? "beta" : "gamma é");
         cycle.push("a text of one cycle, number " + std::to_string(i % 700));
         tag.push("tag-" + std::to_string(i * 7919 % 10007));
     }
@@ -142,8 +144,10 @@ TEST(ParquetWriter, LargeTablesSpanRowGroupsAndThreads) {
     for (std::size_t i = 0; i < n; ++i) {
         x[i] = static_cast<double>(i) * 0.5;
         t[i] = i % 1000 == 7 ? NOT_A_TIME : static_cast<std::int64_t>(i) * 1'000'000'007LL;
-        if (i % 777 == 3) s.push_absent();
-        else s.push("v" + std::to_string(i % 5000));
+        if (i % 777 == 3)
+            s.push_absent();
+        else
+            s.push("v" + std::to_string(i % 5000));
     }
     VectorMap m;
     m.insert_or_assign("x", Array::from_doubles(std::move(x)));
@@ -199,8 +203,9 @@ TEST(ParquetWriter, RefusesWhatItCannotStoreAndLeavesTheOldFile) {
     VectorMap complex;
     complex.insert_or_assign("z", Array::from_vector(DType::Complex128, std::vector<std::complex<double>>{{1, 2}}));
     cases.push_back({complex, "snappy", "Cannot store column 'z' of element type complex128 in Parquet."});
-    cases.push_back({sample_table(), "lzo",
-                     "Unsupported Parquet compression 'lzo'. Supported: brotli, gzip, lz4, lz4_raw, none, snappy, zstd"});
+    cases.push_back(
+        {sample_table(), "lzo",
+         "Unsupported Parquet compression 'lzo'. Supported: brotli, gzip, lz4, lz4_raw, none, snappy, zstd"});
     for (const auto& c : cases) {
         try {
             write_parquet_table(target, c.table, c.codec);

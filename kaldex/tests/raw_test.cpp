@@ -16,23 +16,32 @@ using testing::message_of;
 using testing::TempDir;
 
 class RawSignal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { clear_data_vectors(); }
     void TearDown() override { clear_data_vectors(); }
     TempDir dir;
 };
 
-
 TEST_F(RawSignal, SampleTypeTextsResolve) {
     const struct {
         const char* text;
         DType type;
-    } accepted[] = {{"int", DType::Int16},          {"Integer", DType::Int16}, {"fixed", DType::Int16},
-                    {"FIXED-POINT", DType::Int16},  {"fixed_point", DType::Int16}, {" I16 ", DType::Int16},
-                    {"int16", DType::Int16},        {"np.int16", DType::Int16}, {"Float", DType::Float32},
-                    {"floating", DType::Float32},   {"float-point", DType::Float32},
-                    {"floating-point", DType::Float32}, {"floating_point", DType::Float32},
-                    {"f32", DType::Float32},        {"float32", DType::Float32}, {"np.float32", DType::Float32}};
+    } accepted[] = {{"int", DType::Int16},
+                    {"Integer", DType::Int16},
+                    {"fixed", DType::Int16},
+                    {"FIXED-POINT", DType::Int16},
+                    {"fixed_point", DType::Int16},
+                    {" I16 ", DType::Int16},
+                    {"int16", DType::Int16},
+                    {"np.int16", DType::Int16},
+                    {"Float", DType::Float32},
+                    {"floating", DType::Float32},
+                    {"float-point", DType::Float32},
+                    {"floating-point", DType::Float32},
+                    {"floating_point", DType::Float32},
+                    {"f32", DType::Float32},
+                    {"float32", DType::Float32},
+                    {"np.float32", DType::Float32}};
     for (const auto& c : accepted) EXPECT_EQ(resolve_raw_dtype(std::string(c.text)), c.type) << c.text;
     EXPECT_EQ(resolve_raw_dtype(DType::Float32), DType::Float32);
 
@@ -133,16 +142,18 @@ TEST_F(RawSignal, SummaryPrintsPlainNumbers) {
     const auto p = dir.write("rec.sig", bytes);
     std::ostringstream out;
     print_raw_signal_summary(read_raw_signal_file(p, {.fs = 1000.0}), out);
-    EXPECT_EQ(out.str(), "File      : " + p.string() + "\n"
-                         "  dtype   : int16\n"
-                         "  samples : 5000\n"
-                         "  fs      : 1000.0 Hz\n"
-                         "  dt      : 0.001 s\n"
-                         "  T       : 5.0 s\n"
-                         "  signal  : shape=(5000,), dtype=int16, min=-3, max=3\n");
+    EXPECT_EQ(out.str(), "File      : " + p.string() +
+                             "\n"
+                             "  dtype   : int16\n"
+                             "  samples : 5000\n"
+                             "  fs      : 1000.0 Hz\n"
+                             "  dt      : 0.001 s\n"
+                             "  T       : 5.0 s\n"
+                             "  signal  : shape=(5000,), dtype=int16, min=-3, max=3\n");
 
     std::ostringstream empty;
-    print_raw_signal_summary(read_raw_signal_file(dir.write("e.sig", ""), {.fs = 8.0, .dtype = std::string("f32")}), empty);
+    print_raw_signal_summary(read_raw_signal_file(dir.write("e.sig", ""), {.fs = 8.0, .dtype = std::string("f32")}),
+                             empty);
     EXPECT_NE(empty.str().find("  signal  : shape=(0,), dtype=float32\n"), std::string::npos);
 }
 

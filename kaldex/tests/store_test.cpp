@@ -12,11 +12,10 @@ namespace {
 using testing::message_of;
 
 class VectorStoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { clear_data_vectors(); }
     void TearDown() override { clear_data_vectors(); }
 };
-
 
 StoreEntry entry_of(std::initializer_list<std::string> names) {
     StoreEntry e;
@@ -25,7 +24,8 @@ StoreEntry entry_of(std::initializer_list<std::string> names) {
 }
 
 TEST_F(VectorStoreTest, LookupWithoutSourceNeedsExactlyOneEntry) {
-    EXPECT_EQ(message_of([] { get_data_vector("x"); }), "No Parquet data in memory. Call read_parquet_file(...) first.");
+    EXPECT_EQ(message_of([] { get_data_vector("x"); }),
+              "No Parquet data in memory. Call read_parquet_file(...) first.");
     register_entry("a", entry_of({"x"}));
     EXPECT_EQ(get_data_vector("x").as_array().size(), 2u);
     EXPECT_EQ(message_of([] { get_data_vector("y"); }), "Variable 'y' not found. Available: ['x']");

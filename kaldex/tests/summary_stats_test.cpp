@@ -30,8 +30,12 @@ TEST(SummaryStats, LongArraysGiveTheExtremesOfOnePass) {
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {"extremes in the last, part block", {{LONG - 1, -5.0}, {LONG - 2, 7000.0}}, detail::NanRule::Skip, "-5.0",
-         "7000.0", 0},
+        {"extremes in the last, part block",
+         {{LONG - 1, -5.0}, {LONG - 2, 7000.0}},
+         detail::NanRule::Skip,
+         "-5.0",
+         "7000.0",
+         0},
         // Equal, yet printed apart: the first in file order wins, as in one pass.
         {"tied zeros in different blocks", {{10, -0.0}, {LONG - 3, 0.0}}, detail::NanRule::Skip, "-0.0", "1000.0", 0},
         {"tied zeros the other way", {{10, 0.0}, {LONG - 3, -0.0}}, detail::NanRule::Skip, "0.0", "1000.0", 0},

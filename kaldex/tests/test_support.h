@@ -29,7 +29,7 @@ inline std::string message_of(const std::function<void()>& f) {
 
 /// A temporary folder for one test, removed with everything in it at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() / ("kaldex-test-" + std::to_string(rd()) + std::to_string(rd()));
@@ -53,7 +53,7 @@ public:
         return p;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -66,7 +66,8 @@ TEST(UnreadableFiles, EveryReaderEndsItsOneLineMessageWithTheSystemsReason) {
         {"raw", {}, "raw signal", [](const fs::path& p) { read_raw_signal_file(p, {.fs = 1000.0}); }},
         {"csv", fixture_path("csv", "pandas_table.csv"), "CSV", [](const fs::path& p) { read_csv_file(p); }},
         {"csv header", fixture_path("csv", "pandas_table.csv"), "CSV", [](const fs::path& p) { list_csv_header(p); }},
-        {"parquet", fixture_path("parquet", "types.parquet"), "Parquet", [](const fs::path& p) { read_parquet_file(p); }},
+        {"parquet", fixture_path("parquet", "types.parquet"), "Parquet",
+         [](const fs::path& p) { read_parquet_file(p); }},
         {"parquet describe", fixture_path("parquet", "types.parquet"), "Parquet",
          [](const fs::path& p) { describe_parquet_file(p); }},
         {"mat classic", fixture_path("mat", "numeric_v5.mat"), "MAT", [](const fs::path& p) { read_mat_file(p); }},
@@ -81,8 +82,10 @@ TEST(UnreadableFiles, EveryReaderEndsItsOneLineMessageWithTheSystemsReason) {
         SCOPED_TRACE(c.label);
         const fs::path name = c.fixture.empty() ? fs::path("signal.sig") : c.fixture.filename();
         const fs::path path = dir / (std::string(c.label) + "-" + name.string());
-        if (c.fixture.empty()) dir.write(path.filename().string(), std::string(8, '\0'));
-        else fs::copy_file(c.fixture, path);
+        if (c.fixture.empty())
+            dir.write(path.filename().string(), std::string(8, '\0'));
+        else
+            fs::copy_file(c.fixture, path);
         fs::permissions(path, fs::perms::none);
         std::string message;
         if (!run_unprivileged(path, [&] { message = message_of([&] { c.read(path); }); }))

@@ -4,8 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fcntl.h>
+#include <atomic>
 
 namespace tavrel::reader {
 

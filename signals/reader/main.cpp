@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
-#include "signals/isolated_read.h"
 #include "sample_arena.h"
+#include "signals/isolated_read.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -3,16 +3,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <new>
 
-#include "signals/record_wire.h"
 #include "kaldex/file_range.h"
 #include "left_runs.h"
+#include "signals/record_wire.h"
 
 namespace tavrel::reader {
 
@@ -29,7 +29,7 @@ std::uint64_t page_rounded(std::uint64_t n) {
 }
 
 class Arena final : public AnswerImage, public kaldex::ContiguousFill {
-public:
+  public:
     Arena() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {}
 
     int fd() const override { return fd_; }
@@ -97,7 +97,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Region {
         std::uint64_t offset;
         std::size_t bytes;
@@ -128,8 +128,7 @@ void* allocate(std::size_t bytes) {
     if (bytes >= LARGE) {
         try {
             if (void* p = arena().allocate(bytes)) return p;
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
     }
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
@@ -143,9 +142,13 @@ void release(void* p) noexcept {
 
 }  // namespace
 
-AnswerImage& sample_arena() { return arena(); }
+AnswerImage& sample_arena() {
+    return arena();
+}
 
-void leave_contiguous_samples_in_file() { kaldex::set_contiguous_fill(&arena()); }
+void leave_contiguous_samples_in_file() {
+    kaldex::set_contiguous_fill(&arena());
+}
 
 }  // namespace tavrel::reader
 
@@ -154,12 +157,30 @@ void* operator new(std::size_t bytes) {
     if (void* p = tavrel::reader::allocate(bytes)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t bytes) { return operator new(bytes); }
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return tavrel::reader::allocate(bytes); }
-void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return tavrel::reader::allocate(bytes); }
-void operator delete(void* p) noexcept { tavrel::reader::release(p); }
-void operator delete[](void* p) noexcept { tavrel::reader::release(p); }
-void operator delete(void* p, std::size_t) noexcept { tavrel::reader::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { tavrel::reader::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { tavrel::reader::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { tavrel::reader::release(p); }
+void* operator new[](std::size_t bytes) {
+    return operator new(bytes);
+}
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+    return tavrel::reader::allocate(bytes);
+}
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept {
+    return tavrel::reader::allocate(bytes);
+}
+void operator delete(void* p) noexcept {
+    tavrel::reader::release(p);
+}
+void operator delete[](void* p) noexcept {
+    tavrel::reader::release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    tavrel::reader::release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    tavrel::reader::release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    tavrel::reader::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    tavrel::reader::release(p);
+}

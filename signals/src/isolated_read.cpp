@@ -14,10 +14,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "signals/record_wire.h"
 #include "kaldex/errors.h"
 #include "kaldex/file_range.h"
 #include "kaldex/paths.h"
+#include "signals/record_wire.h"
 
 extern char** environ;
 
@@ -42,7 +42,7 @@ struct AnswerHeader {
 };
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) noexcept : fd_(fd) {}
     Fd(Fd&& o) noexcept : fd_(o.release()) {}
     Fd& operator=(Fd&& o) noexcept {
@@ -57,7 +57,7 @@ public:
         fd_ = fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -68,7 +68,7 @@ private:
 /// A started reader; it is killed and reaped when this goes, whatever state it is in, so a
 /// reader that hangs or has already answered never outlives its read nor stays a zombie.
 class ReaderProcess {
-public:
+  public:
     explicit ReaderProcess(pid_t pid) noexcept : pid_(pid) {}
     ReaderProcess(const ReaderProcess&) = delete;
     ReaderProcess& operator=(const ReaderProcess&) = delete;
@@ -77,31 +77,30 @@ public:
     ~ReaderProcess() {
         end();
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     }
 
-private:
+  private:
     pid_t pid_;
 };
 
 class SpawnActions {
-public:
+  public:
     SpawnActions() { posix_spawn_file_actions_init(&actions_); }
     ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
     posix_spawn_file_actions_t* get() noexcept { return &actions_; }
 
-private:
+  private:
     posix_spawn_file_actions_t actions_;
 };
 
 class SpawnAttributes {
-public:
+  public:
     SpawnAttributes() { posix_spawnattr_init(&attr_); }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
     posix_spawnattr_t* get() noexcept { return &attr_; }
 
-private:
+  private:
     posix_spawnattr_t attr_;
 };
 
@@ -154,7 +153,8 @@ Fd receive_answer(int socket, AnswerHeader& header, const std::stop_token& stop)
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         Fd image;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof(int))) continue;
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof(int)))
+                continue;
             int fd = -1;
             std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
             image.reset(fd);
@@ -194,7 +194,7 @@ void write_all(int fd, const void* data, std::size_t bytes, std::uint64_t offset
 
 /// An answer image of its own, for a reader without one: everything is copied in.
 class PlainImage final : public AnswerImage {
-public:
+  public:
     PlainImage() : fd_(memfd_create("tavrel-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
         if (fd_.get() < 0) system_failure("Cannot create the answer image");
     }
@@ -206,7 +206,7 @@ public:
     }
     std::optional<std::uint64_t> offset_of(const void*, std::size_t) const override { return std::nullopt; }
 
-private:
+  private:
     Fd fd_;
     std::uint64_t end_ = 0;
 };
@@ -214,7 +214,7 @@ private:
 /// Samples left in the file stay there, and samples already in the image stay where they are;
 /// any others are copied to its end.
 class ImagePlacer final : public wire::SamplePlacer {
-public:
+  public:
     explicit ImagePlacer(AnswerImage& image) : image_(image) {}
     wire::Placement place(const void* data, std::size_t bytes) override {
         if (const auto offset = image_.file_offset_of(data, bytes)) return {wire::SampleSource::File, *offset};
@@ -224,7 +224,7 @@ public:
         return {wire::SampleSource::Image, offset};
     }
 
-private:
+  private:
     AnswerImage& image_;
 };
 
@@ -249,26 +249,26 @@ bool send_answer(int answer_fd, const AnswerHeader& header, int image_fd) {
 /// pages back, which empties them in the memory file the program is reading.
 void wait_for_program(int answer_fd) {
     char byte = 0;
-    for (ssize_t n; (n = recv(answer_fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR);) {
-    }
+    for (ssize_t n; (n = recv(answer_fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR);) {}
 }
 
 /// Samples read from the file, in memory of the program's own as an in-process read has them.
 class FileRunStore final : public kaldex::ElementStore {
-public:
+  public:
     FileRunStore(std::size_t bytes, std::size_t count)
         : bytes_(std::make_unique_for_overwrite<std::byte[]>(bytes)), count_(count) {}
     std::size_t size() const noexcept override { return count_; }
     const void* data() const noexcept override { return bytes_.get(); }
     std::byte* mutable_data() noexcept { return bytes_.get(); }
 
-private:
+  private:
     std::unique_ptr<std::byte[]> bytes_;
     std::size_t count_;
 };
 
 std::string encoded_failure(const std::exception& e) {
-    if (const auto* k = dynamic_cast<const kaldex::Error*>(&e)) return wire::encode_failure({true, k->kind(), k->what()});
+    if (const auto* k = dynamic_cast<const kaldex::Error*>(&e))
+        return wire::encode_failure({true, k->kind(), k->what()});
     return wire::encode_failure({false, kaldex::ErrorKind::Format, e.what()});
 }
 
@@ -285,7 +285,8 @@ SourceFile::~SourceFile() {
     if (fd_ >= 0) close(fd_);
 }
 
-std::shared_ptr<const kaldex::ElementStore> SourceFile::read(std::uint64_t offset, std::uint64_t bytes, std::size_t count) {
+std::shared_ptr<const kaldex::ElementStore> SourceFile::read(std::uint64_t offset, std::uint64_t bytes,
+                                                             std::size_t count) {
     // The reader read a file that may be hostile: what it names is checked before anything is
     // allocated, so that it can make the program read nothing outside the file, nor hold more.
     if (offset > size_ || bytes > size_ - offset) throw std::runtime_error("the reader named samples outside the file");
@@ -312,7 +313,8 @@ fs::path reader_program() {
 SignalRecord read_isolated(const fs::path& path, std::stop_token stop) {
     const fs::path program = reader_program();
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) system_failure("Cannot talk to the file reader");
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        system_failure("Cannot talk to the file reader");
     Fd ours(ends[0]);
     // Kept above the answer descriptor, so that placing it there always clears close-on-exec.
     Fd theirs(fcntl(ends[1], F_DUPFD_CLOEXEC, ANSWER_FD + 1));

@@ -77,7 +77,7 @@ std::string last_dotted_part(const std::string& name) {
 /// itself twice is a chain of shared values down to the reader's depth marker (a text, where the
 /// walk ends): walked once per node it costs its depth, walked once per path 2^depth.
 class ValueWalk {
-public:
+  public:
     std::vector<NamedVector> collect(const std::string& name, const Value& value) {
         if (value.is_struct() && !value.as_struct().empty()) {
             if (!first_visit(&value.as_struct())) return {};
@@ -96,7 +96,7 @@ public:
         return expand(name, value);
     }
 
-private:
+  private:
     bool first_visit(const void* node) { return visited_.insert(node).second; }
 
     std::vector<NamedVector> collect_struct(const std::string& name, const kaldex::Struct& fields) {
@@ -107,8 +107,7 @@ private:
             std::move(sub.begin(), sub.end(), std::back_inserter(out));
         }
         // A struct x whose only waveform is its field x is the channel x, not x.x.
-        if (!name.empty() && out.size() == 1 && out[0].name == name + "." + last_dotted_part(name))
-            out[0].name = name;
+        if (!name.empty() && out.size() == 1 && out[0].name == name + "." + last_dotted_part(name)) out[0].name = name;
         return out;
     }
 

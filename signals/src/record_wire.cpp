@@ -3,8 +3,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 
@@ -29,7 +29,7 @@ enum class GenericForm : std::uint8_t { Values, Texts };
 enum class NodeTag : std::uint8_t { Reference = 0xF0, Array = 0xF1 };
 
 class Encoder {
-public:
+  public:
     explicit Encoder(SamplePlacer* placer = nullptr) : placer_(placer) {}
     template <class T>
     void put(T v) {
@@ -51,17 +51,38 @@ public:
         if (put_reference(node_key(v))) return;
         put(v.kind());
         switch (v.kind()) {
-            case ValueKind::Absent: break;
-            case ValueKind::Bool: put<std::uint8_t>(v.as_bool()); break;
-            case ValueKind::Int: put(v.as_int()); break;
-            case ValueKind::UInt: put(v.as_uint()); break;
-            case ValueKind::Real: put(v.as_real()); break;
-            case ValueKind::Complex: put(v.as_complex()); break;
-            case ValueKind::Text: put_text(v.as_text()); break;
-            case ValueKind::Bytes: put_text(v.as_bytes().data); break;
-            case ValueKind::DateTime: put(v.as_datetime().ns); break;
-            case ValueKind::Array: put_array_body(v.as_array()); break;
-            case ValueKind::Struct: put_values(v.as_struct()); break;
+            case ValueKind::Absent:
+                break;
+            case ValueKind::Bool:
+                put<std::uint8_t>(v.as_bool());
+                break;
+            case ValueKind::Int:
+                put(v.as_int());
+                break;
+            case ValueKind::UInt:
+                put(v.as_uint());
+                break;
+            case ValueKind::Real:
+                put(v.as_real());
+                break;
+            case ValueKind::Complex:
+                put(v.as_complex());
+                break;
+            case ValueKind::Text:
+                put_text(v.as_text());
+                break;
+            case ValueKind::Bytes:
+                put_text(v.as_bytes().data);
+                break;
+            case ValueKind::DateTime:
+                put(v.as_datetime().ns);
+                break;
+            case ValueKind::Array:
+                put_array_body(v.as_array());
+                break;
+            case ValueKind::Struct:
+                put_values(v.as_struct());
+                break;
             case ValueKind::List:
                 put_size(v.as_list().size());
                 for (const Value& item : v.as_list()) put_value(item);
@@ -86,7 +107,7 @@ public:
 
     std::string finish() && { return std::move(blob_); }
 
-private:
+  private:
     void put_array_body(const Array& a) {
         put(a.dtype());
         put(a.unit());
@@ -94,8 +115,9 @@ private:
         for (std::size_t d : a.shape()) put_size(d);
         if (kaldex::is_generic(a.dtype())) return put_generic(a);
         const std::size_t bytes = a.size() * kaldex::item_size(a.dtype());
-        const auto* data = a.empty() ? nullptr
-                                     : static_cast<const char*>(a.store()->data()) + a.offset() * kaldex::item_size(a.dtype());
+        const auto* data =
+            a.empty() ? nullptr
+                      : static_cast<const char*>(a.store()->data()) + a.offset() * kaldex::item_size(a.dtype());
         const Placement placed = place(data, bytes);
         put(placed.source);
         put<std::uint64_t>(placed.offset);
@@ -162,10 +184,12 @@ private:
     std::map<NodeKey, std::uint64_t> nodes_;
 };
 
-[[noreturn]] void garbled() { throw std::runtime_error("the reader's answer is garbled"); }
+[[noreturn]] void garbled() {
+    throw std::runtime_error("the reader's answer is garbled");
+}
 
 class Decoder {
-public:
+  public:
     Decoder(std::shared_ptr<const SharedImage> image, std::uint64_t offset, std::uint64_t size, FileSamples* file)
         : image_(std::move(image)), bytes_(image_->bytes()), file_(file) {
         if (offset > bytes_.size() || size > bytes_.size() - offset) garbled();
@@ -211,17 +235,28 @@ public:
     }
     Value get_value_of(ValueKind kind, int depth) {
         switch (kind) {
-            case ValueKind::Absent: return Value();
-            case ValueKind::Bool: return Value(get<std::uint8_t>() != 0);
-            case ValueKind::Int: return Value(static_cast<long long>(get<std::int64_t>()));
-            case ValueKind::UInt: return Value(static_cast<unsigned long long>(get<std::uint64_t>()));
-            case ValueKind::Real: return Value(get<double>());
-            case ValueKind::Complex: return Value(get<std::complex<double>>());
-            case ValueKind::Text: return Value(get_text());
-            case ValueKind::Bytes: return Value(kaldex::Bytes{get_text()});
-            case ValueKind::DateTime: return Value(kaldex::DateTime{get<std::int64_t>()});
-            case ValueKind::Array: return Value(get_array_body(depth));
-            case ValueKind::Struct: return Value(get_values(depth));
+            case ValueKind::Absent:
+                return Value();
+            case ValueKind::Bool:
+                return Value(get<std::uint8_t>() != 0);
+            case ValueKind::Int:
+                return Value(static_cast<long long>(get<std::int64_t>()));
+            case ValueKind::UInt:
+                return Value(static_cast<unsigned long long>(get<std::uint64_t>()));
+            case ValueKind::Real:
+                return Value(get<double>());
+            case ValueKind::Complex:
+                return Value(get<std::complex<double>>());
+            case ValueKind::Text:
+                return Value(get_text());
+            case ValueKind::Bytes:
+                return Value(kaldex::Bytes{get_text()});
+            case ValueKind::DateTime:
+                return Value(kaldex::DateTime{get<std::int64_t>()});
+            case ValueKind::Array:
+                return Value(get_array_body(depth));
+            case ValueKind::Struct:
+                return Value(get_values(depth));
             case ValueKind::List: {
                 kaldex::List items(get_count());
                 for (auto& item : items) item = get_value(depth + 1);
@@ -252,7 +287,7 @@ public:
         return a;
     }
 
-private:
+  private:
     Value referred() {
         const auto id = get<std::uint64_t>();
         if (id >= nodes_.size()) garbled();
@@ -297,8 +332,10 @@ private:
         if (form == GenericForm::Texts) {
             kaldex::TextVectorBuilder texts;
             for (std::size_t i = 0; i < n; ++i) {
-                if (get<std::uint8_t>()) texts.push(get_text());
-                else texts.push_absent();
+                if (get<std::uint8_t>())
+                    texts.push(get_text());
+                else
+                    texts.push_absent();
             }
             return texts.finish(dtype, std::move(shape));
         }
@@ -383,7 +420,8 @@ SignalRecord decode_record(Decoder& d) {
             m.meta = d.get_values();
             return m;
         }
-        default: garbled();
+        default:
+            garbled();
     }
 }
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <span>
 
-#include "signals/plot_channels.h"
-#include "signals/signal_kinds.h"
 #include "kaldex/datetime.h"
 #include "kaldex/raw.h"
 #include "kaldex/task_runner.h"
+#include "signals/plot_channels.h"
+#include "signals/signal_kinds.h"
 
 namespace tavrel {
 
@@ -24,8 +24,12 @@ std::optional<double> usable_or_none(double x) {
     return kaldex::is_usable_rate(x) ? std::optional<double>(x) : std::nullopt;
 }
 
-const Value& value_of(const Value& v) { return v; }
-Value value_of(const Array& a) { return Value(a); }
+const Value& value_of(const Value& v) {
+    return v;
+}
+Value value_of(const Array& a) {
+    return Value(a);
+}
 
 /// Items of a mapping under normalised keys; a later key that normalises alike wins.
 template <class Map>
@@ -55,14 +59,20 @@ std::optional<double> rate_from_map(const Map& map) {
 /// The value taken as a flat array, a one-element cell unwrapped; nothing for non-arrays.
 std::optional<Array> flat_timestamps(const Value& value) {
     Array a;
-    if (value.is_array()) a = value.as_array();
-    else if (value.is_list()) a = Array::from_values(value.as_list());
-    else return std::nullopt;
+    if (value.is_array())
+        a = value.as_array();
+    else if (value.is_list())
+        a = Array::from_values(value.as_list());
+    else
+        return std::nullopt;
     if (kaldex::is_generic(a.dtype()) && a.size() == 1) {
         const Value inner = a.at(0);
-        if (inner.is_array()) a = inner.as_array();
-        else if (inner.is_list()) a = Array::from_values(inner.as_list());
-        else return std::nullopt;
+        if (inner.is_array())
+            a = inner.as_array();
+        else if (inner.is_list())
+            a = Array::from_values(inner.as_list());
+        else
+            return std::nullopt;
     }
     if (a.size() < 2) return std::nullopt;
     return a.flat_slice(0, a.size());
@@ -133,7 +143,8 @@ std::optional<std::int64_t> positive_spacing(std::int64_t earlier, std::int64_t 
 /// The first positive spacing of date-times, skipping empty entries; nothing without one.
 std::optional<double> rate_from_nanoseconds(std::span<const std::int64_t> ns) {
     for (std::size_t i = 1; i < ns.size(); ++i) {
-        if (const auto diff = positive_spacing(ns[i - 1], ns[i])) return usable_or_none(1e9 / static_cast<double>(*diff));
+        if (const auto diff = positive_spacing(ns[i - 1], ns[i]))
+            return usable_or_none(1e9 / static_cast<double>(*diff));
     }
     return std::nullopt;
 }
@@ -170,10 +181,14 @@ std::optional<double> rate_from_generic_datetimes(const Array& a) {
 
 double duration_ns_factor(kaldex::TimeUnit unit) {
     switch (unit) {
-        case kaldex::TimeUnit::Seconds: return 1e9;
-        case kaldex::TimeUnit::Milliseconds: return 1e6;
-        case kaldex::TimeUnit::Microseconds: return 1e3;
-        case kaldex::TimeUnit::Nanoseconds: return 1.0;
+        case kaldex::TimeUnit::Seconds:
+            return 1e9;
+        case kaldex::TimeUnit::Milliseconds:
+            return 1e6;
+        case kaldex::TimeUnit::Microseconds:
+            return 1e3;
+        case kaldex::TimeUnit::Nanoseconds:
+            return 1.0;
     }
     return 1.0;
 }
@@ -207,14 +222,19 @@ double median_of(std::vector<double> v) {
 
 }  // namespace
 
-std::optional<double> rate_from_parameters(const kaldex::ValueMap& map) { return rate_from_map(map); }
-std::optional<double> rate_from_parameters(const kaldex::VectorMap& map) { return rate_from_map(map); }
+std::optional<double> rate_from_parameters(const kaldex::ValueMap& map) {
+    return rate_from_map(map);
+}
+std::optional<double> rate_from_parameters(const kaldex::VectorMap& map) {
+    return rate_from_map(map);
+}
 
 std::optional<double> positive_scalar(const Value& value) {
     switch (value.kind()) {
         case kaldex::ValueKind::Int:
         case kaldex::ValueKind::UInt:
-        case kaldex::ValueKind::Real: return usable_or_none(value.to_double());
+        case kaldex::ValueKind::Real:
+            return usable_or_none(value.to_double());
         case kaldex::ValueKind::Array: {
             const Array& a = value.as_array();
             if (a.size() != 1) return std::nullopt;
@@ -222,7 +242,8 @@ std::optional<double> positive_scalar(const Value& value) {
             if (kaldex::is_generic(a.dtype())) return positive_scalar(a.at(0));
             return std::nullopt;
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -235,10 +256,14 @@ std::vector<double> scale_numeric_timestamps(std::vector<double> values) {
     if (head.empty()) return values;
     const double s = median_of(std::move(head));
     double factor = 1.0;
-    if (s >= 1e17) factor = 1e-9;
-    else if (s >= 1e14) factor = 1e-6;
-    else if (s >= 1e11) factor = 1e-3;
-    else if (s >= 20000 && s < 3000000) factor = 86400.0;
+    if (s >= 1e17)
+        factor = 1e-9;
+    else if (s >= 1e14)
+        factor = 1e-6;
+    else if (s >= 1e11)
+        factor = 1e-3;
+    else if (s >= 20000 && s < 3000000)
+        factor = 86400.0;
     if (factor != 1.0) {
         for (double& x : values) x *= factor;
     }
@@ -314,14 +339,17 @@ std::optional<double> SamplingRateFinder::timestamp_mapping_rate(const Map& map)
 std::optional<double> SamplingRateFinder::rate_for(const std::string& name) const {
     const SignalRecord& record = loaded_.data;
     switch (kind_of(record).rate_rule) {
-        case ChannelRateRule::StructScopes: return mat_rate(std::get<kaldex::MatFile>(record), name);
-        case ChannelRateRule::GroupPath: return hdf5_rate(std::get<kaldex::Hdf5Contents>(record), name);
+        case ChannelRateRule::StructScopes:
+            return mat_rate(std::get<kaldex::MatFile>(record), name);
+        case ChannelRateRule::GroupPath:
+            return hdf5_rate(std::get<kaldex::Hdf5Contents>(record), name);
         case ChannelRateRule::TimestampColumn: {
             if (file_rate_) return file_rate_;
             const auto* csv = std::get_if<kaldex::CsvDataFile>(&record);
             return timestamp_mapping_rate(csv ? csv->variables : std::get<kaldex::ParquetDataFile>(record).variables);
         }
-        case ChannelRateRule::FileOnly: return file_rate_;
+        case ChannelRateRule::FileOnly:
+            return file_rate_;
     }
     return file_rate_;
 }

@@ -24,7 +24,8 @@ std::string signal_extension(const fs::path& path) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return "";
     std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -35,7 +36,9 @@ fs::path resolved_signal_path(const fs::path& path) {
     return resolved;
 }
 
-std::string signal_store_key(const fs::path& path) { return resolved_signal_path(path).native(); }
+std::string signal_store_key(const fs::path& path) {
+    return resolved_signal_path(path).native();
+}
 
 namespace {
 
@@ -45,8 +48,7 @@ SignalRecord read_hdf5_route(const fs::path& path) {
     try {
         kaldex::ParquetDataFile table = kaldex::read_hdf5_file(path, std::nullopt, std::nullopt, false);
         if (!table.variable_names.empty()) return table;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return kaldex::read_hdf5_quantities(path, std::nullopt, false);
 }
 
@@ -94,7 +96,9 @@ LoadedSignal read_signal_file(const fs::path& path, const SignalReadOptions& opt
     return loaded;
 }
 
-void register_signal(const LoadedSignal& loaded) { register_record(loaded.data, signal_store_key(loaded.path)); }
+void register_signal(const LoadedSignal& loaded) {
+    register_record(loaded.data, signal_store_key(loaded.path));
+}
 
 void register_record(const SignalRecord& record, const std::string& key) {
     std::visit(
@@ -102,7 +106,8 @@ void register_record(const SignalRecord& record, const std::string& key) {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, kaldex::ParquetDataFile> || std::is_same_v<R, kaldex::CsvDataFile>)
                 kaldex::register_table(r.path, key, r.variables);
-            else kaldex::register_entry(key, kaldex::store_entry(r));
+            else
+                kaldex::register_entry(key, kaldex::store_entry(r));
         },
         record);
 }
@@ -121,6 +126,8 @@ std::string summarize_loaded(const SignalRecord& record) {
     return text + "\n";
 }
 
-void clear_signal_cache(const std::optional<std::string>& key) { kaldex::clear_data_vectors(key); }
+void clear_signal_cache(const std::optional<std::string>& key) {
+    kaldex::clear_data_vectors(key);
+}
 
 }  // namespace tavrel

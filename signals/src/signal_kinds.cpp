@@ -21,8 +21,10 @@ namespace {
 
 template <class Record, std::size_t I = 0>
 constexpr std::size_t record_index() {
-    if constexpr (std::is_same_v<std::variant_alternative_t<I, SignalRecord>, Record>) return I;
-    else return record_index<Record, I + 1>();
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, SignalRecord>, Record>)
+        return I;
+    else
+        return record_index<Record, I + 1>();
 }
 
 void append(std::vector<NamedVector>& out, std::vector<NamedVector> more) {
@@ -115,7 +117,8 @@ std::optional<double> csv_file_rate(const SignalRecord& record) {
 SignalRecord read_raw(const fs::path& path, const SignalReadOptions& options, const std::string& key) {
     if (!options.fs)
         kaldex::fail(kaldex::ErrorKind::InvalidValue, "Sampling frequency fs is required to read a raw .sig file.");
-    return kaldex::read_raw_signal_file(path, {.fs = *options.fs, .dtype = options.dtype}, options.register_vectors, key);
+    return kaldex::read_raw_signal_file(path, {.fs = *options.fs, .dtype = options.dtype}, options.register_vectors,
+                                        key);
 }
 void summarize_raw(const SignalRecord& record, std::ostream& out) {
     kaldex::print_raw_signal_summary(std::get<kaldex::RawSignalFile>(record), out);
@@ -131,27 +134,63 @@ std::optional<double> raw_file_rate(const SignalRecord& record) {
 using Rule = ChannelRateRule;
 
 constexpr std::array<SignalKind, 5> KINDS = {{
-    {"hdf5", {".h5", ".hdf5"}, "HDF5", record_index<kaldex::Hdf5Contents>(), read_in_reader, summarize_hdf5,
-     list_hdf5_channels, hdf5_file_rate, Rule::GroupPath},
-    {"parquet", {".parquet", ""}, "Apache Parquet", record_index<kaldex::ParquetDataFile>(), read_parquet,
-     summarize_parquet, list_parquet_channels, parquet_file_rate, Rule::TimestampColumn},
-    {"mat", {".mat", ""}, "MATLAB", record_index<kaldex::MatFile>(), read_in_reader, summarize_mat,
-     list_mat_channels, mat_file_rate, Rule::StructScopes},
-    {"csv", {".csv", ""}, "CSV", record_index<kaldex::CsvDataFile>(), read_csv, summarize_csv, list_csv_channels,
-     csv_file_rate, Rule::TimestampColumn},
-    {"sig", {".sig", ""}, "Raw signal", record_index<kaldex::RawSignalFile>(), read_raw, summarize_raw,
-     list_raw_channels, raw_file_rate, Rule::FileOnly},
+    {"hdf5",
+     {".h5", ".hdf5"},
+     "HDF5",
+     record_index<kaldex::Hdf5Contents>(),
+     read_in_reader,
+     summarize_hdf5,
+     list_hdf5_channels,
+     hdf5_file_rate,
+     Rule::GroupPath},
+    {"parquet",
+     {".parquet", ""},
+     "Apache Parquet",
+     record_index<kaldex::ParquetDataFile>(),
+     read_parquet,
+     summarize_parquet,
+     list_parquet_channels,
+     parquet_file_rate,
+     Rule::TimestampColumn},
+    {"mat",
+     {".mat", ""},
+     "MATLAB",
+     record_index<kaldex::MatFile>(),
+     read_in_reader,
+     summarize_mat,
+     list_mat_channels,
+     mat_file_rate,
+     Rule::StructScopes},
+    {"csv",
+     {".csv", ""},
+     "CSV",
+     record_index<kaldex::CsvDataFile>(),
+     read_csv,
+     summarize_csv,
+     list_csv_channels,
+     csv_file_rate,
+     Rule::TimestampColumn},
+    {"sig",
+     {".sig", ""},
+     "Raw signal",
+     record_index<kaldex::RawSignalFile>(),
+     read_raw,
+     summarize_raw,
+     list_raw_channels,
+     raw_file_rate,
+     Rule::FileOnly},
 }};
 
 }  // namespace
 
-std::span<const SignalKind> signal_kinds() { return KINDS; }
+std::span<const SignalKind> signal_kinds() {
+    return KINDS;
+}
 
 const SignalKind* kind_for_extension(std::string_view extension) {
     if (extension.empty()) return nullptr;
     for (const SignalKind& kind : KINDS) {
-        if (std::find(kind.extensions.begin(), kind.extensions.end(), extension) != kind.extensions.end())
-            return &kind;
+        if (std::find(kind.extensions.begin(), kind.extensions.end(), extension) != kind.extensions.end()) return &kind;
     }
     return nullptr;
 }

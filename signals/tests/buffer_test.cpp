@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kaldex/errors.h"
+#include "kaldex/store.h"
 #include "signals/plot_channels.h"
 #include "signals/signal_file.h"
 #include "signals/signal_kinds.h"
-#include "kaldex/errors.h"
-#include "kaldex/store.h"
 
 namespace tavrel {
 namespace {
@@ -84,7 +84,8 @@ TEST(Expand, OnlyNumericVectorsOfTwoOrMoreElementsAreWaveforms) {
     EXPECT_TRUE(expand("one", Value(ramp(1))).empty());
     EXPECT_TRUE(expand("s", Value(3.0)).empty());
     EXPECT_EQ(expand("b", Value(Array::from_vector(DType::Bool, std::vector<std::uint8_t>{1, 0}))).size(), 1u);
-    EXPECT_EQ(expand("c", Value(Array::from_vector(DType::Complex128, std::vector<std::complex<double>>(2)))).size(), 1u);
+    EXPECT_EQ(expand("c", Value(Array::from_vector(DType::Complex128, std::vector<std::complex<double>>(2)))).size(),
+              1u);
     EXPECT_EQ(expand("dt", Value(Array::from_vector(DType::TimeDelta, std::vector<std::int64_t>{1, 2}))).size(), 1u);
 }
 
@@ -121,7 +122,9 @@ TEST(Collect, StructsCellsAndLists) {
     EXPECT_TRUE(collect("e", Value(Struct{})).empty());
 }
 
-LoadedSignal loaded_of(SignalRecord record) { return LoadedSignal{"/data/f.x", "test", std::move(record), ""}; }
+LoadedSignal loaded_of(SignalRecord record) {
+    return LoadedSignal{"/data/f.x", "test", std::move(record), ""};
+}
 
 TEST(ListPlotChannels, EveryRecordKind) {
     kaldex::ParquetDataFile table;
@@ -188,7 +191,7 @@ TEST(ListPlotChannels, ChannelsOutliveTheirRecordAndTheStore) {
 }
 
 class ReadSignalFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("tavrel-buffer-" + std::to_string(::getpid()));
         fs::create_directories(dir);
@@ -234,18 +237,21 @@ TEST(SignalKinds, EveryRecordHasTheRowThatReadsIt) {
 }
 
 TEST(SignalKinds, TheOpenDialogFilterListsEveryKind) {
-    EXPECT_EQ(open_file_filter(),
-              "All supported (*.h5 *.hdf5 *.parquet *.mat *.csv *.sig);;HDF5 (*.h5 *.hdf5);;Apache Parquet (*.parquet);;"
-              "MATLAB (*.mat);;CSV (*.csv);;Raw signal (*.sig);;All files (*.*)");
+    EXPECT_EQ(
+        open_file_filter(),
+        "All supported (*.h5 *.hdf5 *.parquet *.mat *.csv *.sig);;HDF5 (*.h5 *.hdf5);;Apache Parquet (*.parquet);;"
+        "MATLAB (*.mat);;CSV (*.csv);;Raw signal (*.sig);;All files (*.*)");
 }
 
 TEST_F(ReadSignalFile, RefusesWhatItCannotRead) {
     const std::string supported = "Supported: .csv, .h5, .hdf5, .mat, .parquet, .sig";
     EXPECT_EQ(message_of([&] { read_signal_file(write("notes.txt", "x")); }),
               "Unsupported signal format '.txt'. " + supported);
-    EXPECT_EQ(message_of([&] { read_signal_file(write("README", "x")); }), "Unsupported signal format ''. " + supported);
+    EXPECT_EQ(message_of([&] { read_signal_file(write("README", "x")); }),
+              "Unsupported signal format ''. " + supported);
     fs::create_directories(dir / "x.csv");
-    EXPECT_EQ(message_of([&] { read_signal_file(dir / "x.csv"); }), "Signal file not found: " + (dir / "x.csv").string());
+    EXPECT_EQ(message_of([&] { read_signal_file(dir / "x.csv"); }),
+              "Signal file not found: " + (dir / "x.csv").string());
     EXPECT_EQ(message_of([&] { read_signal_file(dir / "none.sig", {.fs = 1.0}); }),
               "Signal file not found: " + (dir / "none.sig").string());
     EXPECT_EQ(message_of([&] { read_signal_file(write("r.sig", "\1\0")); }),

@@ -55,10 +55,14 @@ TEST(ChannelWalk, EntersEachSharedValueOnce) {
         Names expected;
     } cases[] = {
         {"struct",
-         [](const Value& next) { return Value(Struct{{"x", Value(ramp(3))}, {"a", next}, {"b", next}}); },
+         [](const Value& next) {
+             return Value(Struct{{"x", Value(ramp(3))}, {"a", next}, {"b", next}});
+         },
          repeated_paths("s", ".a", ".x", LEVELS)},
         {"cell list",
-         [](const Value& next) { return Value(kaldex::List{next, next, Value(ramp(3))}); },
+         [](const Value& next) {
+             return Value(kaldex::List{next, next, Value(ramp(3))});
+         },
          repeated_paths("s", "[0]", "[2]", LEVELS)},
     };
     for (const auto& c : cases) {
@@ -75,7 +79,8 @@ TEST(ChannelWalk, EntersEachSharedValueOnce) {
 // reader stops at depth 32, so each waveform is found at 32 depths and once at each; soft links
 // are not followed, so that struct is its waveform alone.
 TEST(ChannelWalk, LinkedV73ObjectsEndAtTheReadersDepthMarker) {
-    EXPECT_TRUE(list_plot_channels(read_signal_file(MAT_FIXTURES + "cycle_v73.mat", {.register_vectors = false})).empty());
+    EXPECT_TRUE(
+        list_plot_channels(read_signal_file(MAT_FIXTURES + "cycle_v73.mat", {.register_vectors = false})).empty());
 
     const LoadedSignal linked = read_signal_file(MAT_FIXTURES + "links_v73.mat", {.register_vectors = false});
     const std::vector<PlotChannel> channels = list_plot_channels(linked);
@@ -136,17 +141,15 @@ TEST(ChannelRates, WideRecordsAreLookedOverOncePerFile) {
         const char* label;
         SignalRecord record;
     } cases[] = {
-        {"csv", table(kaldex::CsvDataFile{})},
-        {"parquet", table(kaldex::ParquetDataFile{})},
-        {"mat variables", std::move(mat_top)},
-        {"mat struct fields", std::move(mat_struct)},
+        {"csv", table(kaldex::CsvDataFile{})}, {"parquet", table(kaldex::ParquetDataFile{})},
+        {"mat variables", std::move(mat_top)}, {"mat struct fields", std::move(mat_struct)},
         {"hdf5 datasets", std::move(tree)},
     };
     for (const auto& c : cases) {
         const std::vector<PlotChannel> channels = list_plot_channels(LoadedSignal{"/x/wide", "t", c.record, ""});
         ASSERT_EQ(channels.size(), WIDTH) << c.label;
-        const auto without_rate = std::count_if(channels.begin(), channels.end(),
-                                                [](const PlotChannel& ch) { return ch.fs != 1.0; });
+        const auto without_rate =
+            std::count_if(channels.begin(), channels.end(), [](const PlotChannel& ch) { return ch.fs != 1.0; });
         EXPECT_EQ(without_rate, 0) << c.label;
     }
 }

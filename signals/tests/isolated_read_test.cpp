@@ -22,18 +22,18 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "signals/isolated_read.h"
-#include "signals/plot_channels.h"
-#include "signals/record_wire.h"
-#include "signals/shared_image.h"
-#include "signals/signal_file.h"
+#include "hdf5_test_support.h"
 #include "kaldex/convert.h"
 #include "kaldex/errors.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/mat.h"
 #include "kaldex/paths.h"
 #include "kaldex/store.h"
-#include "hdf5_test_support.h"
+#include "signals/isolated_read.h"
+#include "signals/plot_channels.h"
+#include "signals/record_wire.h"
+#include "signals/shared_image.h"
+#include "signals/signal_file.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -66,7 +66,9 @@ Outcome outcome_of(Read&& read) {
     return o;
 }
 
-std::string signal_format(const fs::path& path) { return signal_extension(path) == ".mat" ? "mat" : "hdf5"; }
+std::string signal_format(const fs::path& path) {
+    return signal_extension(path) == ".mat" ? "mat" : "hdf5";
+}
 
 #ifdef __SANITIZE_ADDRESS__
 /// libhdf5 keeps the memory of a file it could not close (damaged_header.h5); the sanitizer
@@ -108,10 +110,11 @@ std::vector<fs::path> hdf5_family_fixtures() {
 /// Value equality that compares each pair of shared nodes once: MAT values share subtrees (a
 /// link read twice is one node), and walking them as trees would take exponential time.
 class SameValues {
-public:
+  public:
     bool operator()(const kaldex::Value& a, const kaldex::Value& b) {
         if (a.kind() != b.kind()) return false;
-        if (a.is_struct()) return once(&a.as_struct(), &b.as_struct(), [&] { return maps(a.as_struct(), b.as_struct()); });
+        if (a.is_struct())
+            return once(&a.as_struct(), &b.as_struct(), [&] { return maps(a.as_struct(), b.as_struct()); });
         if (a.is_list()) {
             return once(&a.as_list(), &b.as_list(), [&] {
                 const auto &x = a.as_list(), &y = b.as_list();
@@ -137,7 +140,7 @@ public:
         });
     }
 
-private:
+  private:
     template <class F>
     bool once(const void* x, const void* y, F&& compare) {
         if (done_.count({x, y})) return true;
@@ -163,7 +166,8 @@ void expect_same_record(const SignalRecord& a, const SignalRecord& b) {
         EXPECT_EQ(c->path, d.path);
         EXPECT_TRUE(same.maps(c->quantities, d.quantities));
         ASSERT_EQ(c->attributes.keys(), d.attributes.keys());
-        for (const auto& [object, attrs] : c->attributes) EXPECT_TRUE(same.maps(attrs, d.attributes.at(object))) << object;
+        for (const auto& [object, attrs] : c->attributes)
+            EXPECT_TRUE(same.maps(attrs, d.attributes.at(object))) << object;
         EXPECT_EQ(c->groups, d.groups);
         EXPECT_TRUE(same.maps(c->meta, d.meta));
     } else {
@@ -215,8 +219,7 @@ kaldex::StoreEntry entry_registered_here(const fs::path& path, const std::string
         bool table = false;
         try {
             table = !kaldex::read_hdf5_file(path, std::nullopt, key, true).variable_names.empty();
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (!table) kaldex::read_hdf5_quantities(path, std::nullopt, true, key);
     }
     return kaldex::DATA_VECTORS().at(key);
@@ -269,12 +272,13 @@ TEST(IsolatedRead, AReadStoppedBeforeItEndsGivesNothingInAnyFormat) {
     std::stop_source stop;
     stop.request_stop();
     for (const fs::path& path : {FIXTURES / "hdf5" / "table.h5", FIXTURES / "csv" / "pandas_table.csv"})
-        EXPECT_THROW(read_signal_file(path, {.register_vectors = false, .stop = stop.get_token()}), ReadCancelled) << path;
+        EXPECT_THROW(read_signal_file(path, {.register_vectors = false, .stop = stop.get_token()}), ReadCancelled)
+            << path;
 }
 
 /// A deflated table that takes the reader a while to decode.
 class SlowRead : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new fs::path(fs::temp_directory_path() / ("tavrel-slow-" + std::to_string(getpid())));
         fs::create_directories(*dir_);
@@ -434,8 +438,8 @@ TEST(IsolatedRead, TheReaderKeepsItsAnswerUntilTheProgramHasLetGo) {
     // reading, before the program has killed the reader.
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
-    auto served = std::async(std::launch::async,
-                             [&] { return serve_isolated_read(ends[1], FIXTURES / "hdf5" / "table.h5"); });
+    auto served =
+        std::async(std::launch::async, [&] { return serve_isolated_read(ends[1], FIXTURES / "hdf5" / "table.h5"); });
     pollfd answer{ends[0], POLLIN, 0};
     ASSERT_EQ(poll(&answer, 1, 60'000), 1);
     EXPECT_EQ(served.wait_for(200ms), std::future_status::timeout);
@@ -454,7 +458,7 @@ namespace {
 /// read: a table read as stored, and a MAT matrix that the reader puts in order after all (so it
 /// touches the samples it left, and must fill them from the file right then).
 class ContiguousRead : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new fs::path(fs::temp_directory_path() / ("tavrel-contiguous-" + std::to_string(getpid())));
         fs::create_directories(*dir_);
@@ -510,11 +514,11 @@ TEST_F(ContiguousRead, SamplesLeftInTheFileArriveTheSameInTheProgramsOwnMemory) 
 /// A placer that leaves every run in the file at one offset, as a reader misled by a hostile
 /// file might.
 class PlacedInFile final : public wire::SamplePlacer {
-public:
+  public:
     explicit PlacedInFile(std::uint64_t offset) : offset_(offset) {}
     wire::Placement place(const void*, std::size_t) override { return {wire::SampleSource::File, offset_}; }
 
-private:
+  private:
     std::uint64_t offset_;
 };
 
@@ -544,7 +548,8 @@ TEST(IsolatedRead, SamplesNamedOutsideTheFileAreRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(x.to_float64(), (std::vector<double>{2.5, 3.5, 4.5}));
     EXPECT_EQ(mapping_of(x.values<double>().data()).find("memfd:"), std::string::npos);
 
-    for (const std::uint64_t offset : {std::uint64_t{9}, std::uint64_t{32}, std::uint64_t{1} << 40, ~std::uint64_t{0} - 8})
+    for (const std::uint64_t offset :
+         {std::uint64_t{9}, std::uint64_t{32}, std::uint64_t{1} << 40, ~std::uint64_t{0} - 8})
         EXPECT_THROW(sent_with_samples_at(offset, file), std::runtime_error) << offset;
 
     // Runs as large as the offset allows, and larger than any file, are refused unallocated.

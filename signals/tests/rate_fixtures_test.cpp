@@ -3,9 +3,9 @@
 
 #include <map>
 
+#include "kaldex/errors.h"
 #include "signals/plot_channels.h"
 #include "signals/signal_file.h"
-#include "kaldex/errors.h"
 
 namespace tavrel {
 namespace {
@@ -29,20 +29,13 @@ TEST(RateFixtures, EveryFileKind) {
     const struct {
         const char* file;
         const char* channel;
-        double rate;      // 0: no rate
+        double rate;       // 0: no rate
         double tolerance;  // relative
     } cases[] = {
-        {"rates.h5", "sensors/accel", 500, 0},
-        {"rates.h5", "top", 2000, 0},
-        {"stamps.h5", "logger/v", 250, 1e-4},
-        {"epoch_ms.csv", "v", 100, 1e-3},
-        {"epoch_s.csv", "v", 100, 1e-3},
-        {"serial_days.csv", "v", 1, 1e-3},
-        {"iso_texts.csv", "v", 500, 0},
-        {"constant_fs.csv", "v", 0, 0},
-        {"rates.parquet", "v", 1000, 0},
-        {"rates.mat", "x", 1000, 0},
-        {"rates.mat", "rec.a", 500, 0},
+        {"rates.h5", "sensors/accel", 500, 0}, {"rates.h5", "top", 2000, 0},    {"stamps.h5", "logger/v", 250, 1e-4},
+        {"epoch_ms.csv", "v", 100, 1e-3},      {"epoch_s.csv", "v", 100, 1e-3}, {"serial_days.csv", "v", 1, 1e-3},
+        {"iso_texts.csv", "v", 500, 0},        {"constant_fs.csv", "v", 0, 0},  {"rates.parquet", "v", 1000, 0},
+        {"rates.mat", "x", 1000, 0},           {"rates.mat", "rec.a", 500, 0},
     };
     for (const auto& c : cases) {
         const auto rates = rates_of(c.file);
@@ -52,8 +45,10 @@ TEST(RateFixtures, EveryFileKind) {
         }
         ASSERT_TRUE(rates.count(c.channel)) << c.file << " " << c.channel;
         const double got = rates.at(c.channel);
-        if (c.rate == 0) EXPECT_EQ(got, 0.0) << c.file;
-        else EXPECT_NEAR(got / c.rate, 1.0, c.tolerance + 1e-12) << c.file << " " << c.channel << " " << got;
+        if (c.rate == 0)
+            EXPECT_EQ(got, 0.0) << c.file;
+        else
+            EXPECT_NEAR(got / c.rate, 1.0, c.tolerance + 1e-12) << c.file << " " << c.channel << " " << got;
     }
     EXPECT_EQ(rates_of("ramp.sig", 250.0).at("signal"), 250.0);
 }

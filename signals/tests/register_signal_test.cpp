@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "signals/signal_file.h"
 #include "kaldex/store.h"
+#include "signals/signal_file.h"
 
 namespace tavrel {
 namespace {
@@ -19,9 +19,15 @@ TEST(RegisterSignal, MatchesWhatEachReaderRegisters) {
     const fs::path raw = fs::temp_directory_path() / ("tavrel-register-" + std::to_string(::getpid()) + ".sig");
     std::ofstream(raw, std::ios::binary) << std::string(12, '\3');
     const fs::path files[] = {
-        FIXTURES / "hdf5" / "table.h5",       FIXTURES / "hdf5" / "tree.h5",         FIXTURES / "hdf5" / "deep.h5",
-        FIXTURES / "mat" / "numeric_v5.mat",  FIXTURES / "mat" / "signals_v73.mat",  FIXTURES / "mat" / "nested_v5.mat",
-        FIXTURES / "csv" / "pandas_table.csv", FIXTURES / "parquet" / "codec_snappy.parquet", raw,
+        FIXTURES / "hdf5" / "table.h5",
+        FIXTURES / "hdf5" / "tree.h5",
+        FIXTURES / "hdf5" / "deep.h5",
+        FIXTURES / "mat" / "numeric_v5.mat",
+        FIXTURES / "mat" / "signals_v73.mat",
+        FIXTURES / "mat" / "nested_v5.mat",
+        FIXTURES / "csv" / "pandas_table.csv",
+        FIXTURES / "parquet" / "codec_snappy.parquet",
+        raw,
     };
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kaldex/datetime.h"
 #include "signals/plot_channels.h"
 #include "signals/sampling_rate.h"
-#include "kaldex/datetime.h"
 
 namespace tavrel {
 namespace {
@@ -38,8 +38,8 @@ TEST(PositiveScalar, NumbersAndOneElementArraysOnly) {
     EXPECT_EQ(positive_scalar(Value(Array::scalar(DType::Float32, 0.5f))), 0.5);
     EXPECT_EQ(positive_scalar(Value(Array::from_doubles({250.0}))), 250.0);
     // 1e-320 is above 0, but its period 1/fs is infinite.
-    for (const Value& v : {Value(0.0), Value(-5.0), Value(NAN), Value(INFINITY), Value(1e-320), Value(true), Value("1000"),
-                           Value(ramp(2, 1.0)), Value()})
+    for (const Value& v : {Value(0.0), Value(-5.0), Value(NAN), Value(INFINITY), Value(1e-320), Value(true),
+                           Value("1000"), Value(ramp(2, 1.0)), Value()})
         EXPECT_FALSE(positive_scalar(v)) << kaldex::value_kind_name(v.kind());
 }
 
@@ -66,8 +66,8 @@ TEST(TimestampRates, DateTimesTextsAndTheFirstPositiveSpacing) {
     const std::int64_t ms = 1'000'000;
     EXPECT_EQ(rate_from_timestamps(Value(Array::datetimes({0, 0, ms, 2 * ms}))), 1000.0);
     EXPECT_FALSE(rate_from_timestamps(Value(Array::datetimes({5, 5, 5}))));
-    EXPECT_NEAR(*rate_from_timestamps(Value(texts({"2024-01-01T00:00:00.000Z", "2024-01-01 00:00:00.002",
-                                                   "2024-01-01T00:00:00.004+00:00"}))),
+    EXPECT_NEAR(*rate_from_timestamps(Value(
+                    texts({"2024-01-01T00:00:00.000Z", "2024-01-01 00:00:00.002", "2024-01-01T00:00:00.004+00:00"}))),
                 500.0, 1e-9);
     const auto duration = Array::from_vector(DType::TimeDelta, std::vector<std::int64_t>{0, 20}, std::nullopt,
                                              kaldex::TimeUnit::Milliseconds);
@@ -90,10 +90,10 @@ TEST(TimestampRates, EveryIsoTextOfALongColumnCounts) {
         bool absent;                     // missing rather than unparsable
         bool rate;
     };
-    for (const Case& c : {Case{"all date-times", std::nullopt, false, true},
-                          Case{"unparsable near the end", n - 3, false, false},
-                          Case{"unparsable in the middle", n / 2 + 1, false, false},
-                          Case{"missing in the middle", n / 2 + 1, true, false}}) {
+    for (const Case& c :
+         {Case{"all date-times", std::nullopt, false, true}, Case{"unparsable near the end", n - 3, false, false},
+          Case{"unparsable in the middle", n / 2 + 1, false, false},
+          Case{"missing in the middle", n / 2 + 1, true, false}}) {
         kaldex::TextVectorBuilder b;
         for (std::size_t i = 0; i < n; ++i) {
             if (c.odd == i && c.absent) {
@@ -101,7 +101,8 @@ TEST(TimestampRates, EveryIsoTextOfALongColumnCounts) {
                 continue;
             }
             char text[40];
-            std::snprintf(text, sizeof text, "2024-03-01T08:%02zu:%02zu.%03zu", i / 60'000 % 60, i / 1000 % 60, i % 1000);
+            std::snprintf(text, sizeof text, "2024-03-01T08:%02zu:%02zu.%03zu", i / 60'000 % 60, i / 1000 % 60,
+                          i % 1000);
             b.push(c.odd == i ? "2024-03-01T08:00:61" : text);
         }
         const auto r = rate_from_timestamps(Value(b.finish()));

@@ -12,7 +12,7 @@
 namespace tavrel::testing {
 
 class AppLookGuard {
-public:
+  public:
     AppLookGuard() = default;
     AppLookGuard(const AppLookGuard&) = delete;
     AppLookGuard& operator=(const AppLookGuard&) = delete;
@@ -23,7 +23,7 @@ public:
         set_current_colors({});
     }
 
-private:
+  private:
     QString _sheet = qApp->styleSheet();
     QPalette _palette = QApplication::palette();
     QFont _font = QApplication::font();

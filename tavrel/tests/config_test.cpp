@@ -88,7 +88,7 @@ std::string file_bytes(const fs::path& path) {
 
 TEST(ConfigFile, SavedFileHasItsGroupsKeysAndAllTenColourRolesInOrder) {
     TempDir dir;
-    AppConfig c;  // the user never changed a colour
+    AppConfig c;                                 // the user never changed a colour
     c.save(dir / "sub" / "tavrel_config.json");  // the missing folder is created
     const Json file = Json::parse(file_bytes(dir / "sub" / "tavrel_config.json"));
     EXPECT_EQ(keys_of(file), (std::vector<std::string>{"config_version", "system_colors", "parameters", "session"}));
@@ -97,15 +97,15 @@ TEST(ConfigFile, SavedFileHasItsGroupsKeysAndAllTenColourRolesInOrder) {
                                         "border", "plot_background", "plot_foreground"}));
     EXPECT_EQ(file["system_colors"]["accent_text"], "#062328");
     EXPECT_EQ(keys_of(file["parameters"]),
-              (std::vector<std::string>{"signals_dir", "configuration_dir", "images_dir", "last_raw_fs",
-                                        "last_raw_dtype", "pen_width", "trace_colors", "grid", "grid_alpha",
-                                        "marker_size", "antialias", "n", "advance_percent", "slide_hops_per_s",
-                                        "gain_percent", "auto_range", "overlay", "show_time",
-                                        "discrete_waveform", "discrete_dft", "freq_axis", "dft_window",
-                                        "plot_width", "plot_height"}));
-    EXPECT_EQ(keys_of(file["session"]), (std::vector<std::string>{"last_open_dir", "last_config_path",
-                                                                  "last_config_dir", "last_export_dir",
-                                                                  "recent_files", "open_file_filter"}));
+              (std::vector<std::string>{"signals_dir",     "configuration_dir", "images_dir",        "last_raw_fs",
+                                        "last_raw_dtype",  "pen_width",         "trace_colors",      "grid",
+                                        "grid_alpha",      "marker_size",       "antialias",         "n",
+                                        "advance_percent", "slide_hops_per_s",  "gain_percent",      "auto_range",
+                                        "overlay",         "show_time",         "discrete_waveform", "discrete_dft",
+                                        "freq_axis",       "dft_window",        "plot_width",        "plot_height"}));
+    EXPECT_EQ(keys_of(file["session"]),
+              (std::vector<std::string>{"last_open_dir", "last_config_path", "last_config_dir", "last_export_dir",
+                                        "recent_files", "open_file_filter"}));
     // The folder rules ran on the record before it was written.
     EXPECT_EQ(file["parameters"]["signals_dir"], application_directory());
     EXPECT_EQ(c.signals_dir, application_directory());
@@ -169,7 +169,9 @@ TEST(ConfigFile, TextLayoutIsExact) {
     "last_export_dir": "",
     "recent_files": [
       "/data/a\"b\\c\td.csv",
-      "/data/)" "\xc3\xbc" R"(.h5"
+      "/data/)"
+                                 "\xc3\xbc"
+                                 R"(.h5"
     ],
     "open_file_filter": ""
   }
@@ -183,9 +185,9 @@ TEST(ConfigFile, RealsTakeTheirShortestPlainOrExponentForm) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{1000.0, "1000.0"}, {0.35, "0.35"},     {100000.0, "100000.0"}, {1e-4, "0.0001"},
-                 {9.5e-5, "9.5e-05"}, {1e15, "1000000000000000.0"}, {1e16, "1e+16"}, {-2.5e20, "-2.5e+20"},
-                 {0.1 + 0.2, "0.30000000000000004"}};
+    } cases[] = {{1000.0, "1000.0"}, {0.35, "0.35"},        {100000.0, "100000.0"},
+                 {1e-4, "0.0001"},   {9.5e-5, "9.5e-05"},   {1e15, "1000000000000000.0"},
+                 {1e16, "1e+16"},    {-2.5e20, "-2.5e+20"}, {0.1 + 0.2, "0.30000000000000004"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         AppConfig config;
@@ -324,8 +326,8 @@ TEST(ConfigFile, LoadRefusesFilesThatAreNoConfigurationObject) {
         {"broken JSON", "{\"n\": }", "c.json",
          "Invalid JSON: parse error at line 1, column 7: syntax error while parsing value - unexpected '}'; "
          "expected '[', '{', or a literal"},
-        {"a missing file", "", "missing.json", "Cannot read " + (dir / "missing.json").string() +
-                                                   ": No such file or directory"},
+        {"a missing file", "", "missing.json",
+         "Cannot read " + (dir / "missing.json").string() + ": No such file or directory"},
         {"a folder", "", "folder", "Cannot read " + (dir / "folder").string() + ": Is a directory"},
     };
     for (const auto& c : cases) {
@@ -334,8 +336,7 @@ TEST(ConfigFile, LoadRefusesFilesThatAreNoConfigurationObject) {
         EXPECT_EQ(kaldex::testing::message_of([&] { AppConfig::load(dir / c.path); }), c.message);
     }
     dir.write("bad.json", "{\"last_raw_dtype\": \"\xff\"}");
-    EXPECT_NE(kaldex::testing::message_of([&] { AppConfig::load(dir / "bad.json"); }).find("UTF-8"),
-              std::string::npos);
+    EXPECT_NE(kaldex::testing::message_of([&] { AppConfig::load(dir / "bad.json"); }).find("UTF-8"), std::string::npos);
 }
 
 TEST(ConfigFile, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
@@ -347,8 +348,7 @@ TEST(ConfigFile, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
         std::string reason;
     } cases[] = {
         // A full disk as far as the writer can tell; works as root, unlike a read-only folder.
-        {"past the file size limit", [](const TempDir& d) { return d / "tavrel_config.json"; },
-         16, "File too large"},
+        {"past the file size limit", [](const TempDir& d) { return d / "tavrel_config.json"; }, 16, "File too large"},
         {"a read-only folder",
          [root](const TempDir& d) {
              fs::permissions(d.path(), fs::perms::owner_read | fs::perms::owner_exec);
@@ -380,8 +380,9 @@ TEST(ConfigFile, AFailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
     TempDir dir;
     dir.write("plain_file", "x");
     AppConfig config;
-    EXPECT_EQ(kaldex::testing::message_of([&] { config.save(dir / "plain_file" / "c.json"); }).rfind(
-                  "Cannot create folder " + (dir / "plain_file").string() + ": ", 0),
+    EXPECT_EQ(kaldex::testing::message_of([&] {
+                  config.save(dir / "plain_file" / "c.json");
+              }).rfind("Cannot create folder " + (dir / "plain_file").string() + ": ", 0),
               0u);
 }
 

@@ -30,9 +30,9 @@
 #include "config/system_colors_dialog.h"
 #include "config/system_configuration_dialog.h"
 #include "config/theme_colors.h"
-#include "shell/theme.h"
 #include "output_test_support.h"
 #include "scripted_ui.h"
+#include "shell/theme.h"
 #include "test_support.h"
 
 namespace tavrel {
@@ -113,10 +113,10 @@ TEST(ParameterConfigurationDialog, EditorsHaveTheirRangesStepsDecimalsAndSuffixe
         QSpinBox* spin;
         int low, high;
         const char* suffix;
-    } ints[] = {{e.n, 2, 50'000'000, ""},       {e.advance_percent, 1, 100, " %"},
-                {e.slide_hops_per_s, 1, 200, " hops/s"}, {e.gain_percent, 1, 1000, " %"},
-                {e.marker_size, 2, 24, ""},    {e.plot_width, 400, 8000, " px"},
-                {e.plot_height, 240, 4000, " px"}};
+    } ints[] = {
+        {e.n, 2, 50'000'000, ""},         {e.advance_percent, 1, 100, " %"}, {e.slide_hops_per_s, 1, 200, " hops/s"},
+        {e.gain_percent, 1, 1000, " %"},  {e.marker_size, 2, 24, ""},        {e.plot_width, 400, 8000, " px"},
+        {e.plot_height, 240, 4000, " px"}};
     for (const auto& c : ints) {
         SCOPED_TRACE(c.low);
         EXPECT_EQ(c.spin->minimum(), c.low);
@@ -128,7 +128,8 @@ TEST(ParameterConfigurationDialog, EditorsHaveTheirRangesStepsDecimalsAndSuffixe
         double low, high, step;
         int decimals;
         const char* suffix;
-    } reals[] = {{e.grid_alpha, 0.05, 1.0, 0.05, 2, ""}, {e.pen_width, 0.5, 12.0, 0.5, 1, ""},
+    } reals[] = {{e.grid_alpha, 0.05, 1.0, 0.05, 2, ""},
+                 {e.pen_width, 0.5, 12.0, 0.5, 1, ""},
                  {e.last_raw_fs, 1e-6, 1e12, 1.0, 6, " Hz"}};
     for (const auto& c : reals) {
         SCOPED_TRACE(c.low);
@@ -182,10 +183,15 @@ TEST(ParameterConfigurationDialog, LoadingClampsAndFallsBackToTheFirstItem) {
          [](const AppConfig& c) { EXPECT_EQ(c.last_raw_dtype, "float32"); }},
         {"unknown dtype", [](AppConfig& c) { c.last_raw_dtype = "int8"; },
          [](const AppConfig& c) { EXPECT_EQ(c.last_raw_dtype, "int16"); }},
-        {"fs of 0", [](AppConfig& c) { c.last_raw_fs = 0; }, [](const AppConfig& c) { EXPECT_EQ(c.last_raw_fs, 1000.0); }},
+        {"fs of 0", [](AppConfig& c) { c.last_raw_fs = 0; },
+         [](const AppConfig& c) { EXPECT_EQ(c.last_raw_fs, 1000.0); }},
         {"fs below range", [](AppConfig& c) { c.last_raw_fs = -5; },
          [](const AppConfig& c) { EXPECT_EQ(c.last_raw_fs, 1e-6); }},
-        {"booleans and axis", [](AppConfig& c) { c.overlay = c.show_time = true; c.freq_axis = "index"; },
+        {"booleans and axis",
+         [](AppConfig& c) {
+             c.overlay = c.show_time = true;
+             c.freq_axis = "index";
+         },
          [](const AppConfig& c) {
              EXPECT_TRUE(c.overlay);
              EXPECT_TRUE(c.show_time);
@@ -194,7 +200,10 @@ TEST(ParameterConfigurationDialog, LoadingClampsAndFallsBackToTheFirstItem) {
          }},
         {"20 trace colours", [](AppConfig& c) { c.trace_colors.resize(20, "#000000"); },
          [](const AppConfig& c) { EXPECT_EQ(c.trace_colors, default_trace_colors()); }},
-        {"3 trace colours", [](AppConfig& c) { c.trace_colors = {"#000001", "#000002", "#000003"}; },
+        {"3 trace colours",
+         [](AppConfig& c) {
+             c.trace_colors = {"#000001", "#000002", "#000003"};
+         },
          [](const AppConfig& c) {
              auto expected = default_trace_colors();
              expected[0] = "#000001", expected[1] = "#000002", expected[2] = "#000003";
@@ -291,7 +300,7 @@ TEST(SystemConfigurationDialog, EveryPopulateBuildsAFreshPageWithTheRowTexts) {
 }
 
 class ConfigCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto scripted = std::make_unique<ScriptedUi>();
         ui = scripted.get();
@@ -420,8 +429,8 @@ TEST_F(ConfigCommandsTest, AFailedSaveReportsTheCauseAndKeepsTheOldFile) {
     }
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].title, "Save Configuration");
-    EXPECT_EQ(ui->messages[0].text,
-              QString::fromStdString("Could not save configuration:\nCannot write " + target.string() + ": File too large"));
+    EXPECT_EQ(ui->messages[0].text, QString::fromStdString("Could not save configuration:\nCannot write " +
+                                                           target.string() + ": File too large"));
     EXPECT_TRUE(kaldex::testing::holds(target, "old file"));
     EXPECT_EQ(kaldex::testing::folder_names(dir.path()), std::vector<std::string>{"tavrel_config.json"});
 }

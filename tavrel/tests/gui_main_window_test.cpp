@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,8 +18,8 @@
 #include "app/parameter_summary_dialog.h"
 #include "app/raw_signal_params_dialog.h"
 #include "config/host_config.h"
-#include "kaldex/store.h"
 #include "gui_open_support.h"
+#include "kaldex/store.h"
 #include "scripted_ui.h"
 
 namespace tavrel {
@@ -31,7 +31,7 @@ using testing::ScriptedUi;
 const QString EM = QString::fromUtf8("\u2014");
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kaldex::clear_data_vectors();
         dir = fs::temp_directory_path() / ("tavrel-gui-" + std::to_string(::getpid()) + "-" +
@@ -111,9 +111,10 @@ TEST_F(MainWindowTest, OpeningRawFilesAsksForTheirParameters) {
     EXPECT_EQ(window.view_menu()->actions()[0]->toolTip(), QString::fromStdString((dir / "a.sig").string()));
     EXPECT_TRUE(plot_enabled());
     EXPECT_EQ(kaldex::DATA_VECTORS().size(), 2u);
-    EXPECT_EQ(ui->last_filter, "All supported (*.h5 *.hdf5 *.parquet *.mat *.csv *.sig);;HDF5 (*.h5 *.hdf5);;"
-                               "Apache Parquet (*.parquet);;MATLAB (*.mat);;CSV (*.csv);;Raw signal (*.sig);;"
-                               "All files (*.*)");
+    EXPECT_EQ(ui->last_filter,
+              "All supported (*.h5 *.hdf5 *.parquet *.mat *.csv *.sig);;HDF5 (*.h5 *.hdf5);;"
+              "Apache Parquet (*.parquet);;MATLAB (*.mat);;CSV (*.csv);;Raw signal (*.sig);;"
+              "All files (*.*)");
 }
 
 TEST_F(MainWindowTest, CancellingTheRawDialogReadsNothing) {
@@ -158,8 +159,9 @@ TEST_F(MainWindowTest, AnEntryOpenedThroughALinkIsNamedAfterTheFileItLeadsTo) {
 
     open({two});
     const QString sep = "  " + EM + "  ";
-    EXPECT_EQ(view_entries(), (QStringList{"1.  run.sig" + sep + QString::fromStdString(target.parent_path().string()),
-                                           "2.  run.sig" + sep + QString::fromStdString(fs::canonical(dir / "two").string())}));
+    EXPECT_EQ(view_entries(),
+              (QStringList{"1.  run.sig" + sep + QString::fromStdString(target.parent_path().string()),
+                           "2.  run.sig" + sep + QString::fromStdString(fs::canonical(dir / "two").string())}));
 }
 
 TEST_F(MainWindowTest, SameNamedFilesAreLabelledWithTheirFolders) {
@@ -167,8 +169,7 @@ TEST_F(MainWindowTest, SameNamedFilesAreLabelledWithTheirFolders) {
     open({one, two, solo});
     const QString sep = "  " + EM + "  ";
     const QStringList expected = {"1.  run.sig" + sep + QString::fromStdString((dir / "one").string()),
-                                  "2.  RUN.sig" + sep + QString::fromStdString((dir / "two").string()),
-                                  "3.  solo.sig"};
+                                  "2.  RUN.sig" + sep + QString::fromStdString((dir / "two").string()), "3.  solo.sig"};
     EXPECT_EQ(view_entries(), expected);
     QStringList popup;
     for (QAction* a : window.summarize_popup()->actions()) popup << a->text();
@@ -184,9 +185,10 @@ TEST_F(MainWindowTest, FailuresAreListedTogetherAndTheRestLoads) {
     ASSERT_EQ(ui->messages.size(), 1u);
     EXPECT_EQ(ui->messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(ui->messages[0].title, "Open Signal File");
-    EXPECT_EQ(ui->messages[0].text,
-              "Could not read:\n\nnotes.txt: Signal file not found: " + QString::fromStdString((dir / "notes.txt").string()) +
-                  "\nodd.sig: File size (3 bytes) is not a multiple of int16 sample size (2 bytes): " + odd);
+    EXPECT_EQ(
+        ui->messages[0].text,
+        "Could not read:\n\nnotes.txt: Signal file not found: " + QString::fromStdString((dir / "notes.txt").string()) +
+            "\nodd.sig: File size (3 bytes) is not a multiple of int16 sample size (2 bytes): " + odd);
     EXPECT_EQ(window.windowTitle(), "Tavrel  " + EM + "  good.sig");
 }
 
@@ -199,9 +201,10 @@ TEST_F(MainWindowTest, EachFailedFileTakesOneLine) {
     open({odd, unreadable});
     ASSERT_EQ(ui->messages.size(), 1u);
     const QString shown_odd = QString::fromStdString((dir / "odd name.sig").string());
-    EXPECT_EQ(ui->messages[0].text, "Could not read:\n\nodd name.sig: File size (3 bytes) is not a multiple of int16 "
-                                    "sample size (2 bytes): " + shown_odd +
-                                        "\ndir.sig: Signal file not found: " + unreadable);
+    EXPECT_EQ(ui->messages[0].text,
+              "Could not read:\n\nodd name.sig: File size (3 bytes) is not a multiple of int16 "
+              "sample size (2 bytes): " +
+                  shown_odd + "\ndir.sig: Signal file not found: " + unreadable);
 }
 
 TEST_F(MainWindowTest, SignalFileHeaderFollowsTheBuffer) {
@@ -275,8 +278,8 @@ TEST(MainWindowLayout, MenusAndToolbarInOrder) {
     EXPECT_EQ(file, (QStringList{"&Open...", "&Clear File Buffer", "-", "E&xit"}));
     QStringList plots;
     for (QAction* a : window.plot_menu()->actions()) plots << a->data().toString();
-    EXPECT_EQ(plots, (QStringList{"time_domain", "time_freq_magnitude", "time_freq_magnitude_phase",
-                                  "time_periodogram", "time_autocorrelation"}));
+    EXPECT_EQ(plots, (QStringList{"time_domain", "time_freq_magnitude", "time_freq_magnitude_phase", "time_periodogram",
+                                  "time_autocorrelation"}));
     EXPECT_EQ(window.plot_menu()->actions()[1]->text(), QString::fromUtf8("Time \u2013 frequency &magnitude"));
     QStringList tools;
     for (QAction* a : window.toolbar()->actions()) {

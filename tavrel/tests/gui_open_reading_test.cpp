@@ -29,7 +29,7 @@ using testing::ScriptedUi;
 /// The test's side of a reader that reads a file only once it is let through: a permit per file,
 /// or all of them once opened. Shared with the worker, which may outlive the test's window.
 class Gate : public std::enable_shared_from_this<Gate> {
-public:
+  public:
     void allow(int files = 1) {
         std::lock_guard lock(_mutex);
         _permits += files;
@@ -53,7 +53,7 @@ public:
     /// can be ended early does, and otherwise waits on like one that cannot.
     SignalReader reader(bool honour_stop = true) {
         return [self = shared_from_this(), honour_stop](const fs::path& path, std::optional<double> fs_hz,
-                                                         const std::string& dtype, std::stop_token stop) {
+                                                        const std::string& dtype, std::stop_token stop) {
             self->pass(path, stop, honour_stop);
             // Counted however the read ends: a stopped read throws rather than return.
             struct Finished {
@@ -67,13 +67,15 @@ public:
         };
     }
 
-private:
+  private:
     void pass(const fs::path& path, std::stop_token stop, bool honour_stop) {
         std::unique_lock lock(_mutex);
         _started.push_back(path.filename().string());
         const auto permitted = [this] { return _permits > 0; };
-        if (honour_stop) _changed.wait(lock, stop, permitted);
-        else _changed.wait(lock, permitted);
+        if (honour_stop)
+            _changed.wait(lock, stop, permitted);
+        else
+            _changed.wait(lock, permitted);
         _saw_stop = _saw_stop || stop.stop_requested();
         if (_permits > 0) --_permits;
     }
@@ -87,7 +89,7 @@ private:
 };
 
 class OpenReadingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kaldex::clear_data_vectors();
         dir = fs::temp_directory_path() / ("tavrel-open-" + std::to_string(::getpid()) + "-" +

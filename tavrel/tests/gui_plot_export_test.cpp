@@ -53,8 +53,8 @@ TEST(PlotSaveFormat, NormalisesAndSignalsOnlyRealChanges) {
         bool emits;
     };
     const std::vector<Case> cases = {
-        {"jpeg", "JPG", true}, {"JpEg", "JPG", true}, {"svg", "SVG", true},
-        {"TIFF", "PNG", false}, {"PNG", "PNG", false}, {"png", "PNG", false}, {"", "PNG", false},
+        {"jpeg", "JPG", true}, {"JpEg", "JPG", true}, {"svg", "SVG", true}, {"TIFF", "PNG", false},
+        {"PNG", "PNG", false}, {"png", "PNG", false}, {"", "PNG", false},
     };
     for (const Case& c : cases) {
         PlotSaveFormat choice;
@@ -122,8 +122,10 @@ TEST(PlotExportNames, ExtensionRule) {
         QString expected;
     };
     const std::vector<Case> cases = {
-        {"/d/plot", "SVG", "/d/plot.svg"},       {"/d/plot.v2", "SVG", "/d/plot.svg"},
-        {"/d/plot.PNG", "JPG", "/d/plot.PNG"},   {"/d/plot.jpeg", "PNG", "/d/plot.jpeg"},
+        {"/d/plot", "SVG", "/d/plot.svg"},
+        {"/d/plot.v2", "SVG", "/d/plot.svg"},
+        {"/d/plot.PNG", "JPG", "/d/plot.PNG"},
+        {"/d/plot.jpeg", "PNG", "/d/plot.jpeg"},
         {"/d/my.run/plot", "JPG", "/d/my.run/plot.jpg"},
     };
     for (const Case& c : cases)
@@ -153,7 +155,7 @@ TEST(PlotExportNames, SuggestedNames) {
 
 // What a save leaves: read back from the file, or seen on the window afterwards.
 class PlotExportTest : public testing::TimeDomainTest {
-protected:
+  protected:
     void SetUp() override {
         auto scripted = std::make_unique<ScriptedUi>();
         ui = scripted.get();
@@ -303,13 +305,15 @@ TEST_F(PlotExportTest, FailedWriteShowsTheCriticalBoxLeavesNothingAndRestoresCol
     for (const QString& target : targets) {
         SCOPED_TRACE(target.toStdString());
         ui->messages.clear();
-        const QStringList before = QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const QStringList before =
+            QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         save("PNG", target);
         ASSERT_EQ(ui->messages.size(), 1u);
         EXPECT_EQ(ui->messages[0].icon, QMessageBox::Critical);
         EXPECT_EQ(ui->messages[0].title, "Save plot");
         EXPECT_EQ(ui->messages[0].text, "Could not save the plot:\nCould not write " + target);
-        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  before);
         expect_dark_again();
         EXPECT_TRUE(host->config().last_export_dir.empty() ||
                     host->config().last_export_dir != QFileInfo(target).path().toStdString());

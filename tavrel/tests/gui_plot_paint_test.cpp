@@ -74,34 +74,40 @@ TEST(PlotPaint, SameAsTheLibrarysWidgetAfterEachChange) {
     const Step steps[] = {
         {"first paint", [](QCustomPlot*) {}},
         {"a longer name", [](QCustomPlot* p) { p->plottable(0)->setName("a longer name / channel 12"); }},
-        {"a larger legend font", [](QCustomPlot* p) {
+        {"a larger legend font",
+         [](QCustomPlot* p) {
              QFont font = p->legend->item(0)->font();
              font.setPointSize(font.pointSize() + 3);
              p->legend->item(0)->setFont(font);
          }},
         {"a taller icon", [](QCustomPlot* p) { p->legend->setIconSize(40, 30); }},
-        {"new axis titles", [](QCustomPlot* p) {
+        {"new axis titles",
+         [](QCustomPlot* p) {
              p->xAxis->setLabel("Frequency (Hz)");
              p->yAxis->setLabel("Magnitude (dB)");
          }},
-        {"larger title and tick label fonts", [](QCustomPlot* p) {
+        {"larger title and tick label fonts",
+         [](QCustomPlot* p) {
              QFont font = p->yAxis->labelFont();
              font.setPointSize(font.pointSize() + 4);
              p->yAxis->setLabelFont(font);
              p->xAxis->setTickLabelFont(font);
          }},
-        {"titles on the frame axes", [](QCustomPlot* p) {
+        {"titles on the frame axes",
+         [](QCustomPlot* p) {
              p->xAxis2->setLabel("Top");
              p->yAxis2->setLabel("Right");
          }},
         {"an empty title", [](QCustomPlot* p) { p->xAxis->setLabel(""); }},
         {"a light background", [](QCustomPlot* p) { p->setBackground(QColor("#ffffff")); }},
         // What lies behind a translucent plot is painted first, the same for both.
-        {"a translucent background", [](QCustomPlot* p) {
+        {"a translucent background",
+         [](QCustomPlot* p) {
              p->setAttribute(Qt::WA_OpaquePaintEvent, false);
              p->setBackground(QColor(40, 200, 90, 100));
          }},
-        {"opaque again", [](QCustomPlot* p) {
+        {"opaque again",
+         [](QCustomPlot* p) {
              p->setAttribute(Qt::WA_OpaquePaintEvent, true);
              p->setBackground(QColor("#1a2330"));
          }},
@@ -137,10 +143,8 @@ TEST(PlotPaint, AxisPixelsAreTheAxissOwn) {
         bool logarithmic;
     };
     const Case cases[] = {
-        {"unit range", 0.0, 1.0, false, false},
-        {"far from zero", 1.0e6 + 0.25, 1.0e6 + 4096.75, false, false},
-        {"tiny span", -3.0e-9, 5.0e-9, false, false},
-        {"reversed", -2.0, 7.5, true, false},
+        {"unit range", 0.0, 1.0, false, false},       {"far from zero", 1.0e6 + 0.25, 1.0e6 + 4096.75, false, false},
+        {"tiny span", -3.0e-9, 5.0e-9, false, false}, {"reversed", -2.0, 7.5, true, false},
         {"logarithmic", 1.0, 1.0e4, false, true},
     };
     QCustomPlot plot;

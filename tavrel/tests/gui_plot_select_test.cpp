@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 
 #include "app/main_window.h"
-#include "kaldex/store.h"
 #include "gui_open_support.h"
+#include "kaldex/store.h"
 #include "plots/select/signal_select_dialog.h"
 #include "plots/select/visible_check_box.h"
 #include "scripted_ui.h"
@@ -46,7 +46,9 @@ QStringList order_labels(const PlotSignalSelectDialog& d) {
     return out;
 }
 
-void click(VisibleCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(15, 15)); }
+void click(VisibleCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(15, 15));
+}
 
 TEST(PlotSignalSelect, FileBoxTicksUpToTheLimit) {
     PlotSignalSelectDialog d(nullptr, "Time domain", {{"a.csv", channels("a.csv", 20)}}, 16);
@@ -67,8 +69,8 @@ TEST(PlotSignalSelect, FileBoxTicksUpToTheLimit) {
 }
 
 TEST(PlotSignalSelect, OrderFollowsTicksAcrossFiles) {
-    PlotSignalSelectDialog d(nullptr, "Time \u2013 periodogram",
-                             {{"A", channels("A", 3)}, {"B", channels("B", 6)}}, OTHER_PLOT_MAX_SIGNALS);
+    PlotSignalSelectDialog d(nullptr, "Time \u2013 periodogram", {{"A", channels("A", 3)}, {"B", channels("B", 6)}},
+                             OTHER_PLOT_MAX_SIGNALS);
     const auto& rows = d.channel_rows();
     click(rows[3].box);  // B:c0 first
     click(rows[0].box);
@@ -119,7 +121,7 @@ TEST(VisibleCheckBoxTest, ThreeStates) {
 }
 
 class PlotCommands : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kaldex::clear_data_vectors();
         dir = std::filesystem::temp_directory_path() / ("tavrel-plot-" + std::to_string(::getpid()));

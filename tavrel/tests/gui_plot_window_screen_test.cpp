@@ -4,8 +4,8 @@
 // values whole.
 #include <QGuiApplication>
 #include <QImage>
-#include <QLineEdit>
 #include <QLayoutItem>
+#include <QLineEdit>
 #include <QScreen>
 
 #include <cmath>
@@ -16,7 +16,9 @@
 namespace tavrel::testing {
 namespace {
 
-QRect available_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+QRect available_area() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
 
 // A small laptop screen's available area: every window must shrink to it.
 constexpr QSize SMALL_SCREEN(1024, 600);

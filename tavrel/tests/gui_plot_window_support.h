@@ -23,7 +23,7 @@ namespace tavrel::testing {
 
 template <class Window>
 class PlotWindowTest : public ::testing::Test {
-protected:
+  protected:
     PlotWindowTest() : host(std::make_unique<MainWindow>()) {}
     ~PlotWindowTest() override {
         host.reset();
@@ -45,7 +45,9 @@ protected:
         ADD_FAILURE() << "no button with tool tip " << tip.toStdString();
         return nullptr;
     }
-    QToolButton* named(const char* object_name) const { return toolbar()->template findChild<QToolButton*>(object_name); }
+    QToolButton* named(const char* object_name) const {
+        return toolbar()->template findChild<QToolButton*>(object_name);
+    }
     QToolButton* text_button(const QString& text) const {
         for (auto* b : toolbar()->template findChildren<QToolButton*>())
             if (b->text() == text) return b;
@@ -59,9 +61,7 @@ protected:
         return nullptr;
     }
     QSpinBox* speed() const { return spin("Sliding speed: window hops per second"); }
-    QDoubleSpinBox* value_box(int index) const {
-        return toolbar()->template findChildren<QDoubleSpinBox*>().at(index);
-    }
+    QDoubleSpinBox* value_box(int index) const { return toolbar()->template findChildren<QDoubleSpinBox*>().at(index); }
     QTimer* timer() const { return window->template findChild<QTimer*>("slidingTimer"); }
 
     std::string status() const { return window->statusBar()->currentMessage().toStdString(); }

@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QToolBar>
 #include <QTextDocument>
+#include <QToolBar>
 #include <functional>
 
 #include "app/main_window.h"
@@ -185,7 +185,8 @@ TEST(IdentityWindow, SixLinesEndingInTheLocalDateAndTime) {
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
     const QStringList lines = identity_text(when).split('\n');
     ASSERT_EQ(lines.size(), 6);
-    EXPECT_EQ(lines[0], QString::fromUtf8("Tavrel \u2013 Time-domain, frequency-domain, and stochastic signal analysis."));
+    EXPECT_EQ(lines[0],
+              QString::fromUtf8("Tavrel \u2013 Time-domain, frequency-domain, and stochastic signal analysis."));
     EXPECT_EQ(lines[1], QString::fromUtf8("Version: 1.00 \u2013 2026"));
     EXPECT_EQ(lines[2], "Author: The Tavrel developers");
     EXPECT_EQ(lines[5], "Date: 04/03/2026  Time: 05:06:07");
@@ -205,14 +206,12 @@ TEST(IdentityWindow, TimeIsTheMomentOfEachShow) {
 }
 
 class AboutFolders : public ::testing::Test {
-protected:
+  protected:
     // root/package/resources, so that root is the folder above the package folder.
     QTemporaryDir dir;
     ResourceFolders folders = ResourceFolders::at(dir.filePath("package/resources"));
 
-    QString label_text(const QDialog& dialog, const char* name) {
-        return dialog.findChild<QLabel*>(name)->text();
-    }
+    QString label_text(const QDialog& dialog, const char* name) { return dialog.findChild<QLabel*>(name)->text(); }
 };
 
 TEST_F(AboutFolders, RootFolderComesBeforeTheAboutFolder) {
@@ -243,7 +242,8 @@ TEST_F(AboutFolders, AcknowledgmentsWindowFitsItsPicture) {
         EXPECT_EQ(acknowledgments_window_size(c.picture), c.window);
         // The window never opens below its minimum size, 480 x 360.
         const AcknowledgmentsDialog dialog(nullptr, folders);
-        EXPECT_EQ(dialog.size(), c.window.expandedTo(QSize(480, 360))) << c.picture.width() << " x " << c.picture.height();
+        EXPECT_EQ(dialog.size(), c.window.expandedTo(QSize(480, 360)))
+            << c.picture.width() << " x " << c.picture.height();
         EXPECT_EQ(dialog.findChild<QLabel*>("acknowledgmentsPicture")->pixmap().size(), c.picture);
     }
 }
@@ -263,8 +263,8 @@ TEST(ShippedAboutFolder, HoldsTheAuthorTextAndBothPictures) {
 
 TEST(InfoCommands, EachWindowIsBuiltOnceAndShownAgain) {
     MainWindow window;
-    for (QAction* action : {window.act_help, window.act_help_icon, window.act_about, window.act_author,
-                            window.act_acknowledgments}) {
+    for (QAction* action :
+         {window.act_help, window.act_help_icon, window.act_about, window.act_author, window.act_acknowledgments}) {
         action->trigger();
         action->trigger();
     }

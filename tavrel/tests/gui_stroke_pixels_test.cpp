@@ -33,8 +33,8 @@ struct Drawn {
 
 template <class Paint>
 QImage painted_on(Device device, Paint&& paint) {
-    const QImage::Format format = device == Device::OpaqueImage ? QImage::Format_RGB32
-                                                                : QImage::Format_ARGB32_Premultiplied;
+    const QImage::Format format =
+        device == Device::OpaqueImage ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
     if (device != Device::Pixmap) {
         QImage image = blank(format);
         QPainter painter(&image);
@@ -110,8 +110,7 @@ TEST(StrokePixels, MatchTheStrokerPixelForPixel) {
             for (unsigned seed = 1; seed <= 20; ++seed) {
                 QPen pen(c.colour);
                 pen.setWidthF(c.width);
-                const Drawn drawn =
-                    draw_both(random_columns(seed, c.whole_pixels), pen, c.clip, c.transform, device);
+                const Drawn drawn = draw_both(random_columns(seed, c.whole_pixels), pen, c.clip, c.transform, device);
                 ASSERT_TRUE(drawn.set) << c.name;
                 ASSERT_EQ(drawn.pixels, drawn.stroked)
                     << c.name << ", device " << static_cast<int>(device) << ", seed " << seed;

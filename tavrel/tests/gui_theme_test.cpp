@@ -124,9 +124,14 @@ TEST_F(ThemeTest, RolesReachIndicatorsInputsAndViews) {
 }
 
 TEST_F(ThemeTest, PaletteTakesTheRolesAndItsFixedColours) {
-    const ColorMap map = merge_colors(colors({{"window", "#010101"}, {"chrome", "#020202"}, {"title", "#030303"},
-                                              {"accent", "#040404"}, {"accent_text", "#050505"}, {"text", "#060606"},
-                                              {"button", "#070707"}, {"border", "#080808"}}));
+    const ColorMap map = merge_colors(colors({{"window", "#010101"},
+                                              {"chrome", "#020202"},
+                                              {"title", "#030303"},
+                                              {"accent", "#040404"},
+                                              {"accent_text", "#050505"},
+                                              {"text", "#060606"},
+                                              {"button", "#070707"},
+                                              {"border", "#080808"}}));
     const QPalette palette = theme_palette(map);
     struct Case {
         QPalette::ColorGroup group;
@@ -150,8 +155,7 @@ TEST_F(ThemeTest, PaletteTakesTheRolesAndItsFixedColours) {
         {QPalette::Disabled, QPalette::ButtonText, "#7a8b9c"},
         {QPalette::Disabled, QPalette::Window, "#010101"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(palette.color(c.group, c.role).name(), c.color) << c.group << "/" << c.role;
+    for (const Case& c : cases) EXPECT_EQ(palette.color(c.group, c.role).name(), c.color) << c.group << "/" << c.role;
 }
 
 TEST_F(ThemeTest, TextThatNamesNoColourPaintsAsTheDefaultButIsKept) {
@@ -167,7 +171,8 @@ TEST_F(ThemeTest, FontFallsBackToAPackagedSansSerifAtTheSameSize) {
     EXPECT_EQ(font.families().value(0), THEME_FONT_FAMILY);
     EXPECT_EQ(font.pointSize(), THEME_FONT_POINTS);
     const QFontInfo shown(font);
-    EXPECT_TRUE(shown.family() == THEME_FONT_FAMILY || shown.family() == THEME_FALLBACK_FAMILY) << shown.family().toStdString();
+    EXPECT_TRUE(shown.family() == THEME_FONT_FAMILY || shown.family() == THEME_FALLBACK_FAMILY)
+        << shown.family().toStdString();
     EXPECT_EQ(shown.pointSize(), THEME_FONT_POINTS);
 }
 
@@ -201,7 +206,8 @@ TEST_F(ThemeTest, SpinBoxesShowTheirStepArrows) {
             const QRect rect = box->style()->subControlRect(QStyle::CC_SpinBox, &option, button, box);
             int lightest = 0;
             for (int y = rect.top(); y <= rect.bottom(); ++y)
-                for (int x = rect.left(); x <= rect.right(); ++x) lightest = std::max(lightest, qGray(image.pixel(x, y)));
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    lightest = std::max(lightest, qGray(image.pixel(x, y)));
             EXPECT_GT(lightest, 160) << "button " << button;
         }
     }

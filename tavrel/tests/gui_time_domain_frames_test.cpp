@@ -46,15 +46,14 @@ int pixels_of(const QImage& image, const QColor& colour) {
 }
 
 class TimeDomainFramesTest : public TimeDomainTest {
-protected:
+  protected:
     void open_dense() {
-        open({channel_of("a", wobble(400'000, 900.0)), channel_of("b", wobble(400'000, 2000.0))},
-             [](AppConfig& c) {
-                 c.n = 100'000;
-                 c.plot_width = 900;
-                 c.plot_height = 300;
-                 c.overlay = false;
-             });
+        open({channel_of("a", wobble(400'000, 900.0)), channel_of("b", wobble(400'000, 2000.0))}, [](AppConfig& c) {
+            c.n = 100'000;
+            c.plot_width = 900;
+            c.plot_height = 300;
+            c.overlay = false;
+        });
         show_and_lay_out();
     }
     /// Steps as a user does and lets the window paint, as the event loop would before the next step.

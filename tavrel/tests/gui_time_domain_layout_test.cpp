@@ -46,11 +46,36 @@ TEST_F(TimeDomainTest, ToolbarHoldsItsControlsInOrder) {
     EXPECT_EQ(toolbar()->windowTitle(), "Plot controls");
     EXPECT_FALSE(toolbar()->isMovable());
     EXPECT_FALSE(toolbar()->isFloatable());
-    const std::vector<std::string> expected = {
-        "numder of samples", "box", "\u25C0", "\u25B6", "|", "Auto range", "gain", "value min", "box", "value max",
-        "box", "|", "Sliding", "Speed", "box", "|", "Advance", "box", "\u25C0", "\u25B6", "|", "Grid", "spacer",
-        "plotNameButton", "plotLayoutButton", "plotModeButton", "plotTimeAxisButton", "plotZoomButton", "save cluster",
-        "plotExitButton"};
+    const std::vector<std::string> expected = {"numder of samples",
+                                               "box",
+                                               "\u25C0",
+                                               "\u25B6",
+                                               "|",
+                                               "Auto range",
+                                               "gain",
+                                               "value min",
+                                               "box",
+                                               "value max",
+                                               "box",
+                                               "|",
+                                               "Sliding",
+                                               "Speed",
+                                               "box",
+                                               "|",
+                                               "Advance",
+                                               "box",
+                                               "\u25C0",
+                                               "\u25B6",
+                                               "|",
+                                               "Grid",
+                                               "spacer",
+                                               "plotNameButton",
+                                               "plotLayoutButton",
+                                               "plotModeButton",
+                                               "plotTimeAxisButton",
+                                               "plotZoomButton",
+                                               "save cluster",
+                                               "plotExitButton"};
     EXPECT_EQ(toolbar_entries(toolbar()), expected);
     EXPECT_EQ(gain_plus()->text(), "+");
     EXPECT_EQ(gain_minus()->text(), "-");
@@ -103,8 +128,10 @@ TEST_F(TimeDomainTest, OneChannelIsOverlaidWithTitleAndPlainHeight) {
 }
 
 TEST_F(TimeDomainTest, StackedPanesDoubleTheHeightAndShareTheXRange) {
-    open({channel_of("a", ramp(3000)), channel_of("b", ramp(3000)), channel_of("c", ramp(3000))},
-         [](AppConfig& c) { c.plot_width = 1200; c.plot_height = 500; });
+    open({channel_of("a", ramp(3000)), channel_of("b", ramp(3000)), channel_of("c", ramp(3000))}, [](AppConfig& c) {
+        c.plot_width = 1200;
+        c.plot_height = 500;
+    });
     EXPECT_EQ(window->windowTitle(), "Time domain \u2014 3 signals");
     EXPECT_EQ(window->size(), QSize(1200, 1000));
     const auto panes = plots();
@@ -174,8 +201,10 @@ TEST_F(TimeDomainTest, StatusLineReportsRatesAndWindow) {
         std::vector<PlotChannel> channels;
         for (const auto& fs : c.rates) channels.push_back(channel_of("s", ramp(600), fs));
         open(channels, [](AppConfig& config) { config.overlay = true; });
-        EXPECT_EQ(status(), "Samples 0\u2013599 of 600  |  N=600  |  hop=6 (1% of N)  |  continuous  |  overlay"
-                            "  |  sample index" + c.tail);
+        EXPECT_EQ(status(),
+                  "Samples 0\u2013599 of 600  |  N=600  |  hop=6 (1% of N)  |  continuous  |  overlay"
+                  "  |  sample index" +
+                      c.tail);
         window->close();
     }
 }
@@ -217,7 +246,10 @@ bool near(QRgb pixel, const QColor& colour) {
 TEST_F(TimeDomainTest, RenderedPictureShowsTheTraces) {
     std::vector<double> sine(2000);
     for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = std::sin(static_cast<double>(i) / 40.0);
-    open({channel_of("sine", sine), channel_of("cos", ramp(2000))}, [](AppConfig& c) { c.plot_width = 900; c.plot_height = 300; });
+    open({channel_of("sine", sine), channel_of("cos", ramp(2000))}, [](AppConfig& c) {
+        c.plot_width = 900;
+        c.plot_height = 300;
+    });
     show_and_lay_out();
     const QImage image = window->grab().toImage();
     const QString path = QDir::temp().filePath("tavrel_time_domain.png");

@@ -119,7 +119,10 @@ TEST_F(TimeDomainTest, SlidingRunsOnTheRealTimer) {
 }
 
 TEST_F(TimeDomainTest, DraggingMovesTheWindowByPixels) {
-    open({channel_of("a", ramp(100000))}, [](AppConfig& c) { c.plot_width = 1000; c.plot_height = 400; });
+    open({channel_of("a", ramp(100000))}, [](AppConfig& c) {
+        c.plot_width = 1000;
+        c.plot_height = 400;
+    });
     show_and_lay_out();
     type_n("1001", true);
     type_n("5000", false);

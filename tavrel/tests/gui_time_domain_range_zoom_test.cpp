@@ -92,7 +92,7 @@ TEST_F(TimeDomainTest, ArmingZoomPausesSlidingAndCancellingResumesIt) {
 }
 
 class TimeDomainZoomDragTest : public TimeDomainTest {
-protected:
+  protected:
     /// Drags on pane `pane` from sample-axis x0 to x1 (axis coordinates).
     void drag_axis(double x0, double x1, std::size_t pane = 0, bool release = true) {
         QCustomPlot* plot = plots()[pane];
@@ -122,7 +122,7 @@ TEST_F(TimeDomainZoomDragTest, DraggedSpanBecomesTheWindowAndRestoreBringsBackTh
     sliding()->click();
     zoom()->click();
 
-    drag_axis(600, 300, 1, false);  // right to left, in the lower pane
+    drag_axis(600, 300, 1, false);                                   // right to left, in the lower pane
     for (QCustomPlot* plot : plots()) EXPECT_EQ(regions(plot), 1u);  // the highlight is in every pane
     QCustomPlot* lower = plots()[1];
     const QPoint end(static_cast<int>(lower->xAxis->coordToPixel(300)), lower->axisRect()->rect().center().y());
@@ -137,7 +137,6 @@ TEST_F(TimeDomainZoomDragTest, DraggedSpanBecomesTheWindowAndRestoreBringsBackTh
     EXPECT_TRUE(zoom()->isChecked());
     EXPECT_FALSE(sliding()->isChecked());
     EXPECT_DOUBLE_EQ(value_min()->value(), -50.0);  // the y range is left as it was
-
 
     zoom()->click();
     EXPECT_EQ(shown_start(), 10);

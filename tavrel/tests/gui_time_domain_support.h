@@ -23,10 +23,10 @@
 
 #include <qcustomplot.h>
 
-#include "signals/plot_channels.h"
 #include "gui_plot_window_support.h"
 #include "plots/common/trace.h"
 #include "plots/time_domain/plot_window.h"
+#include "signals/plot_channels.h"
 
 namespace tavrel::testing {
 
@@ -49,13 +49,14 @@ inline std::vector<double> ramp(std::size_t n) {
     return values;
 }
 
-inline std::vector<double> constant(std::size_t n, double value) { return std::vector<double>(n, value); }
+inline std::vector<double> constant(std::size_t n, double value) {
+    return std::vector<double>(n, value);
+}
 
 /// A main window as the plot window's parent, so that the window reads its configuration.
 class TimeDomainTest : public PlotWindowTest<TimeDomainPlotWindow> {
-protected:
-    TimeDomainPlotWindow* open(std::vector<PlotChannel> channels,
-                               const std::function<void(AppConfig&)>& adjust = {}) {
+  protected:
+    TimeDomainPlotWindow* open(std::vector<PlotChannel> channels, const std::function<void(AppConfig&)>& adjust = {}) {
         if (adjust) adjust(host->config());
         window = new TimeDomainPlotWindow(std::move(channels), host.get());
         return window;
@@ -91,7 +92,8 @@ protected:
         std::vector<QCustomPlot*> result;
         QWidget* host_widget = window->centralWidget();
         if (auto* splitter = host_widget->findChild<QSplitter*>()) {
-            for (int i = 0; i < splitter->count(); ++i) result.push_back(qobject_cast<QCustomPlot*>(splitter->widget(i)));
+            for (int i = 0; i < splitter->count(); ++i)
+                result.push_back(qobject_cast<QCustomPlot*>(splitter->widget(i)));
         } else {
             result.push_back(host_widget->findChild<QCustomPlot*>());
         }

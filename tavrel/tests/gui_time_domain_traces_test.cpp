@@ -28,8 +28,8 @@ TEST_F(TimeDomainTest, StemsArePairsFromZeroWithMarkersSizedByCount) {
         int marker_size;
         bool shown;  // markers less than a pixel apart cannot be told apart and are left out
     };
-    for (const Case& c : {Case{256, 7, true}, Case{257, 5, true}, Case{1024, 5, true}, Case{1025, 3, true},
-                          Case{4000, 3, false}}) {
+    for (const Case& c :
+         {Case{256, 7, true}, Case{257, 5, true}, Case{1024, 5, true}, Case{1025, 3, true}, Case{4000, 3, false}}) {
         open({channel_of("a", ramp(4000))}, [&](AppConfig& config) {
             config.discrete_waveform = true;
             config.n = c.n;
@@ -152,7 +152,7 @@ TEST_F(TimeDomainTest, OddSamplesDrawWithoutFailing) {
          [](AppConfig& c) { c.overlay = true; });
     show_and_lay_out();
     const auto traces = curves();
-    EXPECT_EQ(traces[0]->y(), (std::vector<double>{5.0, 1.0, 10.0}));  // complex by magnitude
+    EXPECT_EQ(traces[0]->y(), (std::vector<double>{5.0, 1.0, 10.0}));    // complex by magnitude
     EXPECT_EQ(traces[1]->y(), (std::vector<double>{1, 2, 3, 4, 5, 6}));  // row-major flattening
     EXPECT_EQ(traces[2]->y(), (std::vector<double>{-7, 0, 7}));
     EXPECT_TRUE(std::isnan(traces[3]->y()[1]));  // infinite samples are gaps

@@ -18,7 +18,8 @@ using ::testing::StartsWith;
 std::complex<double> direct_dft(const std::vector<double>& x, std::size_t n, std::size_t k) {
     std::complex<double> sum;
     for (std::size_t i = 0; i < x.size(); ++i)
-        sum += x[i] * std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k * i % n) / static_cast<double>(n));
+        sum +=
+            x[i] * std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k * i % n) / static_cast<double>(n));
     return sum;
 }
 
@@ -204,7 +205,11 @@ TEST_F(TimeFrequencyTest, ChannelsOfDifferentLengthsAndOddSamples) {
     const double inf = std::numeric_limits<double>::infinity();
     for (ViewFlags view : {MAGNITUDE, PHASE, PERIODOGRAM, AUTOCORRELATION}) {
         open({channel_of("gaps", {1.0, nan, 2.0, inf, -inf, 3.0}), channel_of("pair", {0.5, -0.5})}, view,
-             [](AppConfig& c) { c.n = 65536; c.auto_range = false; c.discrete_dft = true; });
+             [](AppConfig& c) {
+                 c.n = 65536;
+                 c.auto_range = false;
+                 c.discrete_dft = true;
+             });
         show_and_lay_out();
         while (window->start() < 5) next()->click();
         next()->click();

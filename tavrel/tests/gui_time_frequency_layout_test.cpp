@@ -45,10 +45,31 @@ std::vector<std::string> toolbar_entries(QToolBar* bar) {
 }
 
 std::vector<std::string> expected_entries(bool lags) {
-    std::vector<std::string> entries = {
-        "Window length", "1024", "\u25C0", "\u25B6", "|", "Auto range", "gain", "value min", "box", "value max", "box",
-        "|", "Sliding", "Speed", "box", "|", "Advance", "box", "\u25C0", "\u25B6", "|", "Grid", "Signal windowing",
-        "spacer", "plotNameButton"};
+    std::vector<std::string> entries = {"Window length",
+                                        "1024",
+                                        "\u25C0",
+                                        "\u25B6",
+                                        "|",
+                                        "Auto range",
+                                        "gain",
+                                        "value min",
+                                        "box",
+                                        "value max",
+                                        "box",
+                                        "|",
+                                        "Sliding",
+                                        "Speed",
+                                        "box",
+                                        "|",
+                                        "Advance",
+                                        "box",
+                                        "\u25C0",
+                                        "\u25B6",
+                                        "|",
+                                        "Grid",
+                                        "Signal windowing",
+                                        "spacer",
+                                        "plotNameButton"};
     if (lags) entries.push_back("plotAcovButton");
     entries.insert(entries.end(), {"plotModeButton", "plotDftButton"});
     if (!lags) entries.push_back("plotFreqAxisButton");
@@ -212,10 +233,10 @@ TEST_F(TimeFrequencyTest, StyleSheetDropsCheckBoxesAndAddsMenuAndSplitterRules) 
     const QString sheet = window->styleSheet();
     EXPECT_EQ(sheet, time_frequency_style_sheet());
     EXPECT_THAT(sheet.toStdString(), Not(HasSubstr("QCheckBox")));
-    for (const char* rule : {"QToolButton#plotDftButton:checked", "QToolButton#plotFreqAxisButton:hover",
-                             "QMenu::item:disabled { color: #9eb4c7; font-weight: 600; background: transparent; }",
-                             "QSplitter::handle { background: #1aa3c4; }", "QWidget#plotSaveCluster",
-                             "QToolButton#plotGainPlusButton"})
+    for (const char* rule :
+         {"QToolButton#plotDftButton:checked", "QToolButton#plotFreqAxisButton:hover",
+          "QMenu::item:disabled { color: #9eb4c7; font-weight: 600; background: transparent; }",
+          "QSplitter::handle { background: #1aa3c4; }", "QWidget#plotSaveCluster", "QToolButton#plotGainPlusButton"})
         EXPECT_THAT(sheet.toStdString(), HasSubstr(rule));
     EXPECT_THAT(sheet.toStdString(), Not(HasSubstr("plotZoomButton")));
 }
@@ -232,8 +253,10 @@ int pixels_of(const QImage& image, QColor color) {
 TEST_F(TimeFrequencyTest, EveryViewRendersItsTraces) {
     for (const ViewCase& c : VIEWS) {
         SCOPED_TRACE(c.title);
-        open({channel_of("a", sine(5000, 10, 1024), 1000.0)}, c.flags,
-             [](AppConfig& cfg) { cfg.antialias = false; cfg.pen_width = 2.0; });
+        open({channel_of("a", sine(5000, 10, 1024), 1000.0)}, c.flags, [](AppConfig& cfg) {
+            cfg.antialias = false;
+            cfg.pen_width = 2.0;
+        });
         show_and_lay_out();
         const QString path = QDir::temp().filePath(QString("tavrel_tf_view_%1.png").arg(static_cast<int>(c.view)));
         ASSERT_TRUE(window->grab().save(path));

@@ -54,7 +54,7 @@ inline std::vector<double> sine(std::size_t count, double cycles, std::size_t pe
 }
 
 class TimeFrequencyTest : public PlotWindowTest<TimeFrequencyMagnitudeWindow> {
-protected:
+  protected:
     TimeFrequencyMagnitudeWindow* open(std::vector<PlotChannel> channels, ViewFlags view = MAGNITUDE,
                                        const std::function<void(AppConfig&)>& adjust = {}) {
         if (adjust) adjust(host->config());

@@ -250,7 +250,10 @@ TEST_F(TimeFrequencyTest, ManualRangeAppliesToTheTimePlotsOnly) {
 }
 
 TEST_F(TimeFrequencyTest, DraggingATimePlotMovesTheSegment) {
-    open({channel_of("a", ramp(100000))}, MAGNITUDE, [](AppConfig& c) { c.plot_width = 1000; c.plot_height = 400; });
+    open({channel_of("a", ramp(100000))}, MAGNITUDE, [](AppConfig& c) {
+        c.plot_width = 1000;
+        c.plot_height = 400;
+    });
     show_and_lay_out();
     QCustomPlot* plot = time_plot(0);
     const QRect area = plot->axisRect()->rect();

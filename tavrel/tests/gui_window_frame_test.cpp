@@ -26,9 +26,9 @@ TEST(WindowFrameRules, EdgeBands) {
         ResizeEdge expected;
     };
     const Case cases[] = {
-        {0, 800, ResizeEdge::Left},  {6, 800, ResizeEdge::Left},    {7, 800, ResizeEdge::None},
+        {0, 800, ResizeEdge::Left},   {6, 800, ResizeEdge::Left},    {7, 800, ResizeEdge::None},
         {793, 800, ResizeEdge::None}, {794, 800, ResizeEdge::Right}, {799, 800, ResizeEdge::Right},
-        {7, 14, ResizeEdge::None},   {7, 13, ResizeEdge::Right},    {6, 12, ResizeEdge::Left},
+        {7, 14, ResizeEdge::None},    {7, 13, ResizeEdge::Right},    {6, 12, ResizeEdge::Left},
     };
     for (const Case& c : cases) EXPECT_EQ(edge_at(c.x, c.width), c.expected) << c.x << " in " << c.width;
 }
@@ -81,7 +81,7 @@ void drag(QWidget* target, QPoint local, QPoint offset) {
 }
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window.move(200, 100);
         window.show();
@@ -143,10 +143,10 @@ TEST_F(FrameTest, MinimiseAndCloseButtons) {
 
 class IdentityHost : public QWidget {
     Q_OBJECT
-public slots:
+  public slots:
     void show_app_identity() { ++shown; }
 
-public:
+  public:
     int shown = 0;
 };
 
@@ -161,15 +161,17 @@ TEST(TitleBarIcon, AsksTheHostForItsIdentityWindowOrIsIgnored) {
 }
 
 TEST_F(FrameTest, DraggingTheBarOrItsLabelMovesTheWindow) {
-    for (QWidget* target : {static_cast<QWidget*>(window.title_bar()), static_cast<QWidget*>(window.title_bar()->title_label())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(window.title_bar()), static_cast<QWidget*>(window.title_bar()->title_label())}) {
         const QPoint before = window.pos();
         drag(target, QPoint(20, 10), QPoint(30, 25));
         EXPECT_EQ(window.pos(), before + QPoint(30, 25)) << target->objectName().toStdString();
     }
     // After the release a move with the button held starts nothing.
     const QPoint before = window.pos();
-    QMouseEvent move(QEvent::MouseMove, QPointF(40, 10), QPointF(40, 10), QPointF(window.title_bar()->mapToGlobal(QPoint(90, 90))),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(40, 10), QPointF(40, 10),
+                     QPointF(window.title_bar()->mapToGlobal(QPoint(90, 90))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(window.title_bar(), &move);
     EXPECT_EQ(window.pos(), before);
 }

@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "plots/samples/columns.h"
 #include "plots/samples/channel_samples.h"
+#include "plots/samples/columns.h"
 
 namespace tavrel {
 namespace {
@@ -72,9 +72,9 @@ TEST(TimeDomainSamples, ElementTypesReadAsTheirRealValues) {
         {"float32", Array::from_vector<float>(DType::Float32, {0.5f, -2.0f, 3.0f}), {0.5, -2, 3}},
         {"complex64", Array::from_vector<std::complex<float>>(DType::Complex64, {{3, 4}, {0, 0}, {1, 0}}), {5, 0, 1}},
         {"datetime", Array::datetimes({5, kaldex::NOT_A_TIME, 9}), {5, nan, 9}},
-        {"float16", Array::from_vector(DType::Float16, std::vector{kaldex::double_to_float16(1.5),
-                                                                  kaldex::double_to_float16(-2.0),
-                                                                  kaldex::double_to_float16(0.25)}),
+        {"float16",
+         Array::from_vector(DType::Float16, std::vector{kaldex::double_to_float16(1.5), kaldex::double_to_float16(-2.0),
+                                                        kaldex::double_to_float16(0.25)}),
          {1.5, -2.0, 0.25}},
     };
     for (const Case& c : cases) {

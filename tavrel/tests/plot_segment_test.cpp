@@ -28,8 +28,8 @@ TEST(SegmentLimits, HopAndTimerIntervalRoundHalvesToEven) {
         int hops;
         int ms;
     };
-    for (const Interval& c : {Interval{4, 250}, Interval{16, 62}, Interval{80, 12}, Interval{200, 5},
-                              Interval{1, 1000}, Interval{0, 1000}})
+    for (const Interval& c :
+         {Interval{4, 250}, Interval{16, 62}, Interval{80, 12}, Interval{200, 5}, Interval{1, 1000}, Interval{0, 1000}})
         EXPECT_EQ(sliding_interval_ms(c.hops), c.ms) << c.hops << " hops/s";
 }
 
@@ -38,9 +38,7 @@ TEST(SegmentLimits, HopAndTimerIntervalRoundHalvesToEven) {
 TEST(SlidingSegment, MovesFollowTheHopAndStayWithinTheSamples) {
     using Move = std::function<bool(SlidingSegment&)>;
     const auto next = [](int percent) { return Move([=](SlidingSegment& s) { return s.step_forward(percent); }); };
-    const auto previous = [](int percent) {
-        return Move([=](SlidingSegment& s) { return s.step_backward(percent); });
-    };
+    const auto previous = [](int percent) { return Move([=](SlidingSegment& s) { return s.step_backward(percent); }); };
     const auto drag = [](long long shift) { return Move([=](SlidingSegment& s) { return s.drag_by(shift); }); };
     struct Step {
         Move move;
@@ -55,14 +53,23 @@ TEST(SlidingSegment, MovesFollowTheHopAndStayWithinTheSamples) {
     };
     const std::vector<Case> cases = {
         {"a hop of half N, then the short hop onto the last sample, then no move",
-         1000, 1000, {{next(50), true, 500}, {next(50), true, 999}, {next(50), false, 999}}},
+         1000,
+         1000,
+         {{next(50), true, 500}, {next(50), true, 999}, {next(50), false, 999}}},
         {"back again never passes the first sample",
-         1000, 1000, {{next(50), true, 500}, {next(50), true, 999}, {previous(50), true, 499},
-                      {previous(50), true, 0}, {previous(50), false, 0}}},
+         1000,
+         1000,
+         {{next(50), true, 500},
+          {next(50), true, 999},
+          {previous(50), true, 499},
+          {previous(50), true, 0},
+          {previous(50), false, 0}}},
         {"1 % of 1000 is 10", 1000, 1000, {{next(1), true, 10}, {next(1), true, 20}}},
         {"a hop is at least one sample", 10, 50, {{next(1), true, 1}}},
         {"drags count from where the drag began and clamp at both ends",
-         100'000, 1001, {{drag(97), true, 97}, {drag(-500), true, 0}, {drag(200'000), true, 99'999}}},
+         100'000,
+         1001,
+         {{drag(97), true, 97}, {drag(-500), true, 0}, {drag(200'000), true, 99'999}}},
         {"an empty channel has nowhere to go", 0, 4, {{next(1), false, 0}, {drag(5), false, 0}}},
     };
     for (const Case& c : cases) {

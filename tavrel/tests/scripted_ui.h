@@ -18,8 +18,8 @@ struct ShownMessage {
 };
 
 class ScriptedUi : public UserInteraction {
-public:
-    QStringList next_files;                    // the answer of the next open dialog
+  public:
+    QStringList next_files;  // the answer of the next open dialog
     std::function<int(QDialog&)> on_dialog = [](QDialog&) { return int(QDialog::Accepted); };
     std::vector<ShownMessage> messages;
     std::vector<QString> dialog_titles;
@@ -41,7 +41,8 @@ public:
         last_filter = filter;
         return next_file;
     }
-    QString save_file_name(QWidget* parent, const QString& title, const QString& start, const QString& filter) override {
+    QString save_file_name(QWidget* parent, const QString& title, const QString& start,
+                           const QString& filter) override {
         return open_file_name(parent, title, start, filter);
     }
     int run_dialog(QDialog& dialog) override {

@@ -27,10 +27,10 @@ namespace {
 
 // The example files in the order they are opened, and the channels each plot shows.
 const QStringList EXAMPLE_FILES = {"vibration.h5", "ecg.csv", "chirp.sig", "sensors.mat", "machine_log.parquet"};
-const std::set<std::pair<QString, QString>> TIME_DOMAIN_CHANNELS = {
-    {"ecg.csv", "lead_I_mV"}, {"ecg.csv", "lead_II_mV"}};
-const std::set<std::pair<QString, QString>> TIME_FREQUENCY_CHANNELS = {
-    {"vibration.h5", "accelerometers/drive_end"}, {"vibration.h5", "accelerometers/fan_end"}};
+const std::set<std::pair<QString, QString>> TIME_DOMAIN_CHANNELS = {{"ecg.csv", "lead_I_mV"},
+                                                                    {"ecg.csv", "lead_II_mV"}};
+const std::set<std::pair<QString, QString>> TIME_FREQUENCY_CHANNELS = {{"vibration.h5", "accelerometers/drive_end"},
+                                                                       {"vibration.h5", "accelerometers/fan_end"}};
 
 void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -39,7 +39,7 @@ void settle() {
 /// Answers the main window's dialogs: opens the examples, photographs each dialog, ticks the
 /// channels of the plot being made, and accepts.
 class ShotUi : public UserInteraction {
-public:
+  public:
     ShotUi(QStringList files, QDir out) : files_(std::move(files)), out_(std::move(out)) {}
 
     const std::set<std::pair<QString, QString>>* ticks = nullptr;  // the next selection
@@ -70,7 +70,7 @@ public:
         return result;
     }
 
-private:
+  private:
     void shoot(QDialog& dialog, const QString& name) {
         ok &= save_shot(&dialog, out_.filePath(name));
         dialogs_shot.insert(name);
@@ -173,10 +173,12 @@ bool example_shots(const QString& examples_folder, const QString& out_folder) {
 
     bool ok = main_window_shot(window, out.filePath("main_window.png"));
     window.view_menu()->actions().front()->trigger();  // the header summary of vibration.h5
-    ok &= plot_shot(window, ui, "time_domain", TIME_DOMAIN_CHANNELS, "signal_selection.png", out.filePath("time_domain.png"));
+    ok &= plot_shot(window, ui, "time_domain", TIME_DOMAIN_CHANNELS, "signal_selection.png",
+                    out.filePath("time_domain.png"));
     ok &= plot_shot(window, ui, "time_freq_magnitude", TIME_FREQUENCY_CHANNELS, "", out.filePath("time_frequency.png"));
     window.configure_parameters();
-    for (const char* name : {"raw_signal.png", "header_summary.png", "signal_selection.png", "parameter_configuration.png"}) {
+    for (const char* name :
+         {"raw_signal.png", "header_summary.png", "signal_selection.png", "parameter_configuration.png"}) {
         if (!ui.dialogs_shot.count(name)) {
             std::cerr << "the dialog of " << name << " never opened\n";
             ok = false;

@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <cmath>
 #include <iostream>
@@ -32,8 +32,9 @@ tavrel::PlotChannel demo_channel(const std::string& name, double phase) {
     std::vector<double> values(8192);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const double t = static_cast<double>(i) / fs;
-        values[i] = (0.8 + 0.2 * std::sin(2 * std::numbers::pi * 0.5 * t)) * std::sin(2 * std::numbers::pi * 50 * t + phase) +
-                    0.25 * std::sin(2 * std::numbers::pi * 120 * t);
+        values[i] =
+            (0.8 + 0.2 * std::sin(2 * std::numbers::pi * 0.5 * t)) * std::sin(2 * std::numbers::pi * 50 * t + phase) +
+            0.25 * std::sin(2 * std::numbers::pi * 120 * t);
     }
     tavrel::PlotChannel channel;
     channel.path = "demo.mat";
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     QTemporaryDir screen_dir;
     QFile screen(screen_dir.filePath("screen.json"));
     if (screen.open(QIODevice::WriteOnly) &&
-        screen.write(R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": 2560, "height": 1600, "logicalDpi": 96}]})") > 0) {
+        screen.write(
+            R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": 2560, "height": 1600, "logicalDpi": 96}]})") >
+            0) {
         screen.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toLocal8Bit());
     }
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
     }
     tavrel::name_application();
     QApplication::setWindowIcon(tavrel::app_icon());
-    if (examples) return tavrel::shots::example_shots(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    if (examples)
+        return tavrel::shots::example_shots(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     const QDir out(QString::fromLocal8Bit(argv[1]));
     bool ok = true;
 

@@ -51,7 +51,8 @@ MatWriting mat_writing(const ParsedArgs& args) {
     MatWriting writing;
     writing.overwrite = !args.flag("no-overwrite");
     if (auto compression = args.value("compression")) {
-        if (*compression == "none") writing.do_compression = false;
+        if (*compression == "none")
+            writing.do_compression = false;
         else if (*compression != "zlib")
             throw UsageError("option --compression takes zlib or none for MAT files, got '" + *compression + "'");
     }

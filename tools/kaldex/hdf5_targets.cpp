@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <ostream>
 
-#include "signals/signal_file.h"
 #include "conversion_options.h"
 #include "kaldex/convert_hdf5.h"
 #include "signal_options.h"
+#include "signals/signal_file.h"
 
 namespace kaldex::cli {
 
@@ -20,9 +20,12 @@ Hdf5Writing hdf5_writing(const ParsedArgs& parsed) {
     Hdf5Writing writing;
     writing.overwrite = !parsed.flag("no-overwrite");
     if (auto filter = parsed.value("compression")) {
-        if (*filter == "none") writing.compression = Hdf5Compression::none();
-        else if (*filter == "gzip" || *filter == "szip") writing.compression = {*filter, std::nullopt};
-        else throw UsageError("option --compression takes gzip, szip or none for HDF5 files, got '" + *filter + "'");
+        if (*filter == "none")
+            writing.compression = Hdf5Compression::none();
+        else if (*filter == "gzip" || *filter == "szip")
+            writing.compression = {*filter, std::nullopt};
+        else
+            throw UsageError("option --compression takes gzip, szip or none for HDF5 files, got '" + *filter + "'");
     }
     if (auto level = parsed.value(HDF5_LEVEL_OPTION)) {
         int n = 0;
@@ -52,7 +55,9 @@ struct Hdf5Conversion {
     std::string extension = "sig";
     bool recursive = false;
 
-    CsvReading csv() const { return {reading.csv.has_header, reading.csv.delimiter, std::nullopt, reading.csv.encoding}; }
+    CsvReading csv() const {
+        return {reading.csv.has_header, reading.csv.delimiter, std::nullopt, reading.csv.encoding};
+    }
 };
 
 bool convert_folder(const fs::path& source, const Hdf5Conversion& c) {
@@ -66,8 +71,8 @@ bool convert_folder(const fs::path& source, const Hdf5Conversion& c) {
     else if (c.pattern && c.pattern->ends_with(".parquet"))
         convert_parquet_directory_to_hdf5(source, destination, *c.pattern, c.recursive, std::nullopt, c.writing, run);
     else
-        convert_csv_directory_to_hdf5(source, destination, c.pattern.value_or("*.csv"), c.recursive, c.csv(),
-                                      c.writing, run);
+        convert_csv_directory_to_hdf5(source, destination, c.pattern.value_or("*.csv"), c.recursive, c.csv(), c.writing,
+                                      run);
     return skipped == 0;
 }
 

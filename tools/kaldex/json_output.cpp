@@ -17,10 +17,14 @@ std::size_t utf8_sequence(std::string_view s) {
     std::size_t length = 0;
     std::uint32_t code = 0;
     if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, code = lead & 0x07;
+    else
+        return 0;
     if (s.size() < length) return 0;
     for (std::size_t i = 1; i < length; ++i) {
         if ((byte(i) & 0xC0) != 0x80) return 0;
@@ -39,13 +43,20 @@ std::string array_elements(const Array& array);
 /// else as its display text.
 std::string value(const Value& v) {
     switch (v.kind()) {
-        case ValueKind::Absent: return "null";
-        case ValueKind::Bool: return v.as_bool() ? "true" : "false";
-        case ValueKind::Int: return plain(v.as_int());
-        case ValueKind::UInt: return plain(v.as_uint());
-        case ValueKind::Real: return number(v.as_real());
-        case ValueKind::Text: return text(v.as_text());
-        case ValueKind::Array: return array_elements(v.as_array());
+        case ValueKind::Absent:
+            return "null";
+        case ValueKind::Bool:
+            return v.as_bool() ? "true" : "false";
+        case ValueKind::Int:
+            return plain(v.as_int());
+        case ValueKind::UInt:
+            return plain(v.as_uint());
+        case ValueKind::Real:
+            return number(v.as_real());
+        case ValueKind::Text:
+            return text(v.as_text());
+        case ValueKind::Array:
+            return array_elements(v.as_array());
         case ValueKind::List: {
             std::string out = "[";
             for (const Value& item : v.as_list()) out += (out.size() > 1 ? "," : "") + value(item);
@@ -53,10 +64,12 @@ std::string value(const Value& v) {
         }
         case ValueKind::Struct: {
             std::string out = "{";
-            for (const auto& [key, item] : v.as_struct()) out += (out.size() > 1 ? "," : "") + text(key) + ":" + value(item);
+            for (const auto& [key, item] : v.as_struct())
+                out += (out.size() > 1 ? "," : "") + text(key) + ":" + value(item);
             return out + "}";
         }
-        default: return text(display(v));
+        default:
+            return text(display(v));
     }
 }
 
@@ -94,11 +107,16 @@ std::string text(std::string_view s) {
             s.remove_prefix(1);
             continue;
         }
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
+        if (c == '"')
+            out += "\\\"";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
@@ -111,7 +129,9 @@ std::string text(std::string_view s) {
     return out + "\"";
 }
 
-std::string number(double v) { return std::isfinite(v) ? plain(v) : "null"; }
+std::string number(double v) {
+    return std::isfinite(v) ? plain(v) : "null";
+}
 
 std::string summary_object(const std::string& file, const tavrel::LoadedSignal& loaded) {
     return "{\"file\":" + text(file) + ",\"format\":" + text(loaded.format) + ",\"summary\":" + text(loaded.summary) +

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kaldex/hdf5.h"
 #include "signals/plot_channels.h"
 #include "signals/signal_file.h"
-#include "kaldex/hdf5.h"
 
 namespace kaldex::cli {
 

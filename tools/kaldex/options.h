@@ -12,7 +12,7 @@ namespace kaldex::cli {
 
 /// A mistake in how the tool was called (exit status 2).
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

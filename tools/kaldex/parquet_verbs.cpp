@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <ostream>
 
-#include "signals/signal_file.h"
 #include "conversion_options.h"
 #include "kaldex/parquet_convert.h"
 #include "signal_options.h"
+#include "signals/signal_file.h"
 
 namespace kaldex::cli {
 
@@ -21,8 +21,10 @@ ParquetWriting parquet_writing(const ParsedArgs& args) {
     ParquetWriting writing;
     writing.overwrite = !args.flag("no-overwrite");
     if (auto compression = args.value("compression")) {
-        if (*compression == "none") writing.compression.reset();
-        else writing.compression = *compression;
+        if (*compression == "none")
+            writing.compression.reset();
+        else
+            writing.compression = *compression;
     }
     return writing;
 }
@@ -37,7 +39,9 @@ struct Conversion {
     bool recursive = false;
     bool keep_tree = false;
 
-    CsvReading csv() const { return {reading.csv.has_header, reading.csv.delimiter, std::nullopt, reading.csv.encoding}; }
+    CsvReading csv() const {
+        return {reading.csv.has_header, reading.csv.delimiter, std::nullopt, reading.csv.encoding};
+    }
 };
 
 /// A folder: raw signals with --fs, else MAT or HDF5 files when --pattern names them, else CSV tables.
@@ -71,8 +75,8 @@ bool convert_source(const fs::path& source, const Conversion& c) {
     std::ostream& out = *c.run.out;
     const bool verbose = c.run.verbose;
     if (ext == ".sig")
-        convert_raw_signal_file_to_parquet(source, destination, *c.reading.fs, c.reading.dtype, std::nullopt,
-                                           c.writing, verbose, false, out);
+        convert_raw_signal_file_to_parquet(source, destination, *c.reading.fs, c.reading.dtype, std::nullopt, c.writing,
+                                           verbose, false, out);
     else if (ext == ".mat")
         convert_mat_file_to_parquet(source, destination, c.writing, verbose, false, out);
     else if (ext == ".h5" || ext == ".hdf5")
@@ -86,7 +90,9 @@ bool convert_source(const fs::path& source, const Conversion& c) {
 
 }  // namespace
 
-bool parquet_target(const ParsedArgs& args) { return args.value("to") == "parquet"; }
+bool parquet_target(const ParsedArgs& args) {
+    return args.value("to") == "parquet";
+}
 
 int convert_to_parquet(const ParsedArgs& parsed, std::ostream& out, std::ostream& err) {
     if (parsed.positional.empty()) throw UsageError("convert needs at least one SOURCE");
@@ -101,8 +107,8 @@ int convert_to_parquet(const ParsedArgs& parsed, std::ostream& out, std::ostream
     for (const auto& source : parsed.positional)
         if (!c.reading.fs && tavrel::signal_extension(source) == ".sig")
             throw UsageError("raw signal file " + source + " needs --fs HZ");
-    return convert_each(parsed.positional, [&](const std::string& source) { return convert_source(source, c); }, out,
-                        err);
+    return convert_each(
+        parsed.positional, [&](const std::string& source) { return convert_source(source, c); }, out, err);
 }
 
 int merge_to_parquet(const ParsedArgs& parsed, std::ostream& out, std::ostream& err) {
@@ -111,9 +117,10 @@ int merge_to_parquet(const ParsedArgs& parsed, std::ostream& out, std::ostream& 
     const ParquetWriting writing = parquet_writing(parsed);
     const fs::path folder = parsed.positional.front();
     try {
-        merge_parquet_directory_to_parquet(folder, merge_destination(parsed, folder), parsed.value("pattern").value_or("*.parquet"),
-                                           parsed.flag("recursive"), std::nullopt, !parsed.flag("no-source-columns"),
-                                           writing, !parsed.flag("quiet"), out);
+        merge_parquet_directory_to_parquet(folder, merge_destination(parsed, folder),
+                                           parsed.value("pattern").value_or("*.parquet"), parsed.flag("recursive"),
+                                           std::nullopt, !parsed.flag("no-source-columns"), writing,
+                                           !parsed.flag("quiet"), out);
     } catch (const std::exception& e) {
         out << std::flush;
         err << "kaldex: " << folder.string() << ": " << e.what() << '\n';

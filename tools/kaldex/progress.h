@@ -9,7 +9,7 @@
 namespace kaldex::cli {
 
 class ProgressLine {
-public:
+  public:
     ProgressLine(std::size_t total, std::ostream& err);
     ~ProgressLine() { clear(); }
     ProgressLine(const ProgressLine&) = delete;
@@ -20,7 +20,7 @@ public:
     /// Removes the line, before anything else is written.
     void clear();
 
-private:
+  private:
     std::size_t total_;
     std::ostream& err_;
     bool active_;

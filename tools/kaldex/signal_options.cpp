@@ -24,9 +24,12 @@ ReadingChoices reading_choices(const ParsedArgs& args) {
         choices.csv.delimiter = *delimiter == "\\t" ? "\t" : *delimiter;
     }
     if (auto header = args.value("header")) {
-        if (*header == "on") choices.csv.has_header = true;
-        else if (*header == "off") choices.csv.has_header = false;
-        else if (*header != "auto") throw UsageError("option --header takes auto, on or off, got '" + *header + "'");
+        if (*header == "on")
+            choices.csv.has_header = true;
+        else if (*header == "off")
+            choices.csv.has_header = false;
+        else if (*header != "auto")
+            throw UsageError("option --header takes auto, on or off, got '" + *header + "'");
     }
     if (auto encoding = args.value("encoding")) choices.csv.encoding = *encoding;
     return choices;

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "signals/signal_file.h"
 #include "options.h"
+#include "signals/signal_file.h"
 
 namespace kaldex::cli {
 

@@ -20,12 +20,13 @@ namespace fs = std::filesystem;
 
 /// A folder of our own under the temporary folder, removed with everything in it.
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/kaldex-XXXXXX";
         if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot make a temporary folder for standard output: " + std::string(std::strerror(errno)));
+            throw std::runtime_error("Cannot make a temporary folder for standard output: " +
+                                     std::string(std::strerror(errno)));
         path_ = pattern;
     }
     ~ScratchFolder() {
@@ -36,7 +37,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -77,14 +78,17 @@ bool copy_to_stdout(const fs::path& file, std::ostream& err) {
 
 }  // namespace
 
-bool writes_to_stdout(const std::vector<std::string>& args) { return destination_index(args) < args.size(); }
+bool writes_to_stdout(const std::vector<std::string>& args) {
+    return destination_index(args) < args.size();
+}
 
 int run_to_stdout(const std::string& verb, VerbRun run, std::vector<std::string> args, std::ostream& err) {
     if (isatty(STDOUT_FILENO))
         throw UsageError("-o - writes binary data: redirect standard output to a file or a pipe");
     const std::size_t destination = destination_index(args);
     const ScratchFolder scratch;
-    args[destination] = args[destination] == "-" ? scratch.path().string() + "/" : "--output=" + scratch.path().string() + "/";
+    args[destination] =
+        args[destination] == "-" ? scratch.path().string() + "/" : "--output=" + scratch.path().string() + "/";
     const int status = run(args, err, err);
     if (status != 0) return status;
     std::vector<fs::path> written;

@@ -3,12 +3,12 @@
 #include <exception>
 #include <ostream>
 
-#include "signals/plot_channels.h"
-#include "kaldex/format.h"
 #include "json_output.h"
+#include "kaldex/format.h"
 #include "kaldex/sample_stats.h"
 #include "progress.h"
 #include "signal_options.h"
+#include "signals/plot_channels.h"
 #include "verbs.h"
 
 namespace kaldex::cli {

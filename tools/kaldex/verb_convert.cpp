@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <ostream>
 
-#include "signals/signal_file.h"
 #include "conversion_options.h"
 #include "hdf5_targets.h"
 #include "parquet_verbs.h"
 #include "signal_options.h"
+#include "signals/signal_file.h"
 #include "verbs.h"
 
 namespace kaldex::cli {
@@ -47,7 +47,9 @@ struct Conversion {
     std::string extension = "sig";
     bool recursive = false;
 
-    CsvReading csv() const { return {reading.csv.has_header, reading.csv.delimiter, std::nullopt, reading.csv.encoding}; }
+    CsvReading csv() const {
+        return {reading.csv.has_header, reading.csv.delimiter, std::nullopt, reading.csv.encoding};
+    }
 };
 
 /// Converts one SOURCE; returns whether every file of it was converted.
@@ -68,8 +70,8 @@ bool convert_source(const fs::path& source, const Conversion& c) {
     const fs::path destination = c.output.value_or(source.parent_path());
     const std::string ext = tavrel::signal_extension(source);
     if (ext == ".sig")
-        convert_raw_signal_file_to_mat(source, destination, *c.reading.fs, c.reading.dtype, std::nullopt,
-                                       c.writing, c.run.verbose, false, *c.run.out);
+        convert_raw_signal_file_to_mat(source, destination, *c.reading.fs, c.reading.dtype, std::nullopt, c.writing,
+                                       c.run.verbose, false, *c.run.out);
     else if (ext == ".csv" || !fs::exists(source, ec))  // a missing path gets the reader's message
         convert_csv_file_to_mat(source, destination, c.csv(), c.writing, c.run.verbose, false, *c.run.out);
     else
@@ -82,8 +84,8 @@ bool convert_source(const fs::path& source, const Conversion& c) {
 int run_convert(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::set<std::string> values = reading_options();
     values.insert({"extension", "jobs", HDF5_LEVEL_OPTION});
-    const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options(values),
-                                                    conversion_flags({"skip-invalid", "keep-tree"}));
+    const ParsedArgs parsed =
+        parse_conversion_args(args, conversion_value_options(values), conversion_flags({"skip-invalid", "keep-tree"}));
     if (parsed.flag("help")) {
         out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP << HDF5_CONVERT_HELP;
         return 0;
@@ -102,8 +104,8 @@ int run_convert(const std::vector<std::string>& args, std::ostream& out, std::os
     for (const auto& source : parsed.positional)
         if (!c.reading.fs && tavrel::signal_extension(source) == ".sig")
             throw UsageError("raw signal file " + source + " needs --fs HZ");
-    return convert_each(parsed.positional, [&](const std::string& source) { return convert_source(source, c); }, out,
-                        err);
+    return convert_each(
+        parsed.positional, [&](const std::string& source) { return convert_source(source, c); }, out, err);
 }
 
 }  // namespace kaldex::cli

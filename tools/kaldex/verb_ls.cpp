@@ -5,9 +5,9 @@
 #include <exception>
 #include <ostream>
 
+#include "json_output.h"
 #include "kaldex/format.h"
 #include "kaldex/hdf5.h"
-#include "json_output.h"
 #include "options.h"
 
 namespace kaldex::cli {

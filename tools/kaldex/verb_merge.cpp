@@ -39,8 +39,8 @@ constexpr const char* MERGE_HELP =
 }  // namespace
 
 int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const ParsedArgs parsed =
-        parse_conversion_args(args, conversion_value_options({"layout", HDF5_LEVEL_OPTION}), conversion_flags({"no-source-columns"}));
+    const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options({"layout", HDF5_LEVEL_OPTION}),
+                                                    conversion_flags({"no-source-columns"}));
     if (parsed.flag("help")) {
         out << HELP << conversion_options_help() << MERGE_HELP << HDF5_MERGE_HELP;
         return 0;

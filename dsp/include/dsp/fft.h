@@ -29,70 +29,69 @@ std::vector<std::size_t> bit_reverse_indices(std::size_t n);
 std::vector<double> dft_phase_degrees(std::span<const double> real, std::span<const double> imag);
 
 struct AutocorrelationResult {
-  std::vector<double> lags;
-  std::vector<double> values;
+    std::vector<double> lags;
+    std::vector<double> values;
 };
 
 struct MagnitudeSpectrum {
-  std::vector<double> bins;
-  std::vector<double> magnitude;
+    std::vector<double> bins;
+    std::vector<double> magnitude;
 };
 
 struct MagnitudePhaseSpectrum {
-  std::vector<double> bins;
-  std::vector<double> magnitude;
-  std::vector<double> phase;
+    std::vector<double> bins;
+    std::vector<double> magnitude;
+    std::vector<double> phase;
 };
 
 struct PeriodogramSpectrum {
-  std::vector<double> bins;
-  std::vector<double> periodogram;
+    std::vector<double> bins;
+    std::vector<double> periodogram;
 };
 
 // One engine for one length n (a power of two in [MIN_FFT_LENGTH, MAX_DOUBLE_FFT_LENGTH]).
 // Every table is built by the constructor; the transforms only read them, so one engine may
 // serve any number of calls in any order, from any number of threads.
 class FftLookupTable {
- public:
-  // Throws std::invalid_argument for a length that is not a power of two or out of range.
-  explicit FftLookupTable(std::int64_t n);
+  public:
+    // Throws std::invalid_argument for a length that is not a power of two or out of range.
+    explicit FftLookupTable(std::int64_t n);
 
-  std::size_t n() const noexcept { return n_; }
-  // cos()[k] = cos(2πk/n), sin()[k] = −sin(2πk/n): (cos[k], sin[k]) is e^(−i2πk/n).
-  const std::vector<double>& cos() const noexcept { return cos_; }
-  const std::vector<double>& sin() const noexcept { return sin_; }
-  const std::vector<std::size_t>& rev() const noexcept { return rev_; }
+    std::size_t n() const noexcept { return n_; }
+    // cos()[k] = cos(2πk/n), sin()[k] = −sin(2πk/n): (cos[k], sin[k]) is e^(−i2πk/n).
+    const std::vector<double>& cos() const noexcept { return cos_; }
+    const std::vector<double>& sin() const noexcept { return sin_; }
+    const std::vector<std::size_t>& rev() const noexcept { return rev_; }
 
-  // Unnormalised forward DFT of real input, zero-padded or cut to n values.
-  std::vector<std::complex<double>> transform(std::span<const double> samples) const;
-  // Inverse DFT scaled by 1/n of complex input, zero-padded or cut to n values.
-  std::vector<std::complex<double>> inverse_transform(
-      std::span<const std::complex<double>> spectrum) const;
+    // Unnormalised forward DFT of real input, zero-padded or cut to n values.
+    std::vector<std::complex<double>> transform(std::span<const double> samples) const;
+    // Inverse DFT scaled by 1/n of complex input, zero-padded or cut to n values.
+    std::vector<std::complex<double>> inverse_transform(std::span<const std::complex<double>> spectrum) const;
 
-  // Raw linear autocorrelation sums (no division) of up to n/2 samples; with remove_dc the
-  // DC bin of the power spectrum is cleared, which lowers every lag by (Σx)²/n.
-  AutocorrelationResult autocorrelation(std::span<const double> samples, std::int64_t lags,
-                                        bool remove_dc = false) const;
+    // Raw linear autocorrelation sums (no division) of up to n/2 samples; with remove_dc the
+    // DC bin of the power spectrum is cleared, which lowers every lag by (Σx)²/n.
+    AutocorrelationResult autocorrelation(std::span<const double> samples, std::int64_t lags,
+                                          bool remove_dc = false) const;
 
-  // |X[k]|/n for k = 0 … n/2 (not doubled, divided by n even when zero-padded).
-  MagnitudeSpectrum magnitude_spectrum(std::span<const double> samples) const;
-  MagnitudePhaseSpectrum magnitude_phase_spectrum(std::span<const double> samples) const;
-  // |X[k]|² for k = 0 … n/2, unscaled.
-  PeriodogramSpectrum periodogram_spectrum(std::span<const double> samples) const;
+    // |X[k]|/n for k = 0 … n/2 (not doubled, divided by n even when zero-padded).
+    MagnitudeSpectrum magnitude_spectrum(std::span<const double> samples) const;
+    MagnitudePhaseSpectrum magnitude_phase_spectrum(std::span<const double> samples) const;
+    // |X[k]|² for k = 0 … n/2, unscaled.
+    PeriodogramSpectrum periodogram_spectrum(std::span<const double> samples) const;
 
- private:
-  // The transform into n values at `out`, every one of which it writes.
-  void transform_into(std::span<const double> samples, std::complex<double>* out) const;
-  std::vector<double> half_spectrum_bins() const;
+  private:
+    // The transform into n values at `out`, every one of which it writes.
+    void transform_into(std::span<const double> samples, std::complex<double>* out) const;
+    std::vector<double> half_spectrum_bins() const;
 
-  std::size_t n_;
-  std::vector<double> cos_;
-  std::vector<double> sin_;
-  std::vector<std::size_t> rev_;
-  // Twiddles of the stages of span 8 … n, laid out stage after stage so that each stage reads
-  // its half-span factors contiguously: derived from cos_/sin_ once, here.
-  std::vector<double> stage_cos_;
-  std::vector<double> stage_sin_;
+    std::size_t n_;
+    std::vector<double> cos_;
+    std::vector<double> sin_;
+    std::vector<std::size_t> rev_;
+    // Twiddles of the stages of span 8 … n, laid out stage after stage so that each stage reads
+    // its half-span factors contiguously: derived from cos_/sin_ once, here.
+    std::vector<double> stage_cos_;
+    std::vector<double> stage_sin_;
 };
 
 }  // namespace dsp

@@ -20,14 +20,14 @@ std::optional<AnalysisMode> analysis_mode_from_name(std::string_view name) noexc
 std::size_t analysis_engine_length(AnalysisMode mode, std::size_t window_length) noexcept;
 
 struct AnalysisTrace {
-  std::vector<double> axis;    // bins 0 … n/2, or lags 0 … N−1
-  std::vector<double> values;  // magnitude, periodogram or lag values
-  std::vector<double> phase;   // degrees, in the magnitude-and-phase mode only
+    std::vector<double> axis;    // bins 0 … n/2, or lags 0 … N−1
+    std::vector<double> values;  // magnitude, periodogram or lag values
+    std::vector<double> phase;   // degrees, in the magnitude-and-phase mode only
 };
 
 // Multiplies the segment by the taper sample by sample and analyses the product on `engine`
 // (built with analysis_engine_length). Throws std::invalid_argument when the lengths differ.
-AnalysisTrace analyze_segment(const FftLookupTable& engine, AnalysisMode mode,
-                              std::span<const double> segment, std::span<const double> taper);
+AnalysisTrace analyze_segment(const FftLookupTable& engine, AnalysisMode mode, std::span<const double> segment,
+                              std::span<const double> taper);
 
 }  // namespace dsp

@@ -12,8 +12,8 @@
 namespace dsp {
 
 struct WindowType {
-  std::string_view key;
-  std::string_view label;
+    std::string_view key;
+    std::string_view label;
 };
 
 inline constexpr std::string_view DEFAULT_WINDOW_KIND = "rectangular";
@@ -66,16 +66,16 @@ std::vector<double> build_window(std::string_view kind, std::int64_t length);
 // Holds the window of the kind in use at the last length asked for, so that a sliding view
 // does not rebuild its taper every frame.
 class DftWindowCache {
- public:
-  const std::string& kind() const noexcept { return kind_; }
-  // An unknown key means "rectangular"; changing the kind drops the stored samples.
-  void set_kind(std::string_view kind);
-  // max(1, length) values; the reference stays valid until the next set_kind or samples call.
-  const std::vector<double>& samples(std::int64_t length);
+  public:
+    const std::string& kind() const noexcept { return kind_; }
+    // An unknown key means "rectangular"; changing the kind drops the stored samples.
+    void set_kind(std::string_view kind);
+    // max(1, length) values; the reference stays valid until the next set_kind or samples call.
+    const std::vector<double>& samples(std::int64_t length);
 
- private:
-  std::string kind_{DEFAULT_WINDOW_KIND};
-  std::optional<std::vector<double>> samples_;
+  private:
+    std::string kind_{DEFAULT_WINDOW_KIND};
+    std::optional<std::vector<double>> samples_;
 };
 
 }  // namespace dsp

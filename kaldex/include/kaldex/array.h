@@ -24,7 +24,7 @@ std::size_t element_count(const Shape& shape) noexcept;
 
 /// The shared sample buffer behind one or more arrays.
 class ElementStore {
-public:
+  public:
     virtual ~ElementStore() = default;
     virtual std::size_t size() const noexcept = 0;
     /// Contiguous fixed-width elements (nullptr for generic stores and may be for empty ones).
@@ -36,18 +36,18 @@ public:
 /// Fixed-width samples in a vector of their storage type.
 template <class T>
 class VectorStore final : public ElementStore {
-public:
+  public:
     explicit VectorStore(std::vector<T> values) : values_(std::move(values)) {}
     std::size_t size() const noexcept override { return values_.size(); }
     const void* data() const noexcept override { return values_.data(); }
 
-private:
+  private:
     std::vector<T> values_;
 };
 
 /// Generic elements, delivered one at a time as Values.
 class GenericStore : public ElementStore {
-public:
+  public:
     const void* data() const noexcept override { return nullptr; }
     bool holds_values() const noexcept override { return true; }
     virtual Value get(std::size_t index) const = 0;
@@ -58,7 +58,7 @@ public:
 /// Builds a compact text vector: one byte buffer, one offset per entry and a validity mask, so a
 /// column of millions of texts costs a handful of allocations.
 class TextVectorBuilder {
-public:
+  public:
     void reserve(std::size_t entries, std::size_t bytes);
     void push(std::string_view text);
     void push_absent();
@@ -76,14 +76,14 @@ public:
     static Array from_buffers(std::string bytes, std::vector<std::uint64_t> offsets, std::vector<std::uint8_t> valid,
                               DType dtype = DType::Object);
 
-private:
+  private:
     std::string bytes_;
     std::vector<std::uint64_t> offsets_{0};
     std::vector<std::uint8_t> valid_;
 };
 
 class Array {
-public:
+  public:
     /// An empty one-dimensional float64 array.
     Array();
 
@@ -100,8 +100,7 @@ public:
     static Array from_doubles(std::vector<double> values, std::optional<Shape> shape = {});
     static Array datetimes(std::vector<std::int64_t> ns, std::optional<Shape> shape = {});
     /// A generic array of Values.
-    static Array from_values(std::vector<Value> values, std::optional<Shape> shape = {},
-                             DType dtype = DType::Object);
+    static Array from_values(std::vector<Value> values, std::optional<Shape> shape = {}, DType dtype = DType::Object);
     /// A zero-dimensional array holding one sample.
     template <class T>
     static Array scalar(DType dtype, T value, TimeUnit unit = TimeUnit::Nanoseconds) {
@@ -159,7 +158,7 @@ public:
     /// Same dtype, shape and elements (NaN equals NaN).
     friend bool operator==(const Array& a, const Array& b);
 
-private:
+  private:
     /// Checks that the shape's element count matches the store.
     Array(DType dtype, TimeUnit unit, Shape shape, std::shared_ptr<const ElementStore> store);
     void check_storage(std::size_t element_size, bool generic) const;

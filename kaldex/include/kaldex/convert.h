@@ -90,9 +90,9 @@ std::vector<MatFile> load_mat_files(const std::filesystem::path& source, const s
 
 /// One struct per file (named after its stem: a, a_2, a_3 ...), then "n_files", "file_names",
 /// "source_paths" and, when given, "source_directory". The default output name is "combined.mat".
-std::filesystem::path write_combined_mat_file(const std::vector<MatFile>& files, const std::filesystem::path& output,
-                                              const std::optional<std::filesystem::path>& source_directory = std::nullopt,
-                                              const MatWriting& writing = {});
+std::filesystem::path write_combined_mat_file(
+    const std::vector<MatFile>& files, const std::filesystem::path& output,
+    const std::optional<std::filesystem::path>& source_directory = std::nullopt, const MatWriting& writing = {});
 /// Every matching MAT file of a folder merged into one (default "all_files_{folder name}_mat.mat").
 std::filesystem::path merge_mat_directory_to_mat(const std::filesystem::path& source_directory,
                                                  const std::filesystem::path& destination,
@@ -106,10 +106,9 @@ std::filesystem::path write_csv_to_mat(const CsvDataFile& item,
                                        const std::optional<std::filesystem::path>& output = std::nullopt,
                                        const MatWriting& writing = {});
 std::filesystem::path convert_csv_file_to_mat(const std::filesystem::path& csv_file,
-                                              const std::filesystem::path& destination,
-                                              const CsvReading& reading = {}, const MatWriting& writing = {},
-                                              bool verbose = true, bool register_vectors = true,
-                                              std::ostream& out = std::cout);
+                                              const std::filesystem::path& destination, const CsvReading& reading = {},
+                                              const MatWriting& writing = {}, bool verbose = true,
+                                              bool register_vectors = true, std::ostream& out = std::cout);
 /// Every matching CSV file of a folder to "{stem}.mat" in mat_directory; the outputs in input order.
 std::vector<std::filesystem::path> convert_csv_directory_to_mat(const std::filesystem::path& csv_directory,
                                                                 const std::filesystem::path& mat_directory,

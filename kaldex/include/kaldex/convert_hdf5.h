@@ -35,15 +35,13 @@ std::filesystem::path write_csv_to_hdf5(const CsvDataFile& item,
                                         const std::optional<std::filesystem::path>& output = std::nullopt,
                                         const Hdf5Writing& writing = {});
 std::filesystem::path convert_csv_file_to_hdf5(const std::filesystem::path& csv_file,
-                                               const std::filesystem::path& destination,
-                                               const CsvReading& reading = {}, const Hdf5Writing& writing = {},
-                                               bool verbose = true, bool register_vectors = true,
-                                               std::ostream& out = std::cout);
+                                               const std::filesystem::path& destination, const CsvReading& reading = {},
+                                               const Hdf5Writing& writing = {}, bool verbose = true,
+                                               bool register_vectors = true, std::ostream& out = std::cout);
 std::vector<std::filesystem::path> convert_csv_directory_to_hdf5(const std::filesystem::path& csv_directory,
                                                                  const std::filesystem::path& hdf5_directory,
                                                                  const std::string& pattern = "*.csv",
-                                                                 bool recursive = false,
-                                                                 const CsvReading& reading = {},
+                                                                 bool recursive = false, const CsvReading& reading = {},
                                                                  const Hdf5Writing& writing = {},
                                                                  const FolderRun& run = {});
 
@@ -71,12 +69,10 @@ std::filesystem::path parquet_to_hdf5(const std::filesystem::path& path,
                                       const Hdf5Writing& writing = {});
 /// One Parquet file, or every matching file of a folder, each beside itself or as "{stem}.h5" in
 /// output_dir; prints nothing.
-std::vector<std::filesystem::path> parquet_files_to_hdf5(const std::filesystem::path& source,
-                                                         const std::string& pattern = "*.parquet",
-                                                         bool recursive = false,
-                                                         const ColumnList& columns = std::nullopt,
-                                                         const std::optional<std::filesystem::path>& output_dir = std::nullopt,
-                                                         bool register_vectors = false, const Hdf5Writing& writing = {});
+std::vector<std::filesystem::path> parquet_files_to_hdf5(
+    const std::filesystem::path& source, const std::string& pattern = "*.parquet", bool recursive = false,
+    const ColumnList& columns = std::nullopt, const std::optional<std::filesystem::path>& output_dir = std::nullopt,
+    bool register_vectors = false, const Hdf5Writing& writing = {});
 /// "{stem}.h5" in hdf5_directory.
 std::filesystem::path convert_parquet_file_to_hdf5(const std::filesystem::path& parquet_file,
                                                    const std::filesystem::path& hdf5_directory,
@@ -84,13 +80,10 @@ std::filesystem::path convert_parquet_file_to_hdf5(const std::filesystem::path& 
                                                    const Hdf5Writing& writing = {}, bool verbose = true,
                                                    bool register_vectors = true, std::ostream& out = std::cout);
 /// The first failure goes to the caller (there is no skipping here).
-std::vector<std::filesystem::path> convert_parquet_directory_to_hdf5(const std::filesystem::path& parquet_directory,
-                                                                     const std::filesystem::path& hdf5_directory,
-                                                                     const std::string& pattern = "*.parquet",
-                                                                     bool recursive = false,
-                                                                     const ColumnList& columns = std::nullopt,
-                                                                     const Hdf5Writing& writing = {},
-                                                                     const FolderRun& run = {});
+std::vector<std::filesystem::path> convert_parquet_directory_to_hdf5(
+    const std::filesystem::path& parquet_directory, const std::filesystem::path& hdf5_directory,
+    const std::string& pattern = "*.parquet", bool recursive = false, const ColumnList& columns = std::nullopt,
+    const Hdf5Writing& writing = {}, const FolderRun& run = {});
 
 /// A MAT file's variables in "/variables": structs as groups, texts as string datasets, numbers
 /// as zero-dimensional datasets, arrays with their type and shape.
@@ -106,10 +99,10 @@ std::filesystem::path convert_mat_file_to_hdf5(const std::filesystem::path& mat_
 
 /// The HDF5 files at paths in one file: their stacked tables ("table") or a group per file
 /// under "files" ("nested").
-std::filesystem::path write_hdf5_files_to_hdf5(const std::vector<std::filesystem::path>& paths,
-                                               const std::filesystem::path& output,
-                                               const std::optional<std::filesystem::path>& source_directory = std::nullopt,
-                                               const Hdf5Merging& merging = {}, const Hdf5Writing& writing = {});
+std::filesystem::path write_hdf5_files_to_hdf5(
+    const std::vector<std::filesystem::path>& paths, const std::filesystem::path& output,
+    const std::optional<std::filesystem::path>& source_directory = std::nullopt, const Hdf5Merging& merging = {},
+    const Hdf5Writing& writing = {});
 /// Every matching HDF5 file of a folder merged (default "all_files_{folder name}_hdf5.h5"); an
 /// output inside the folder is never read as a source.
 std::filesystem::path merge_hdf5_directory_to_hdf5(const std::filesystem::path& source_directory,
@@ -120,9 +113,10 @@ std::filesystem::path merge_hdf5_directory_to_hdf5(const std::filesystem::path& 
 
 /// MAT records in one file: their tables stacked ("table"; a single waveform per file becomes
 /// "signal" with "signal_variable") or a group per file ("nested").
-std::filesystem::path write_mat_files_to_hdf5(const std::vector<MatFile>& files, const std::filesystem::path& output,
-                                              const std::optional<std::filesystem::path>& source_directory = std::nullopt,
-                                              const Hdf5Merging& merging = {}, const Hdf5Writing& writing = {});
+std::filesystem::path write_mat_files_to_hdf5(
+    const std::vector<MatFile>& files, const std::filesystem::path& output,
+    const std::optional<std::filesystem::path>& source_directory = std::nullopt, const Hdf5Merging& merging = {},
+    const Hdf5Writing& writing = {});
 /// Every matching MAT file of a folder merged (default "all_files_{folder name}_mat.h5").
 std::filesystem::path merge_mat_directory_to_hdf5(const std::filesystem::path& source_directory,
                                                   const std::filesystem::path& destination,

@@ -32,8 +32,7 @@ struct CsvReading {
 /// Reads a CSV file; registers its columns under store_key (else the file's stem) when
 /// register_vectors is set.
 CsvDataFile read_csv_file(const std::filesystem::path& path, const CsvReading& reading = {},
-                          const std::optional<std::string>& store_key = std::nullopt,
-                          bool register_vectors = true);
+                          const std::optional<std::string>& store_key = std::nullopt, bool register_vectors = true);
 
 /// The final column names, as read_csv_file would give them (nothing is registered).
 std::vector<std::string> list_csv_variables(const std::filesystem::path& path, HeaderOption has_header = std::nullopt,

@@ -19,13 +19,13 @@ enum class ErrorKind {
 };
 
 class Error : public std::runtime_error {
-public:
+  public:
     Error(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
     ErrorKind kind() const noexcept { return kind_; }
     /// The kind's name as the folder conversions print it ("FileNotFoundError", "ValueError", ...).
     std::string_view kind_name() const noexcept;
 
-private:
+  private:
     ErrorKind kind_;
 };
 

@@ -13,7 +13,7 @@ bool read_file_range(int fd, std::uint64_t offset, void* buffer, std::size_t byt
 /// Takes the place of read_file_range for the samples of large contiguous, unfiltered datasets
 /// that are read unconverted (their stored bytes are the samples), when installed.
 class ContiguousFill {
-public:
+  public:
     virtual ~ContiguousFill() = default;
     /// Puts the bytes at offset of the file fd into buffer, or notes where they are; false to fail.
     virtual bool fill(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) = 0;

@@ -21,10 +21,18 @@ std::string plain(float value);
 std::string plain_float16(Float16Bits value);
 std::string plain(std::int64_t value);
 std::string plain(std::uint64_t value);
-inline std::string plain(int value) { return plain(static_cast<std::int64_t>(value)); }
-inline std::string plain(long long value) { return plain(static_cast<std::int64_t>(value)); }
-inline std::string plain(unsigned long long value) { return plain(static_cast<std::uint64_t>(value)); }
-inline std::string plain(unsigned value) { return plain(static_cast<std::uint64_t>(value)); }
+inline std::string plain(int value) {
+    return plain(static_cast<std::int64_t>(value));
+}
+inline std::string plain(long long value) {
+    return plain(static_cast<std::int64_t>(value));
+}
+inline std::string plain(unsigned long long value) {
+    return plain(static_cast<std::uint64_t>(value));
+}
+inline std::string plain(unsigned value) {
+    return plain(static_cast<std::uint64_t>(value));
+}
 std::string plain(bool value);  // True / False
 /// A complex number as (re+imj), each part in plain form without a trailing ".0".
 std::string plain_complex(double re, double im);

@@ -42,8 +42,7 @@ std::filesystem::path default_hdf5_path(const std::filesystem::path& path);
 /// Reads every dataset of any HDF5 file (or the named ones) by full path.
 Hdf5Contents read_hdf5_quantities(const std::filesystem::path& path, const ColumnList& names = std::nullopt,
                                   bool register_vectors = true,
-                                  const std::optional<std::string>& store_key = std::nullopt,
-                                  bool load_data = true);
+                                  const std::optional<std::string>& store_key = std::nullopt, bool load_data = true);
 
 /// One dataset of a file's inventory.
 struct Hdf5QuantityInfo {

@@ -12,7 +12,7 @@ namespace kaldex {
 
 template <class K, class V, class Hash = std::hash<K>>
 class OrderedMap {
-public:
+  public:
     using value_type = std::pair<K, V>;
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
@@ -95,7 +95,7 @@ public:
 
     friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.entries_ == b.entries_; }
 
-private:
+  private:
     std::vector<value_type> entries_;
     std::unordered_map<K, std::size_t, Hash> index_;
 };

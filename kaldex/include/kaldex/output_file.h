@@ -18,7 +18,7 @@
 namespace kaldex {
 
 class OutputFile {
-public:
+  public:
     /// Creates the temporary file, exclusively and under an unguessable name. Fails with an I/O
     /// error "Cannot write {target}: {reason}" when the folder refuses it or the target is a
     /// folder or another non-regular file.
@@ -44,7 +44,7 @@ public:
     /// Flushes the temporary file to disk and renames it onto the target; then flushes the folder.
     void commit();
 
-private:
+  private:
     std::filesystem::path target_;
     std::filesystem::path destination_;  // the target with its symbolic links followed
     std::filesystem::path temporary_;

@@ -28,8 +28,7 @@ std::vector<std::string> list_parquet_variables(const std::filesystem::path& pat
 /// One file, or every file of a folder matching pattern, in ascending path order.
 std::vector<ParquetDataFile> load_parquet_files(const std::filesystem::path& source,
                                                 const std::string& pattern = "*.parquet", bool recursive = false,
-                                                const ColumnList& columns = std::nullopt,
-                                                bool register_vectors = true);
+                                                const ColumnList& columns = std::nullopt, bool register_vectors = true);
 
 /// Key-value metadata of a Parquet file, in order.
 using ParquetKeyValues = std::vector<std::pair<std::string, std::string>>;
@@ -75,7 +74,7 @@ void write_parquet_table(const std::filesystem::path& path, const VectorMap& col
 /// groups, and the file appears at its path only on commit() (until then, and after a failure,
 /// any old file stays as it was). write_parquet_table is one block and a commit.
 class ParquetTableWriter {
-public:
+  public:
     /// Opens the output for tables with the columns of layout (names, order and element types;
     /// its rows are not written). With later_missing, text and date-time columns are declared
     /// optional even when layout has no missing entry there, so that later blocks may have some.
@@ -103,7 +102,7 @@ public:
     /// Writes the footer and moves the file into place.
     void commit();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -15,8 +15,8 @@ namespace kaldex {
 
 /// How a conversion writes its Parquet output.
 struct ParquetWriting {
-    bool overwrite = true;                                 // false fails with "Output already exists: {output}"
-    std::optional<std::string> compression = "snappy";     // a codec name; absent writes uncompressed pages
+    bool overwrite = true;                              // false fails with "Output already exists: {output}"
+    std::optional<std::string> compression = "snappy";  // a codec name; absent writes uncompressed pages
 };
 
 /// Whether the extension, in lower case, is ".parquet" or ".pq".
@@ -57,7 +57,8 @@ VectorMap _mat_to_dataframe(const MatFile& item);
 VectorMap _datafile_to_dataframe(const ParquetDataFile& item);
 VectorMap _csv_to_dataframe(const CsvDataFile& item);
 /// The samples under signal_name (else the file's stem), then fs, dt and T in every row.
-VectorMap _raw_signal_to_dataframe(const RawSignalFile& item, const std::optional<std::string>& signal_name = std::nullopt);
+VectorMap _raw_signal_to_dataframe(const RawSignalFile& item,
+                                   const std::optional<std::string>& signal_name = std::nullopt);
 
 // ---- merges --------------------------------------------------------------------------------
 
@@ -67,15 +68,14 @@ VectorMap _raw_signal_to_dataframe(const RawSignalFile& item, const std::optiona
 std::filesystem::path write_parquet_files_to_parquet(const std::vector<std::filesystem::path>& paths,
                                                      const std::filesystem::path& output,
                                                      const ColumnList& columns = std::nullopt,
-                                                     bool add_source_columns = true, const ParquetWriting& writing = {});
+                                                     bool add_source_columns = true,
+                                                     const ParquetWriting& writing = {});
 /// Every matching Parquet file of a folder merged (default "all_files_{folder name}_parquet.parquet").
-std::filesystem::path merge_parquet_directory_to_parquet(const std::filesystem::path& source_directory,
-                                                         const std::filesystem::path& destination,
-                                                         const std::string& pattern = "*.parquet",
-                                                         bool recursive = false, const ColumnList& columns = std::nullopt,
-                                                         bool add_source_columns = true,
-                                                         const ParquetWriting& writing = {}, bool verbose = true,
-                                                         std::ostream& out = std::cout);
+std::filesystem::path merge_parquet_directory_to_parquet(
+    const std::filesystem::path& source_directory, const std::filesystem::path& destination,
+    const std::string& pattern = "*.parquet", bool recursive = false, const ColumnList& columns = std::nullopt,
+    bool add_source_columns = true, const ParquetWriting& writing = {}, bool verbose = true,
+    std::ostream& out = std::cout);
 
 // ---- one table -----------------------------------------------------------------------------
 
@@ -116,13 +116,10 @@ std::filesystem::path convert_raw_signal_file_to_parquet(const std::filesystem::
 
 // ---- folders -------------------------------------------------------------------------------
 
-std::vector<std::filesystem::path> convert_csv_directory_to_parquet(const std::filesystem::path& csv_directory,
-                                                                    const std::filesystem::path& parquet_directory,
-                                                                    const std::string& pattern = "*.csv",
-                                                                    bool recursive = false,
-                                                                    const CsvReading& reading = {},
-                                                                    const ParquetWriting& writing = {},
-                                                                    const FolderRun& run = {});
+std::vector<std::filesystem::path> convert_csv_directory_to_parquet(
+    const std::filesystem::path& csv_directory, const std::filesystem::path& parquet_directory,
+    const std::string& pattern = "*.csv", bool recursive = false, const CsvReading& reading = {},
+    const ParquetWriting& writing = {}, const FolderRun& run = {});
 /// With keep_tree, each output keeps the input's place below the source folder.
 std::vector<std::filesystem::path> convert_mat_directory_to_parquet(const std::filesystem::path& mat_directory,
                                                                     const std::filesystem::path& parquet_directory,
@@ -130,13 +127,10 @@ std::vector<std::filesystem::path> convert_mat_directory_to_parquet(const std::f
                                                                     bool recursive = false, bool keep_tree = false,
                                                                     const ParquetWriting& writing = {},
                                                                     const FolderRun& run = {});
-std::vector<std::filesystem::path> convert_hdf5_directory_to_parquet(const std::filesystem::path& hdf5_directory,
-                                                                     const std::filesystem::path& parquet_directory,
-                                                                     const std::string& pattern = "*.h5",
-                                                                     bool recursive = false,
-                                                                     const ColumnList& columns = std::nullopt,
-                                                                     const ParquetWriting& writing = {},
-                                                                     const FolderRun& run = {});
+std::vector<std::filesystem::path> convert_hdf5_directory_to_parquet(
+    const std::filesystem::path& hdf5_directory, const std::filesystem::path& parquet_directory,
+    const std::string& pattern = "*.h5", bool recursive = false, const ColumnList& columns = std::nullopt,
+    const ParquetWriting& writing = {}, const FolderRun& run = {});
 std::vector<std::filesystem::path> convert_raw_signal_directory_to_parquet(
     const std::filesystem::path& signal_directory, const std::filesystem::path& parquet_directory, double fs,
     const RawSampleType& dtype = std::string("int16"), const std::string& extension = "sig", bool recursive = false,

@@ -34,7 +34,7 @@ struct ParquetDataFile {
 /// The datasets of one HDF5 file of any layout, by full path (no leading "/").
 struct Hdf5Contents {
     std::filesystem::path path;
-    ValueMap quantities;                    // absent values when data were not loaded
+    ValueMap quantities;                           // absent values when data were not loaded
     OrderedMap<std::string, ValueMap> attributes;  // object path ("" = root) -> attributes
     std::vector<std::string> groups;
     ValueMap meta;

@@ -28,7 +28,18 @@ struct DateTime {
 
 // Declared before the aliases below so that its enumerators do not shadow them.
 enum class ValueKind : std::uint8_t {
-    Absent, Bool, Int, UInt, Real, Complex, Text, Bytes, DateTime, Array, Struct, List
+    Absent,
+    Bool,
+    Int,
+    UInt,
+    Real,
+    Complex,
+    Text,
+    Bytes,
+    DateTime,
+    Array,
+    Struct,
+    List
 };
 
 class Value;
@@ -36,7 +47,7 @@ using Struct = OrderedMap<std::string, Value>;
 using List = std::vector<Value>;
 
 class Value {
-public:
+  public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : v_(b) {}
@@ -83,10 +94,9 @@ public:
     /// Structural equality (arrays element-wise, NaN equal to NaN).
     friend bool operator==(const Value& a, const Value& b);
 
-private:
-    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::complex<double>,
-                 std::string, Bytes, DateTime, Array, std::shared_ptr<const Struct>,
-                 std::shared_ptr<const List>>
+  private:
+    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::complex<double>, std::string, Bytes,
+                 DateTime, Array, std::shared_ptr<const Struct>, std::shared_ptr<const List>>
         v_;
 };
 

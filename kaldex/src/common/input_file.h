@@ -12,7 +12,7 @@ namespace kaldex::detail {
 
 /// Owns one file descriptor.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept;
     FileDescriptor& operator=(FileDescriptor&&) = delete;
@@ -21,7 +21,7 @@ public:
     ~FileDescriptor();
     int get() const noexcept { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 

@@ -16,8 +16,7 @@ bool memory_ran_out() noexcept {
         return true;
     } catch (const std::system_error& e) {
         return e.code() == std::errc::resource_unavailable_try_again;  // how std::thread reports it
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 
@@ -35,7 +34,8 @@ void rethrow_read_failure(const std::filesystem::path& path) {
         const std::uintmax_t size = std::filesystem::file_size(path, ec);
         bytes = ec ? 0 : size;
     }
-    fail(ErrorKind::IO, "Not enough memory to read " + path_text(path) + " (needs about " + byte_size_form(bytes) + ")");
+    fail(ErrorKind::IO,
+         "Not enough memory to read " + path_text(path) + " (needs about " + byte_size_form(bytes) + ")");
 }
 
 }  // namespace kaldex::detail

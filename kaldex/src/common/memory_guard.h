@@ -10,12 +10,12 @@ namespace kaldex::detail {
 
 /// A failed allocation whose size is known.
 class MemoryShortfall : public std::bad_alloc {
-public:
+  public:
     explicit MemoryShortfall(std::uint64_t bytes) noexcept : bytes_(bytes) {}
     std::uint64_t bytes() const noexcept { return bytes_; }
     const char* what() const noexcept override { return "not enough memory"; }
 
-private:
+  private:
     std::uint64_t bytes_;
 };
 

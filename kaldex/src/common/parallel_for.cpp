@@ -17,9 +17,15 @@ thread_local ThreadCountProbe* active_probe = nullptr;
 
 }  // namespace
 
-ThreadCountProbe::ThreadCountProbe() : outer_(active_probe) { active_probe = this; }
-ThreadCountProbe::~ThreadCountProbe() { active_probe = outer_; }
-void ThreadCountProbe::record(std::size_t threads) noexcept { most_threads_ = std::max(most_threads_, threads); }
+ThreadCountProbe::ThreadCountProbe() : outer_(active_probe) {
+    active_probe = this;
+}
+ThreadCountProbe::~ThreadCountProbe() {
+    active_probe = outer_;
+}
+void ThreadCountProbe::record(std::size_t threads) noexcept {
+    most_threads_ = std::max(most_threads_, threads);
+}
 
 std::size_t worker_count() noexcept {
     // The CPU mask, not the machine: under taskset or a container's limit fewer cores are ours.

@@ -11,7 +11,7 @@ namespace {
 
 /// Entries of several text vectors behind one index.
 class TextPartsStore final : public GenericStore {
-public:
+  public:
     explicit TextPartsStore(std::vector<Array> parts) : parts_(std::move(parts)) {
         starts_.reserve(parts_.size() + 1);
         starts_.push_back(0);
@@ -30,7 +30,7 @@ public:
         return parts_[k].text_at(index - starts_[k], out);
     }
 
-private:
+  private:
     std::size_t part_of(std::size_t index) const {
         const auto it = std::upper_bound(starts_.begin(), starts_.end(), index);
         return static_cast<std::size_t>(it - starts_.begin()) - 1;

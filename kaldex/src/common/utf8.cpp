@@ -12,7 +12,9 @@ namespace kaldex::detail {
 
 namespace {
 
-constexpr bool is_continuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
+constexpr bool is_continuation(unsigned char c) noexcept {
+    return (c & 0xC0) == 0x80;
+}
 
 /// The allowed range of the second byte after a lead byte, and the sequence length (0: invalid).
 struct LeadRule {
@@ -122,9 +124,8 @@ bool is_valid_utf8(std::string_view bytes) {
 std::string repair_utf8(std::string_view bytes) {
     const std::vector<std::size_t> starts = piece_starts(bytes);
     std::vector<std::string> pieces(starts.size() - 1);
-    parallel_for(pieces.size(), [&](std::size_t k) {
-        pieces[k] = repair_range(bytes.substr(starts[k], starts[k + 1] - starts[k]));
-    });
+    parallel_for(pieces.size(),
+                 [&](std::size_t k) { pieces[k] = repair_range(bytes.substr(starts[k], starts[k + 1] - starts[k])); });
     if (pieces.size() == 1) return std::move(pieces.front());
     std::size_t total = 0;
     for (const std::string& p : pieces) total += p.size();

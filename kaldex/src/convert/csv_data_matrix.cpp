@@ -15,13 +15,13 @@ namespace {
 /// Samples left uninitialised until written, so memory is taken column by column.
 template <class T>
 class FreshStore final : public ElementStore {
-public:
+  public:
     explicit FreshStore(std::size_t n) : data_(std::make_unique_for_overwrite<T[]>(n)), size_(n) {}
     std::size_t size() const noexcept override { return size_; }
     const void* data() const noexcept override { return data_.get(); }
     T* begin() noexcept { return data_.get(); }
 
-private:
+  private:
     std::unique_ptr<T[]> data_;
     std::size_t size_;
 };
@@ -35,21 +35,36 @@ struct Width {
 
 Width width_of(DType d) {
     switch (d) {
-        case DType::Bool: return {Kind::Bool, 8};
-        case DType::UInt8: return {Kind::UInt, 8};
-        case DType::UInt16: return {Kind::UInt, 16};
-        case DType::UInt32: return {Kind::UInt, 32};
-        case DType::UInt64: return {Kind::UInt, 64};
-        case DType::Int8: return {Kind::Int, 8};
-        case DType::Int16: return {Kind::Int, 16};
-        case DType::Int32: return {Kind::Int, 32};
-        case DType::Int64: return {Kind::Int, 64};
-        case DType::Float16: return {Kind::Float, 16};
-        case DType::Float32: return {Kind::Float, 32};
-        case DType::Float64: return {Kind::Float, 64};
-        case DType::Complex64: return {Kind::Complex, 32};
-        case DType::Complex128: return {Kind::Complex, 64};
-        default: return {Kind::Other, 0};
+        case DType::Bool:
+            return {Kind::Bool, 8};
+        case DType::UInt8:
+            return {Kind::UInt, 8};
+        case DType::UInt16:
+            return {Kind::UInt, 16};
+        case DType::UInt32:
+            return {Kind::UInt, 32};
+        case DType::UInt64:
+            return {Kind::UInt, 64};
+        case DType::Int8:
+            return {Kind::Int, 8};
+        case DType::Int16:
+            return {Kind::Int, 16};
+        case DType::Int32:
+            return {Kind::Int, 32};
+        case DType::Int64:
+            return {Kind::Int, 64};
+        case DType::Float16:
+            return {Kind::Float, 16};
+        case DType::Float32:
+            return {Kind::Float, 32};
+        case DType::Float64:
+            return {Kind::Float, 64};
+        case DType::Complex64:
+            return {Kind::Complex, 32};
+        case DType::Complex128:
+            return {Kind::Complex, 64};
+        default:
+            return {Kind::Other, 0};
     }
 }
 
@@ -58,18 +73,26 @@ DType dtype_of(Width w) {
     static constexpr DType INTS[] = {DType::Int8, DType::Int16, DType::Int32, DType::Int64};
     const int step = w.bits <= 8 ? 0 : w.bits <= 16 ? 1 : w.bits <= 32 ? 2 : 3;
     switch (w.kind) {
-        case Kind::Bool: return DType::Bool;
-        case Kind::UInt: return UINTS[step];
-        case Kind::Int: return INTS[step];
-        case Kind::Float: return step <= 1 ? DType::Float16 : step == 2 ? DType::Float32 : DType::Float64;
-        case Kind::Complex: return step <= 2 ? DType::Complex64 : DType::Complex128;
-        case Kind::Other: break;
+        case Kind::Bool:
+            return DType::Bool;
+        case Kind::UInt:
+            return UINTS[step];
+        case Kind::Int:
+            return INTS[step];
+        case Kind::Float:
+            return step <= 1 ? DType::Float16 : step == 2 ? DType::Float32 : DType::Float64;
+        case Kind::Complex:
+            return step <= 2 ? DType::Complex64 : DType::Complex128;
+        case Kind::Other:
+            break;
     }
     return DType::Object;
 }
 
 /// The bits of a real that holds every value of an integer of the given bits.
-int real_bits_for(int integer_bits) { return integer_bits <= 8 ? 16 : integer_bits <= 16 ? 32 : 64; }
+int real_bits_for(int integer_bits) {
+    return integer_bits <= 8 ? 16 : integer_bits <= 16 ? 32 : 64;
+}
 
 Width promote(Width a, Width b) {
     if (a.kind == Kind::Other || b.kind == Kind::Other) return {Kind::Other, 0};
@@ -135,8 +158,10 @@ std::optional<ColumnMajorMatrix> take_data_matrix(CsvDataFile& item) {
     if (is_generic(common)) return generic_matrix(item, rows);
     return visit_fixed_dtype(common, [&](auto tag) {
         constexpr DType D = decltype(tag)::value;
-        if constexpr (D == DType::Float16) return generic_matrix(item, rows);  // never: half widens to single
-        else return fixed_matrix<D>(item, rows);
+        if constexpr (D == DType::Float16)
+            return generic_matrix(item, rows);  // never: half widens to single
+        else
+            return fixed_matrix<D>(item, rows);
     });
 }
 

@@ -23,8 +23,9 @@ namespace {
 /// The CSV layout; item's columns may give way to views of "data" (see take_data_matrix).
 convert::MatVariables csv_layout(CsvDataFile& item) {
     std::optional<convert::ColumnMajorMatrix> data = convert::take_data_matrix(item);
-    convert::UniqueNames names{"data", "variable_names", "mat_variable_names", "has_header", "header", "comments",
-                               "delimiter", "n_rows", "n_columns", "source_name", "source_path"};
+    convert::UniqueNames names{"data",      "variable_names", "mat_variable_names", "has_header",
+                               "header",    "comments",       "delimiter",          "n_rows",
+                               "n_columns", "source_name",    "source_path"};
     convert::MatVariables variables;
     std::vector<std::string> chosen;
     for (const auto& name : item.variable_names) {
@@ -113,8 +114,8 @@ std::vector<fs::path> convert_csv_directory_to_mat(const fs::path& csv_directory
         [&](const fs::path& input) {
             CsvDataFile item = read_for_conversion(input, reading, false);
             const std::string detail = counts_detail(item.n_variables(), item.n_samples());
-            return convert::Converted{write_csv_layout(std::move(item), convert::planned_output(input, mat_directory), writing),
-                                      detail};
+            return convert::Converted{
+                write_csv_layout(std::move(item), convert::planned_output(input, mat_directory), writing), detail};
         },
         run);
     if (run.verbose) {

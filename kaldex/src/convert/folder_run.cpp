@@ -31,7 +31,7 @@ std::vector<std::vector<std::size_t>> output_groups(const std::vector<fs::path>&
 
 /// Progress lines that arrive in any order and leave in input order.
 class OrderedLines {
-public:
+  public:
     OrderedLines(std::size_t count, std::ostream* out) : lines_(count), out_(out) {}
     void put(std::size_t index, std::string line) {
         const std::lock_guard lock(mutex_);
@@ -42,7 +42,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::optional<std::string>> lines_;
     std::ostream* out_;
     std::size_t next_ = 0;
@@ -58,7 +58,9 @@ std::string counter(std::size_t i, std::size_t n) {
 FolderOutcome run_folder_conversion(const std::vector<fs::path>& inputs, const std::vector<fs::path>& planned_outputs,
                                     const std::function<Converted(const fs::path&)>& convert, const FolderRun& run,
                                     const std::function<std::string(const fs::path&)>& input_name) {
-    const auto name_of = [&](const fs::path& input) { return input_name ? input_name(input) : input.filename().string(); };
+    const auto name_of = [&](const fs::path& input) {
+        return input_name ? input_name(input) : input.filename().string();
+    };
     const std::size_t n = inputs.size();
     std::vector<std::optional<fs::path>> written(n);
     OrderedLines lines(n, run.verbose ? run.out : nullptr);
@@ -86,16 +88,21 @@ FolderOutcome run_folder_conversion(const std::vector<fs::path>& inputs, const s
         return true;
     };
     const std::vector<std::vector<std::size_t>> groups = output_groups(planned_outputs);
-    detail::parallel_for(groups.size(), [&](std::size_t g) {
-        for (std::size_t i : groups[g])
-            if (!one(i)) return;
-    }, run.jobs);
+    detail::parallel_for(
+        groups.size(),
+        [&](std::size_t g) {
+            for (std::size_t i : groups[g])
+                if (!one(i)) return;
+        },
+        run.jobs);
     for (const auto& error : errors)
         if (error) std::rethrow_exception(error);
     FolderOutcome outcome;
     for (auto& path : written) {
-        if (path) outcome.outputs.push_back(std::move(*path));
-        else ++outcome.skipped;
+        if (path)
+            outcome.outputs.push_back(std::move(*path));
+        else
+            ++outcome.skipped;
     }
     if (run.skipped) *run.skipped = outcome.skipped;
     return outcome;

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string with_case(std::string text, int (*change)(int)) {
-    std::transform(text.begin(), text.end(), text.begin(), [change](unsigned char c) { return static_cast<char>(change(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [change](unsigned char c) { return static_cast<char>(change(c)); });
     return text;
 }
 
@@ -37,8 +38,7 @@ std::vector<MatFile> load_mat_files(const fs::path& source, const std::string& p
     if (fs::is_regular_file(source, ec)) return {read_mat_file(source, register_vectors)};
     if (!fs::is_directory(source, ec)) fail(ErrorKind::NotFound, "Path does not exist: " + path_text(source));
     const std::vector<fs::path> files = find_mat_files(source, pattern, recursive);
-    if (files.empty())
-        fail(ErrorKind::NotFound, "No files matching '" + pattern + "' under " + path_text(source));
+    if (files.empty()) fail(ErrorKind::NotFound, "No files matching '" + pattern + "' under " + path_text(source));
     std::vector<MatFile> records;
     records.reserve(files.size());
     for (const auto& file : files) records.push_back(read_mat_file(file, register_vectors));

@@ -17,15 +17,15 @@ namespace {
 
 bool has_hdf5_extension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".h5" || ext == ".hdf5";
 }
 
 }  // namespace
 
-OutputFile open_hdf5_output(const std::filesystem::path& source,
-                                    const std::optional<std::filesystem::path>& output,
-                                    const Hdf5Compression& compression, bool overwrite) {
+OutputFile open_hdf5_output(const std::filesystem::path& source, const std::optional<std::filesystem::path>& output,
+                            const Hdf5Compression& compression, bool overwrite) {
     h5::check_compression(compression);
     std::filesystem::path target = output ? *output : default_hdf5_path(source);
     if (!has_hdf5_extension(target)) target.replace_extension(".h5");
@@ -39,7 +39,8 @@ OutputFile open_hdf5_output(const std::filesystem::path& source,
     return OutputFile(target);
 }
 
-std::filesystem::path single_file_output(const std::filesystem::path& source, const std::filesystem::path& destination) {
+std::filesystem::path single_file_output(const std::filesystem::path& source,
+                                         const std::filesystem::path& destination) {
     if (has_hdf5_extension(destination)) return destination;
     return destination / (file_stem(source) + ".h5");
 }

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <optional>
+#include <string>
 
-#include "kaldex/output_file.h"
 #include "kaldex/convert.h"
+#include "kaldex/output_file.h"
 
 namespace kaldex::convert {
 
@@ -17,9 +17,8 @@ namespace kaldex::convert {
 /// be good: output when given, else source with the extension ".h5"; an extension other than
 /// ".h5" or ".hdf5" (any case) becomes ".h5". Fails with "Output already exists: {output}" when
 /// it exists and overwrite is false; creates the parent folder.
-OutputFile open_hdf5_output(const std::filesystem::path& source,
-                                    const std::optional<std::filesystem::path>& output,
-                                    const Hdf5Compression& compression, bool overwrite);
+OutputFile open_hdf5_output(const std::filesystem::path& source, const std::optional<std::filesystem::path>& output,
+                            const Hdf5Compression& compression, bool overwrite);
 
 /// The single-file destination rule: destination itself when it ends in ".h5" or ".hdf5" (any
 /// case), else "{source stem}.h5" in the folder destination.

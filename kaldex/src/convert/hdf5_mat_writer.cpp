@@ -32,12 +32,18 @@ void write_text(hid_t group, const std::string& name, const std::string& origina
 
 std::optional<Array> number_array(const Value& value) {
     switch (value.kind()) {
-        case ValueKind::Bool: return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
-        case ValueKind::Int: return Array::scalar(DType::Int64, value.as_int());
-        case ValueKind::UInt: return Array::scalar(DType::UInt64, value.as_uint());
-        case ValueKind::Real: return Array::scalar(DType::Float64, value.as_real());
-        case ValueKind::Complex: return Array::scalar(DType::Complex128, value.as_complex());
-        default: return std::nullopt;
+        case ValueKind::Bool:
+            return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
+        case ValueKind::Int:
+            return Array::scalar(DType::Int64, value.as_int());
+        case ValueKind::UInt:
+            return Array::scalar(DType::UInt64, value.as_uint());
+        case ValueKind::Real:
+            return Array::scalar(DType::Float64, value.as_real());
+        case ValueKind::Complex:
+            return Array::scalar(DType::Complex128, value.as_complex());
+        default:
+            return std::nullopt;
     }
 }
 
@@ -59,7 +65,8 @@ std::optional<Array> list_array(const List& list) {
     }
     if (widest == ValueKind::Int) {
         std::vector<std::int64_t> numbers;
-        for (const Value& element : list) numbers.push_back(element.kind() == ValueKind::Bool ? element.as_bool() : element.as_int());
+        for (const Value& element : list)
+            numbers.push_back(element.kind() == ValueKind::Bool ? element.as_bool() : element.as_int());
         return Array::from_vector(DType::Int64, std::move(numbers));
     }
     if (widest == ValueKind::Complex) {
@@ -73,7 +80,8 @@ std::optional<Array> list_array(const List& list) {
     return Array::from_doubles(std::move(numbers));
 }
 
-void write_mat_member(hid_t group, const std::string& original, const Value& value, const Hdf5Compression& compression) {
+void write_mat_member(hid_t group, const std::string& original, const Value& value,
+                      const Hdf5Compression& compression) {
     const std::string name = _safe_h5_name(original);
     if (value.is_struct()) {
         const h5::Group child = h5::create_ordered_group(group, name);

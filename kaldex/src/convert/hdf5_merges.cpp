@@ -134,7 +134,10 @@ Array stack_column(const std::string& name, const std::vector<ParquetDataFile>& 
     bool gaps = false, same = true, numeric = true, datetimes = true;
     for (const auto& table : tables) {
         const Array* piece = table.variables.find(name);
-        if (!piece) { gaps = gaps || table.n_samples() > 0; continue; }
+        if (!piece) {
+            gaps = gaps || table.n_samples() > 0;
+            continue;
+        }
         if (shared && *shared != piece->dtype()) same = false;
         shared = shared.value_or(piece->dtype());
         numeric = numeric && !is_generic(piece->dtype()) && piece->dtype() != DType::DateTime &&
@@ -161,8 +164,10 @@ Array stack_column(const std::string& name, const std::vector<ParquetDataFile>& 
         std::vector<std::int64_t> ns;
         for (const auto& table : tables) {
             const Array* piece = table.variables.find(name);
-            if (!piece) ns.insert(ns.end(), table.n_samples(), NOT_A_TIME);
-            else for (std::size_t k = 0; k < piece->size(); ++k) ns.push_back(piece->at(k).as_datetime().ns);
+            if (!piece)
+                ns.insert(ns.end(), table.n_samples(), NOT_A_TIME);
+            else
+                for (std::size_t k = 0; k < piece->size(); ++k) ns.push_back(piece->at(k).as_datetime().ns);
         }
         return Array::datetimes(std::move(ns));
     }
@@ -170,8 +175,10 @@ Array stack_column(const std::string& name, const std::vector<ParquetDataFile>& 
         std::vector<double> values;
         for (const auto& table : tables) {
             const Array* piece = table.variables.find(name);
-            if (!piece) values.insert(values.end(), table.n_samples(), std::nan(""));
-            else for (double v : piece->to_float64()) values.push_back(v);
+            if (!piece)
+                values.insert(values.end(), table.n_samples(), std::nan(""));
+            else
+                for (double v : piece->to_float64()) values.push_back(v);
         }
         return Array::from_doubles(std::move(values));
     }
@@ -191,7 +198,8 @@ ParquetDataFile stacked_table(const std::vector<ParquetDataFile>& tables, const 
             if (std::find(stacked.variable_names.begin(), stacked.variable_names.end(), name) ==
                 stacked.variable_names.end())
                 stacked.variable_names.push_back(name);
-    for (const auto& name : stacked.variable_names) stacked.variables.insert_or_assign(name, stack_column(name, tables));
+    for (const auto& name : stacked.variable_names)
+        stacked.variables.insert_or_assign(name, stack_column(name, tables));
     return stacked;
 }
 
@@ -213,8 +221,8 @@ constexpr MergeKind MAT_MERGE{"Multiple MATLAB .mat files combined into one HDF5
 /// The stacked table and the merge's facts in one temporary file, renamed once complete (not
 /// rewritten after the table, so a failure leaves no partial output).
 fs::path write_table_merge(std::vector<ParquetDataFile> tables, const std::vector<std::string>& file_names,
-                           OutputFile& out, const std::optional<fs::path>& source_directory,
-                           const Hdf5Writing& writing, const MergeKind& kind) {
+                           OutputFile& out, const std::optional<fs::path>& source_directory, const Hdf5Writing& writing,
+                           const MergeKind& kind) {
     const ParquetDataFile stacked = stacked_table(tables, out.target());
     tables.clear();
     convert::write_hdf5_file(out, [&](hid_t file, hid_t root) {
@@ -232,14 +240,14 @@ fs::path write_table_merge(std::vector<ParquetDataFile> tables, const std::vecto
 
 /// Group names: the safe stem, the k-th repeat of it "_k".
 class GroupNames {
-public:
+  public:
     std::string take(const fs::path& path) {
         const std::string safe = _safe_h5_name(file_stem(path));
         const std::size_t k = ++uses_[safe];
         return k == 1 ? safe : safe + "_" + std::to_string(k);
     }
 
-private:
+  private:
     std::map<std::string, std::size_t> uses_;
 };
 
@@ -285,8 +293,7 @@ herr_t copy_attribute(hid_t source, const char* name, const H5A_info_t*, void* t
         const h5::Attribute copy(
             H5Acreate2(*static_cast<hid_t*>(target), name, type.get(), space.get(), H5P_DEFAULT, H5P_DEFAULT), "");
         H5Awrite(copy.get(), type.get(), buffer.data());
-    } catch (const Error&) {
-    }
+    } catch (const Error&) {}
     H5Eclear2(H5E_DEFAULT);
     return 0;
 }
@@ -303,7 +310,8 @@ herr_t copy_member(hid_t source, const char* name, const H5L_info_t*, void* data
 herr_t refuse_foreign(hid_t root, const char* name, const H5O_info_t* info, void* data) {
     return guarded(data, [&](Visit&) {
         if (info->type != H5O_TYPE_DATASET) return;
-        const h5::Dataset dataset(H5Dopen2(root, name, H5P_DEFAULT), std::string("Unable to open dataset '") + name + "'");
+        const h5::Dataset dataset(H5Dopen2(root, name, H5P_DEFAULT),
+                                  std::string("Unable to open dataset '") + name + "'");
         h5::refuse_foreign_storage(dataset.get());
     });
 }
@@ -328,7 +336,8 @@ void nest_file(hid_t files, const std::string& group_name, const fs::path& path)
     h5::write_attribute(group.get(), "n_top_items", static_cast<std::int64_t>(members.copied));
 }
 
-void nest_mat_file(hid_t files, const std::string& group_name, const MatFile& item, const Hdf5Compression& compression) {
+void nest_mat_file(hid_t files, const std::string& group_name, const MatFile& item,
+                   const Hdf5Compression& compression) {
     const h5::Group group = h5::create_ordered_group(files, group_name);
     h5::write_attribute(group.get(), "source_path", path_text(item.path));
     h5::write_attribute(group.get(), "source_name", item.path.filename().string());
@@ -375,7 +384,10 @@ std::vector<fs::path> hdf5_sources(const fs::path& folder, const std::string& pa
     std::vector<fs::path> found(listed.begin(), listed.end());
     std::error_code ec;
     const fs::path own = fs::weakly_canonical(output, ec);
-    std::erase_if(found, [&](const fs::path& p) { std::error_code e; return fs::weakly_canonical(p, e) == own; });
+    std::erase_if(found, [&](const fs::path& p) {
+        std::error_code e;
+        return fs::weakly_canonical(p, e) == own;
+    });
     return found;
 }
 
@@ -390,8 +402,9 @@ fs::path write_hdf5_files_to_hdf5(const std::vector<fs::path>& paths, const fs::
     // Opened first: the extension and overwrite checks come before any source is read.
     OutputFile out = convert::open_hdf5_output(output, output, writing.compression, writing.overwrite);
     if (layout == "nested")
-        return write_nested_merge(paths, out, source_directory, HDF5_MERGE,
-                                  [&](hid_t files, const std::string& name, std::size_t i) { nest_file(files, name, paths[i]); });
+        return write_nested_merge(
+            paths, out, source_directory, HDF5_MERGE,
+            [&](hid_t files, const std::string& name, std::size_t i) { nest_file(files, name, paths[i]); });
     std::vector<ParquetDataFile> tables;
     std::vector<std::string> names;
     for (const auto& path : paths) {

@@ -9,7 +9,8 @@
 
 namespace kaldex {
 
-std::filesystem::path write_parquet_to_hdf5(const ParquetDataFile& item, const std::optional<std::filesystem::path>& output,
+std::filesystem::path write_parquet_to_hdf5(const ParquetDataFile& item,
+                                            const std::optional<std::filesystem::path>& output,
                                             const Hdf5Compression& compression, bool overwrite) {
     if (item.variables.empty() || item.variable_names.empty())
         fail(ErrorKind::InvalidValue, "No variables to write from " + path_text(item.path));

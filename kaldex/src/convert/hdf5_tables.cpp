@@ -22,9 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t count(std::size_t n) { return static_cast<std::int64_t>(n); }
+std::int64_t count(std::size_t n) {
+    return static_cast<std::int64_t>(n);
+}
 
-fs::path hdf5_output(const fs::path& input, const fs::path& folder) { return folder / (file_stem(input) + ".h5"); }
+fs::path hdf5_output(const fs::path& input, const fs::path& folder) {
+    return folder / (file_stem(input) + ".h5");
+}
 
 std::vector<fs::path> hdf5_outputs(const std::vector<fs::path>& inputs, const fs::path& folder) {
     std::vector<fs::path> outputs;
@@ -69,7 +73,8 @@ void write_data_matrix(hid_t file, const CsvDataFile& item, DType dtype, const H
                     if constexpr (std::is_same_v<T, Float16Bits>) {
                         (void)in;  // never: half precision widens to single
                     } else {
-                        for (std::size_t r = 0; r < n; ++r) cells[r * cols + j] = convert::cast_sample<T>(in[first + r]);
+                        for (std::size_t r = 0; r < n; ++r)
+                            cells[r * cols + j] = convert::cast_sample<T>(in[first + r]);
                     }
                 });
             }
@@ -88,7 +93,8 @@ void write_csv_layout(const CsvDataFile& item, OutputFile& out, const Hdf5Compre
         h5::write_table(file, item.variables, item.variable_names, compression);
         h5::write_texts(file, "header", item.header.value_or(std::vector<std::string>{}), Hdf5Compression::none());
         h5::write_texts(file, "comments", item.comments, Hdf5Compression::none());
-        if (const std::optional<DType> dtype = data_matrix_dtype(item)) write_data_matrix(file, item, *dtype, compression);
+        if (const std::optional<DType> dtype = data_matrix_dtype(item))
+            write_data_matrix(file, item, *dtype, compression);
     });
 }
 
@@ -128,7 +134,8 @@ fs::path write_raw(const RawSignalFile& item, const fs::path& target, const std:
         h5::write_array(file, "fs", Array::scalar(DType::Float64, item.fs), Hdf5Compression::none());
         h5::write_array(file, "dt", Array::scalar(DType::Float64, dt), Hdf5Compression::none());
         h5::write_array(file, "T", Array::scalar(DType::Float64, T), Hdf5Compression::none());
-        h5::write_array(file, "n_samples", Array::scalar(DType::Int64, count(item.n_samples())), Hdf5Compression::none());
+        h5::write_array(file, "n_samples", Array::scalar(DType::Int64, count(item.n_samples())),
+                        Hdf5Compression::none());
         h5::write_texts(file, "dtype", {item.dtype_name}, Hdf5Compression::none(), true);
     });
     return out.target();
@@ -142,7 +149,8 @@ void require_parquet_file(const fs::path& path) {
     convert::require_file(path, "Parquet file not found: ");
     std::string ext = path.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext != ".parquet" && ext != ".pq") fail(ErrorKind::InvalidValue, "Expected a Parquet file, got: " + path_text(path));
+    if (ext != ".parquet" && ext != ".pq")
+        fail(ErrorKind::InvalidValue, "Expected a Parquet file, got: " + path_text(path));
 }
 
 }  // namespace
@@ -212,7 +220,8 @@ fs::path convert_raw_signal_file_to_hdf5(const fs::path& signal_file, const fs::
                                          std::ostream& out) {
     convert::require_file(signal_file, "Raw signal file not found: ");
     const RawSignalFile item = read_raw_signal_file(signal_file, {.fs = fs, .dtype = dtype}, register_vectors);
-    const fs::path target = write_raw(item, convert::single_file_output(signal_file, destination), signal_name, writing);
+    const fs::path target =
+        write_raw(item, convert::single_file_output(signal_file, destination), signal_name, writing);
     if (verbose) {
         out << "Source raw signal file    : " << path_text(signal_file) << '\n'
             << "Destination HDF5 file     : " << path_text(target) << '\n'
@@ -273,8 +282,9 @@ std::vector<fs::path> parquet_files_to_hdf5(const fs::path& source, const std::s
     check_path(source);
     h5::check_compression(writing.compression);
     std::error_code ec;
-    const std::vector<fs::path> inputs =
-        fs::is_directory(source, ec) ? detail::matching_files(source, pattern, recursive) : std::vector<fs::path>{source};
+    const std::vector<fs::path> inputs = fs::is_directory(source, ec)
+                                             ? detail::matching_files(source, pattern, recursive)
+                                             : std::vector<fs::path>{source};
     if (inputs.empty())
         fail(ErrorKind::NotFound, "No Parquet files matching '" + pattern + "' under " + path_text(source));
     std::vector<fs::path> written;
@@ -293,8 +303,8 @@ fs::path convert_parquet_file_to_hdf5(const fs::path& parquet_file, const fs::pa
     require_parquet_file(parquet_file);
     convert::make_folder(hdf5_directory);
     const ParquetDataFile item = read_parquet_file(parquet_file, columns, std::nullopt, register_vectors);
-    const fs::path target = write_parquet_to_hdf5(item, hdf5_output(parquet_file, hdf5_directory), writing.compression,
-                                                  writing.overwrite);
+    const fs::path target =
+        write_parquet_to_hdf5(item, hdf5_output(parquet_file, hdf5_directory), writing.compression, writing.overwrite);
     if (verbose) {
         out << "Source Parquet file       : " << path_text(parquet_file) << '\n'
             << "Destination HDF5 directory: " << path_text(hdf5_directory) << '\n'
@@ -327,9 +337,9 @@ std::vector<fs::path> convert_parquet_directory_to_hdf5(const fs::path& parquet_
         inputs, hdf5_outputs(inputs, hdf5_directory),
         [&](const fs::path& input) {
             const ParquetDataFile item = read_parquet_file(input, columns, std::nullopt, false);
-            return convert::Converted{write_parquet_to_hdf5(item, hdf5_output(input, hdf5_directory),
-                                                            writing.compression, writing.overwrite),
-                                      counts_detail(item.n_variables(), item.n_samples())};
+            return convert::Converted{
+                write_parquet_to_hdf5(item, hdf5_output(input, hdf5_directory), writing.compression, writing.overwrite),
+                counts_detail(item.n_variables(), item.n_samples())};
         },
         strict);
     if (run.verbose)

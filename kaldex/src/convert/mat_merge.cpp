@@ -59,13 +59,12 @@ fs::path write_combined_mat_file(const std::vector<MatFile>& files, const fs::pa
 }
 
 fs::path merge_mat_directory_to_mat(const fs::path& source_directory, const fs::path& destination,
-                                    const std::string& pattern, bool recursive, const MatWriting& writing,
-                                    bool verbose, std::ostream& out) {
+                                    const std::string& pattern, bool recursive, const MatWriting& writing, bool verbose,
+                                    std::ostream& out) {
     convert::require_folder(source_directory, "source_directory");
     const std::vector<fs::path> paths = find_mat_files(source_directory, pattern, recursive);
     if (paths.empty())
-        fail(ErrorKind::NotFound,
-             "No .mat files matching '" + pattern + "' under " + path_text(source_directory));
+        fail(ErrorKind::NotFound, "No .mat files matching '" + pattern + "' under " + path_text(source_directory));
     const std::size_t n = paths.size();
     if (verbose) {
         out << "Source MATLAB directory : " << path_text(source_directory) << '\n'

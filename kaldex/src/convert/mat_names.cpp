@@ -58,14 +58,16 @@ char32_t decode_utf8(std::string_view text, std::size_t length) {
 
 bool has_mat_extension(const fs::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".mat";
 }
 
 Struct safe_struct(const Struct& fields) {
     convert::UniqueNames names;
     Struct out;
-    for (const auto& [name, value] : fields) out.insert_or_assign(names.take(_safe_mat_name(name)), _to_mat_compatible(value));
+    for (const auto& [name, value] : fields)
+        out.insert_or_assign(names.take(_safe_mat_name(name)), _to_mat_compatible(value));
     return out;
 }
 
@@ -91,22 +93,32 @@ std::string _safe_mat_name(const std::string& name) {
 
 Value _to_mat_compatible(const Value& value) {
     switch (value.kind()) {
-        case ValueKind::Struct: return safe_struct(value.as_struct());
+        case ValueKind::Struct:
+            return safe_struct(value.as_struct());
         case ValueKind::List: {
             std::vector<Value> items;
             for (const Value& item : value.as_list()) items.push_back(_to_mat_compatible(item));
             return Array::from_values(std::move(items));
         }
-        case ValueKind::Bytes: return detail::repair_utf8(value.as_bytes().data);
-        case ValueKind::Bool: return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
-        case ValueKind::Int: return Array::scalar(DType::Int64, value.as_int());
-        case ValueKind::UInt: return Array::scalar(DType::UInt64, value.as_uint());
-        case ValueKind::Real: return Array::scalar(DType::Float64, value.as_real());
-        case ValueKind::Complex: return Array::scalar(DType::Complex128, value.as_complex());
-        case ValueKind::Absent: return std::string();
-        case ValueKind::DateTime: return iso_datetime(value.as_datetime().ns);
+        case ValueKind::Bytes:
+            return detail::repair_utf8(value.as_bytes().data);
+        case ValueKind::Bool:
+            return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
+        case ValueKind::Int:
+            return Array::scalar(DType::Int64, value.as_int());
+        case ValueKind::UInt:
+            return Array::scalar(DType::UInt64, value.as_uint());
+        case ValueKind::Real:
+            return Array::scalar(DType::Float64, value.as_real());
+        case ValueKind::Complex:
+            return Array::scalar(DType::Complex128, value.as_complex());
+        case ValueKind::Absent:
+            return std::string();
+        case ValueKind::DateTime:
+            return iso_datetime(value.as_datetime().ns);
         case ValueKind::Text:
-        case ValueKind::Array: return value;
+        case ValueKind::Array:
+            return value;
     }
     return value;
 }

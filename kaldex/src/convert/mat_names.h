@@ -9,13 +9,13 @@
 namespace kaldex::convert {
 
 class UniqueNames {
-public:
+  public:
     /// reserved names are never handed out: a column called "data" becomes "data_2".
     explicit UniqueNames(std::initializer_list<const char*> reserved = {});
     /// The k-th request for base gets base itself (k = 1) or "{base}_{k}", skipping names taken.
     std::string take(const std::string& base);
 
-private:
+  private:
     std::unordered_map<std::string, int> requests_;
     std::unordered_set<std::string> taken_;
 };

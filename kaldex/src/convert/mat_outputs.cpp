@@ -15,7 +15,9 @@ void refuse_existing(const fs::path& target, const MatWriting& writing) {
         fail(ErrorKind::Exists, "Output already exists: " + path_text(target));
 }
 
-fs::path beside(const fs::path& source) { return fs::path(source).replace_extension(".mat"); }
+fs::path beside(const fs::path& source) {
+    return fs::path(source).replace_extension(".mat");
+}
 
 void require_file(const fs::path& path, const std::string& message) {
     check_path(path);
@@ -26,7 +28,8 @@ void require_file(const fs::path& path, const std::string& message) {
 void require_folder(const fs::path& path, const std::string& argument) {
     check_path(path);
     std::error_code ec;
-    if (!fs::is_directory(path, ec)) fail(ErrorKind::InvalidValue, argument + " must be a directory: " + path_text(path));
+    if (!fs::is_directory(path, ec))
+        fail(ErrorKind::InvalidValue, argument + " must be a directory: " + path_text(path));
 }
 
 void make_folder(const fs::path& folder) {
@@ -36,7 +39,9 @@ void make_folder(const fs::path& folder) {
     if (ec) fail(ErrorKind::IO, "Unable to create folder " + path_text(folder) + ": " + ec.message());
 }
 
-fs::path planned_output(const fs::path& input, const fs::path& folder) { return folder / (file_stem(input) + ".mat"); }
+fs::path planned_output(const fs::path& input, const fs::path& folder) {
+    return folder / (file_stem(input) + ".mat");
+}
 
 std::vector<fs::path> planned_outputs(const std::vector<fs::path>& inputs, const fs::path& folder) {
     std::vector<fs::path> outputs;

@@ -12,20 +12,28 @@ namespace kaldex::convert {
 
 namespace {
 
-bool numeric(DType d) { return !is_generic(d) && d != DType::DateTime && d != DType::TimeDelta; }
+bool numeric(DType d) {
+    return !is_generic(d) && d != DType::DateTime && d != DType::TimeDelta;
+}
 
 /// A number, or a one-element numeric array, as a one-element array of its own type.
 std::optional<Array> scalar_of(const Value& value) {
     switch (value.kind()) {
-        case ValueKind::Bool: return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
-        case ValueKind::Int: return Array::scalar(DType::Int64, value.as_int());
-        case ValueKind::UInt: return Array::scalar(DType::UInt64, value.as_uint());
-        case ValueKind::Real: return Array::scalar(DType::Float64, value.as_real());
-        case ValueKind::Complex: return Array::scalar(DType::Complex128, value.as_complex());
+        case ValueKind::Bool:
+            return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
+        case ValueKind::Int:
+            return Array::scalar(DType::Int64, value.as_int());
+        case ValueKind::UInt:
+            return Array::scalar(DType::UInt64, value.as_uint());
+        case ValueKind::Real:
+            return Array::scalar(DType::Float64, value.as_real());
+        case ValueKind::Complex:
+            return Array::scalar(DType::Complex128, value.as_complex());
         case ValueKind::Array:
             if (value.as_array().size() == 1 && numeric(value.as_array().dtype())) return value.as_array().reshape({});
             return std::nullopt;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -33,8 +41,10 @@ std::optional<Array> scalar_of(const Value& value) {
 /// three or more dimensions after the unit ones are squeezed out).
 std::optional<std::vector<std::pair<std::string, Array>>> array_columns(const std::string& name, const Value& value) {
     std::optional<Array> array;
-    if (value.is_array()) array = value.as_array();
-    else if (value.is_list()) array = list_array(value.as_list());
+    if (value.is_array())
+        array = value.as_array();
+    else if (value.is_list())
+        array = list_array(value.as_list());
     if (!array || (array->dtype() == DType::Object)) return std::nullopt;
     Shape squeezed;
     for (std::size_t d : array->shape())
@@ -43,7 +53,8 @@ std::optional<std::vector<std::pair<std::string, Array>>> array_columns(const st
     if (squeezed.size() < 2) return std::vector<std::pair<std::string, Array>>{{name, array->reshape({array->size()})}};
     const Array matrix = array->reshape(squeezed);
     std::vector<std::pair<std::string, Array>> columns;
-    for (std::size_t j = 0; j < squeezed[1]; ++j) columns.emplace_back(name + "_" + std::to_string(j), matrix.column(j));
+    for (std::size_t j = 0; j < squeezed[1]; ++j)
+        columns.emplace_back(name + "_" + std::to_string(j), matrix.column(j));
     return columns;
 }
 
@@ -62,8 +73,14 @@ MatTable mat_to_table(const MatFile& item) {
     std::vector<std::pair<std::string, Array>> arrays, scalars;
     std::vector<std::string> skipped;
     for (const auto& [name, value] : item.variables) {
-        if (value.is_struct()) { skipped.push_back(name); continue; }
-        if (std::optional<Array> scalar = scalar_of(value)) { scalars.emplace_back(name, *scalar); continue; }
+        if (value.is_struct()) {
+            skipped.push_back(name);
+            continue;
+        }
+        if (std::optional<Array> scalar = scalar_of(value)) {
+            scalars.emplace_back(name, *scalar);
+            continue;
+        }
         if (auto columns = array_columns(name, value)) {
             for (auto& column : *columns) arrays.push_back(std::move(column));
             continue;
@@ -97,7 +114,8 @@ MatTable mat_to_table(const MatFile& item) {
         result.table.variable_names.push_back(column.first);
     };
     for (const auto& name : item.variable_names()) {
-        const bool own = std::any_of(made.begin(), made.end(), [&](const auto& column) { return column.first == name; });
+        const bool own =
+            std::any_of(made.begin(), made.end(), [&](const auto& column) { return column.first == name; });
         for (const auto& column : made)
             if (column.first == name || (!own && column.first.starts_with(name + "_"))) place(column);
     }

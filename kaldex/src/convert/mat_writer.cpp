@@ -12,11 +12,11 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/utf8.h"
@@ -68,8 +68,8 @@ MatVarHandle char_var(std::string_view text) {
 /// A cell array of the given dimensions whose column-major element k is element(k).
 template <class Element>
 MatVarHandle cell_of(std::vector<std::size_t> dims, std::size_t count, Element element) {
-    MatVarHandle cell = checked(Mat_VarCreate(nullptr, MAT_C_CELL, MAT_T_CELL, static_cast<int>(dims.size()),
-                                              dims.data(), nullptr, 0));
+    MatVarHandle cell =
+        checked(Mat_VarCreate(nullptr, MAT_C_CELL, MAT_T_CELL, static_cast<int>(dims.size()), dims.data(), nullptr, 0));
     for (std::size_t k = 0; k < count; ++k) Mat_VarSetCell(cell.get(), static_cast<int>(k), element(k).release());
     return cell;
 }
@@ -81,23 +81,38 @@ MatVarHandle struct_var(const Struct& fields, Keep& keep) {
     const std::size_t dims[2] = {1, 1};
     MatVarHandle var = checked(Mat_VarCreateStruct2(nullptr, 2, dims, names.data()));
     std::size_t index = 0;
-    for (const auto& [_, value] : fields) Mat_VarSetStructFieldByIndex(var.get(), index++, 0, make_var(value, keep).release());
+    for (const auto& [_, value] : fields)
+        Mat_VarSetStructFieldByIndex(var.get(), index++, 0, make_var(value, keep).release());
     return var;
 }
 
 MatClass mat_class(DType dtype) {
     switch (dtype) {
-        case DType::Bool: return {MAT_C_UINT8, MAT_T_UINT8};
-        case DType::Int8: return {MAT_C_INT8, MAT_T_INT8};
-        case DType::Int16: return {MAT_C_INT16, MAT_T_INT16};
-        case DType::Int32: return {MAT_C_INT32, MAT_T_INT32};
-        case DType::Int64: case DType::TimeDelta: return {MAT_C_INT64, MAT_T_INT64};
-        case DType::UInt8: return {MAT_C_UINT8, MAT_T_UINT8};
-        case DType::UInt16: return {MAT_C_UINT16, MAT_T_UINT16};
-        case DType::UInt32: return {MAT_C_UINT32, MAT_T_UINT32};
-        case DType::UInt64: return {MAT_C_UINT64, MAT_T_UINT64};
-        case DType::Float16: case DType::Float32: case DType::Complex64: return {MAT_C_SINGLE, MAT_T_SINGLE};
-        default: return {MAT_C_DOUBLE, MAT_T_DOUBLE};
+        case DType::Bool:
+            return {MAT_C_UINT8, MAT_T_UINT8};
+        case DType::Int8:
+            return {MAT_C_INT8, MAT_T_INT8};
+        case DType::Int16:
+            return {MAT_C_INT16, MAT_T_INT16};
+        case DType::Int32:
+            return {MAT_C_INT32, MAT_T_INT32};
+        case DType::Int64:
+        case DType::TimeDelta:
+            return {MAT_C_INT64, MAT_T_INT64};
+        case DType::UInt8:
+            return {MAT_C_UINT8, MAT_T_UINT8};
+        case DType::UInt16:
+            return {MAT_C_UINT16, MAT_T_UINT16};
+        case DType::UInt32:
+            return {MAT_C_UINT32, MAT_T_UINT32};
+        case DType::UInt64:
+            return {MAT_C_UINT64, MAT_T_UINT64};
+        case DType::Float16:
+        case DType::Float32:
+        case DType::Complex64:
+            return {MAT_C_SINGLE, MAT_T_SINGLE};
+        default:
+            return {MAT_C_DOUBLE, MAT_T_DOUBLE};
     }
 }
 
@@ -190,17 +205,28 @@ MatVarHandle scalar_var(T value, Keep& keep) {
 
 MatVarHandle make_var(const Value& value, Keep& keep) {
     switch (value.kind()) {
-        case ValueKind::Absent: return char_var("");
-        case ValueKind::Bool: return scalar_var<DType::Bool>(value.as_bool() ? 1 : 0, keep);
-        case ValueKind::Int: return scalar_var<DType::Int64>(value.as_int(), keep);
-        case ValueKind::UInt: return scalar_var<DType::UInt64>(value.as_uint(), keep);
-        case ValueKind::Real: return scalar_var<DType::Float64>(value.as_real(), keep);
-        case ValueKind::Complex: return scalar_var<DType::Complex128>(value.as_complex(), keep);
-        case ValueKind::Text: return char_var(value.as_text());
-        case ValueKind::Bytes: return char_var(value.as_bytes().data);
-        case ValueKind::DateTime: return char_var(iso_datetime(value.as_datetime().ns));
-        case ValueKind::Array: return array_var(value.as_array(), keep);
-        case ValueKind::Struct: return struct_var(value.as_struct(), keep);
+        case ValueKind::Absent:
+            return char_var("");
+        case ValueKind::Bool:
+            return scalar_var<DType::Bool>(value.as_bool() ? 1 : 0, keep);
+        case ValueKind::Int:
+            return scalar_var<DType::Int64>(value.as_int(), keep);
+        case ValueKind::UInt:
+            return scalar_var<DType::UInt64>(value.as_uint(), keep);
+        case ValueKind::Real:
+            return scalar_var<DType::Float64>(value.as_real(), keep);
+        case ValueKind::Complex:
+            return scalar_var<DType::Complex128>(value.as_complex(), keep);
+        case ValueKind::Text:
+            return char_var(value.as_text());
+        case ValueKind::Bytes:
+            return char_var(value.as_bytes().data);
+        case ValueKind::DateTime:
+            return char_var(iso_datetime(value.as_datetime().ns));
+        case ValueKind::Array:
+            return array_var(value.as_array(), keep);
+        case ValueKind::Struct:
+            return struct_var(value.as_struct(), keep);
         case ValueKind::List: {
             const List& items = value.as_list();
             return cell_of({items.size(), 1}, items.size(), [&](std::size_t k) { return make_var(items[k], keep); });
@@ -217,11 +243,13 @@ MatVarHandle make_var(const Value& value, Keep& keep) {
 constexpr std::size_t HEADER_BYTES = 128;
 constexpr std::uint32_t MI_INT8 = 1, MI_INT32 = 5, MI_UINT32 = 6, MI_MATRIX = 14, MI_COMPRESSED = 15;
 
-std::size_t padded(std::size_t n) { return (n + 7) / 8 * 8; }
+std::size_t padded(std::size_t n) {
+    return (n + 7) / 8 * 8;
+}
 
 /// A file that lives in memory only, for matio to write the variables we do not lay out ourselves.
 class MemoryFile {
-public:
+  public:
     MemoryFile() : fd_(::memfd_create("kaldex-mat", MFD_CLOEXEC)) {
         if (fd_ < 0) fail(ErrorKind::IO, "Cannot create a memory file: " + std::generic_category().message(errno));
     }
@@ -244,7 +272,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -325,7 +353,8 @@ std::optional<NumericElement> numeric_element(const std::string& name, const Mat
     put(head, std::uint32_t{0});  // set below
     put(head, MI_UINT32);
     put(head, std::uint32_t{8});
-    put(head, static_cast<std::uint32_t>(cls.class_type) | (array->dtype() == DType::Bool ? static_cast<std::uint32_t>(MAT_F_LOGICAL) : 0u));
+    put(head, static_cast<std::uint32_t>(cls.class_type) |
+                  (array->dtype() == DType::Bool ? static_cast<std::uint32_t>(MAT_F_LOGICAL) : 0u));
     put(head, std::uint32_t{0});
     put(head, MI_INT32);
     put(head, static_cast<std::uint32_t>(4 * dims.size()));
@@ -363,8 +392,9 @@ void write_numeric(OutputFile& out, const NumericElement& element, bool do_compr
     const std::int64_t tag_at = out.offset();
     std::uint32_t tag[2] = {MI_COMPRESSED, 0};
     out.write(tag, sizeof tag);
-    const std::uint64_t length = deflate_in_parallel({element.head, element.samples, padding}, Z_DEFAULT_COMPRESSION,
-                                                     [&](std::span<const std::byte> bytes) { out.write(bytes.data(), bytes.size()); });
+    const std::uint64_t length =
+        deflate_in_parallel({element.head, element.samples, padding}, Z_DEFAULT_COMPRESSION,
+                            [&](std::span<const std::byte> bytes) { out.write(bytes.data(), bytes.size()); });
     if (length > 0xFFFF'FFFF)
         fail(ErrorKind::IO, "Cannot write " + path_text(out.target()) + ": a compressed variable exceeds 4 GiB");
     tag[1] = static_cast<std::uint32_t>(length);

@@ -14,7 +14,7 @@ namespace {
 
 /// Source names repeat over millions of rows: one text stands for all of them.
 class RepeatedTextStore final : public GenericStore {
-public:
+  public:
     RepeatedTextStore(std::string text, std::size_t rows) : text_(std::move(text)), rows_(rows) {}
     std::size_t size() const noexcept override { return rows_; }
     Value get(std::size_t) const override { return text_; }
@@ -23,7 +23,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string text_;
     std::size_t rows_;
 };

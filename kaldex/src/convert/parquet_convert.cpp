@@ -9,8 +9,8 @@
 #include "kaldex/format.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/mat.h"
-#include "kaldex/paths.h"
 #include "kaldex/parquet_convert.h"
+#include "kaldex/paths.h"
 
 namespace kaldex {
 
@@ -20,7 +20,8 @@ namespace {
 
 std::string lower_extension(const fs::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -70,7 +71,8 @@ fs::path write_csv_to_parquet(const CsvDataFile& item, const std::optional<fs::p
     return convert::write_parquet_output(_csv_to_dataframe(item), target_for(item.path, output), writing);
 }
 
-fs::path write_mat_to_parquet(const MatFile& item, const std::optional<fs::path>& output, const ParquetWriting& writing) {
+fs::path write_mat_to_parquet(const MatFile& item, const std::optional<fs::path>& output,
+                              const ParquetWriting& writing) {
     return convert::write_parquet_output(_mat_to_dataframe(item), target_for(item.path, output), writing);
 }
 
@@ -124,9 +126,9 @@ fs::path convert_mat_file_to_parquet(const fs::path& mat_file, const fs::path& d
     return target;
 }
 
-fs::path convert_hdf5_file_to_parquet(const fs::path& hdf5_file, const fs::path& destination,
-                                      const ColumnList& columns, const ParquetWriting& writing, bool verbose,
-                                      bool register_vectors, std::ostream& out) {
+fs::path convert_hdf5_file_to_parquet(const fs::path& hdf5_file, const fs::path& destination, const ColumnList& columns,
+                                      const ParquetWriting& writing, bool verbose, bool register_vectors,
+                                      std::ostream& out) {
     convert::require_file(hdf5_file, "HDF5 file not found: ");
     const std::string ext = lower_extension(hdf5_file);
     if (ext != ".h5" && ext != ".hdf5")

@@ -43,8 +43,9 @@ std::vector<fs::path> run_conversion(const std::vector<fs::path>& inputs, const 
                                      const std::function<std::string(const fs::path&)>& input_name = {}) {
     std::ostream& out = *run.out;
     if (run.verbose) {
-        out << header << "Destination Parquet directory: " << path_text(parquet_directory) << '\n' << before_count
-            << "Files to convert            : " << inputs.size() << '\n' << after_count;
+        out << header << "Destination Parquet directory: " << path_text(parquet_directory) << '\n'
+            << before_count << "Files to convert            : " << inputs.size() << '\n'
+            << after_count;
     }
     std::map<fs::path, std::size_t> index;
     for (std::size_t i = 0; i < inputs.size(); ++i) index.emplace(inputs[i], i);
@@ -99,16 +100,16 @@ std::vector<fs::path> convert_mat_directory_to_parquet(const fs::path& mat_direc
     std::vector<fs::path> outputs = flat_outputs(inputs, parquet_directory);
     if (keep_tree)
         for (std::size_t i = 0; i < inputs.size(); ++i)
-            outputs[i] = (parquet_directory / inputs[i].lexically_relative(mat_directory)).replace_extension(".parquet");
+            outputs[i] =
+                (parquet_directory / inputs[i].lexically_relative(mat_directory)).replace_extension(".parquet");
     return run_conversion(
         inputs, outputs, parquet_directory, "Source MATLAB directory     : " + path_text(mat_directory) + "\n", "",
         "recursive / keep_tree       : " + plain(recursive) + " / " + plain(keep_tree) + "\n", ".mat",
         [&](std::size_t i) {
             const MatFile item = read_mat_file(inputs[i], false);
-            return convert::Converted{
-                convert::write_parquet_output(_mat_to_dataframe(item), outputs[i], writing),
-                std::to_string(item.n_variables()) + " vars, format=" + item.format,
-                relative_name(outputs[i], parquet_directory)};
+            return convert::Converted{convert::write_parquet_output(_mat_to_dataframe(item), outputs[i], writing),
+                                      std::to_string(item.n_variables()) + " vars, format=" + item.format,
+                                      relative_name(outputs[i], parquet_directory)};
         },
         run, [&](const fs::path& input) { return relative_name(input, mat_directory); });
 }
@@ -122,7 +123,8 @@ std::vector<fs::path> convert_hdf5_directory_to_parquet(const fs::path& hdf5_dir
     std::vector<fs::path> inputs = detail::matching_files(hdf5_directory, pattern, recursive);
     if (pattern == "*.h5") {
         std::set<fs::path> all(inputs.begin(), inputs.end());
-        for (fs::path& extra : detail::matching_files(hdf5_directory, "*.hdf5", recursive)) all.insert(std::move(extra));
+        for (fs::path& extra : detail::matching_files(hdf5_directory, "*.hdf5", recursive))
+            all.insert(std::move(extra));
         inputs.assign(all.begin(), all.end());
     }
     if (inputs.empty())
@@ -154,8 +156,9 @@ std::vector<fs::path> convert_raw_signal_directory_to_parquet(const fs::path& si
     const std::vector<fs::path> outputs = flat_outputs(inputs, parquet_directory);
     return run_conversion(
         inputs, outputs, parquet_directory, "Source raw-signal directory : " + path_text(signal_directory) + "\n",
-        "Extension / dtype / fs      : " + ext + " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) + "\n", "",
-        "raw signal",
+        "Extension / dtype / fs      : " + ext + " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) +
+            "\n",
+        "", "raw signal",
         [&](std::size_t i) {
             const RawSignalFile item = read_raw_signal_file(inputs[i], {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{

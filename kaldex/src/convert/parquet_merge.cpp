@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <system_error>
 #include <type_traits>
@@ -16,8 +16,8 @@
 #include "convert/parquet_columns.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
-#include "kaldex/paths.h"
 #include "kaldex/parquet_convert.h"
+#include "kaldex/paths.h"
 
 namespace kaldex {
 
@@ -71,7 +71,7 @@ constexpr std::size_t STREAM_WINDOW = 4;
 
 /// Input order for the tasks of a stream: each waits for its turn to append.
 class Turns {
-public:
+  public:
     /// Waits until it is task i's turn; false when the stream stopped.
     bool wait(std::unique_lock<std::mutex>& lock, std::size_t i) {
         changed_.wait(lock, [&] { return turn_ == i || stopped_; });
@@ -88,7 +88,7 @@ public:
     bool stopped() const { return stopped_; }
     std::mutex mutex;
 
-private:
+  private:
     std::condition_variable changed_;
     std::size_t turn_ = 1;
     std::atomic<bool> stopped_{false};
@@ -107,27 +107,30 @@ bool stream_tables(const std::vector<fs::path>& paths, const fs::path& target, c
     }
     Turns turns;
     bool misfit = false;
-    detail::parallel_for(paths.size() - 1, [&](std::size_t k) {
-        const std::size_t i = k + 1;
-        try {
-            if (turns.stopped()) return;
-            std::shared_ptr<ParquetTableWriter::Encoded> rows =
-                writer->encode(merge_table(paths[i], columns, add_source_columns));
-            std::unique_lock lock(turns.mutex);
-            if (!turns.wait(lock, i)) return;
-            if (!rows) {
-                misfit = true;
+    detail::parallel_for(
+        paths.size() - 1,
+        [&](std::size_t k) {
+            const std::size_t i = k + 1;
+            try {
+                if (turns.stopped()) return;
+                std::shared_ptr<ParquetTableWriter::Encoded> rows =
+                    writer->encode(merge_table(paths[i], columns, add_source_columns));
+                std::unique_lock lock(turns.mutex);
+                if (!turns.wait(lock, i)) return;
+                if (!rows) {
+                    misfit = true;
+                    turns.stop();
+                    return;
+                }
+                writer->append(*rows);
+                turns.next();
+            } catch (...) {
+                const std::lock_guard lock(turns.mutex);
                 turns.stop();
-                return;
+                throw;
             }
-            writer->append(*rows);
-            turns.next();
-        } catch (...) {
-            const std::lock_guard lock(turns.mutex);
-            turns.stop();
-            throw;
-        }
-    }, STREAM_WINDOW);
+        },
+        STREAM_WINDOW);
     if (misfit) return false;
     writer->commit();
     return true;
@@ -143,8 +146,10 @@ template <class T>
 Array joined(const std::vector<Part>& parts, DType dtype, T fill) {
     std::vector<T> out;
     for (const Part& p : parts) {
-        if (!p.values) out.insert(out.end(), p.rows, fill);
-        else if (p.values->dtype() == dtype) out.insert(out.end(), p.values->values<T>().begin(), p.values->values<T>().end());
+        if (!p.values)
+            out.insert(out.end(), p.rows, fill);
+        else if (p.values->dtype() == dtype)
+            out.insert(out.end(), p.values->values<T>().begin(), p.values->values<T>().end());
         else if constexpr (std::is_arithmetic_v<T>)
             for (std::size_t i = 0; i < p.rows; ++i) out.push_back(static_cast<T>(p.values->real_at(i)));
     }
@@ -161,8 +166,10 @@ Array joined_generic(const std::vector<Part>& parts) {
         for (std::size_t i = 0; i < p.rows; ++i) {
             const bool text = p.values && p.values->text_at(i, s);
             Value v = text || !p.values ? Value() : p.values->at(i);
-            if (text) texts.push(s);
-            else texts.push_absent();
+            if (text)
+                texts.push(s);
+            else
+                texts.push_absent();
             only_texts = only_texts && (text || v.is_absent());
             values.push_back(text ? Value(std::string(s)) : std::move(v));
         }
@@ -265,8 +272,7 @@ fs::path merge_parquet_directory_to_parquet(const fs::path& source_directory, co
     for (fs::path& path : detail::matching_files(source_directory, pattern, recursive))
         if (resolved(path) != own) inputs.push_back(std::move(path));
     if (inputs.empty())
-        fail(ErrorKind::NotFound,
-             "No Parquet files matching '" + pattern + "' under " + path_text(source_directory));
+        fail(ErrorKind::NotFound, "No Parquet files matching '" + pattern + "' under " + path_text(source_directory));
     if (verbose) {
         out << "Source Parquet directory : " << path_text(source_directory) << '\n'
             << "Destination Parquet file : " << path_text(target) << '\n'
@@ -275,8 +281,7 @@ fs::path merge_parquet_directory_to_parquet(const fs::path& source_directory, co
             std::string count = "?";
             try {
                 count = std::to_string(list_parquet_variables(inputs[i]).size());
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             out << "  [" << i + 1 << '/' << inputs.size() << "] " << inputs[i].filename().string() << " (" << count
                 << " variables)\n";
         }

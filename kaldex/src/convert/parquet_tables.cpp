@@ -4,8 +4,8 @@
 #include "convert/parquet_columns.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
-#include "kaldex/paths.h"
 #include "kaldex/parquet_convert.h"
+#include "kaldex/paths.h"
 
 namespace kaldex {
 
@@ -14,12 +14,16 @@ namespace {
 /// A plain number as a one-element array of its own kind.
 Array number_array(const Value& value) {
     switch (value.kind()) {
-        case ValueKind::Bool: return Array::from_vector(DType::Bool, std::vector<std::uint8_t>{value.as_bool()});
-        case ValueKind::Int: return Array::from_vector(DType::Int64, std::vector<std::int64_t>{value.as_int()});
-        case ValueKind::UInt: return Array::from_vector(DType::UInt64, std::vector<std::uint64_t>{value.as_uint()});
+        case ValueKind::Bool:
+            return Array::from_vector(DType::Bool, std::vector<std::uint8_t>{value.as_bool()});
+        case ValueKind::Int:
+            return Array::from_vector(DType::Int64, std::vector<std::int64_t>{value.as_int()});
+        case ValueKind::UInt:
+            return Array::from_vector(DType::UInt64, std::vector<std::uint64_t>{value.as_uint()});
         case ValueKind::Complex:
             return Array::from_vector(DType::Complex128, std::vector<std::complex<double>>{value.as_complex()});
-        default: return Array::from_doubles({value.as_real()});
+        default:
+            return Array::from_doubles({value.as_real()});
     }
 }
 
@@ -84,7 +88,8 @@ VectorMap _mat_array_to_columns(const std::string& name, const Value& value) {
                                        " in a Parquet table (use 1-D / 2-D arrays or scalars).");
     const Array matrix = array.reshape(squeezed);
     VectorMap columns;
-    for (std::size_t j = 0; j < squeezed[1]; ++j) columns.insert_or_assign(name + "_" + std::to_string(j), matrix.column(j));
+    for (std::size_t j = 0; j < squeezed[1]; ++j)
+        columns.insert_or_assign(name + "_" + std::to_string(j), matrix.column(j));
     return columns;
 }
 
@@ -99,7 +104,8 @@ VectorMap _mat_to_dataframe(const MatFile& item) {
             scalars.insert_or_assign(name, as_array(value).reshape(Shape{1}));
         } else if (value.is_array() || value.is_list()) {
             try {
-                for (auto& [column, values] : _mat_array_to_columns(name, value)) arrays.insert_or_assign(column, values);
+                for (auto& [column, values] : _mat_array_to_columns(name, value))
+                    arrays.insert_or_assign(column, values);
             } catch (const Error&) {
                 left_out.push_back(name);
             }

@@ -24,7 +24,7 @@ struct Deflated {
 };
 
 class RawDeflater {
-public:
+  public:
     explicit RawDeflater(int level) {
         if (deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             fail(ErrorKind::IO, "zlib could not start a compressor");
@@ -52,7 +52,7 @@ public:
         return out;
     }
 
-private:
+  private:
     z_stream z_{};
 };
 

@@ -45,8 +45,8 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
     const std::size_t width = wanted.size();
     Tokenizer tokenizer(text, dialect, begin, end);
     // Every row but the last ends in a line break, so their count bounds the rows.
-    const std::size_t breaks = static_cast<std::size_t>(
-        std::count(text.begin() + static_cast<std::ptrdiff_t>(begin), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    const std::size_t breaks = static_cast<std::size_t>(std::count(
+        text.begin() + static_cast<std::ptrdiff_t>(begin), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
     for (ColumnChunk& c : result.columns) c.expect_rows(breaks + 1);
     ChunkSink sink{result.columns, wanted};
     const std::size_t fill_limit = FREE_FILLS + FILLS_PER_BYTE * (end - begin);

@@ -17,7 +17,7 @@ constexpr std::size_t STATE_BYTES_PER_COLUMN = 256;
 
 std::size_t count_quotes(std::string_view s) noexcept {
     std::size_t n = 0;
-    for (const char* p = s.data(), *e = s.data() + s.size();
+    for (const char *p = s.data(), *e = s.data() + s.size();
          (p = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(e - p)))) != nullptr; ++p)
         ++n;
     return n;
@@ -27,8 +27,10 @@ std::size_t count_quotes(std::string_view s) noexcept {
 /// whether `from` itself lies inside quotes.
 std::size_t next_row_start(std::string_view text, std::size_t from, std::size_t end, bool inside) noexcept {
     for (std::size_t i = from; i < end; ++i) {
-        if (text[i] == '"') inside = !inside;
-        else if (text[i] == '\n' && !inside) return i + 1;
+        if (text[i] == '"')
+            inside = !inside;
+        else if (text[i] == '\n' && !inside)
+            return i + 1;
     }
     return end;
 }
@@ -40,8 +42,7 @@ std::size_t chunk_count_for(std::size_t bytes, std::size_t columns) noexcept {
     return std::clamp<std::size_t>(bytes / min_bytes, 1, 2 * worker_count());
 }
 
-std::vector<std::size_t> plan_chunks(std::string_view text, std::size_t begin, std::size_t end,
-                                     std::size_t count) {
+std::vector<std::size_t> plan_chunks(std::string_view text, std::size_t begin, std::size_t end, std::size_t count) {
     std::vector<std::size_t> bounds{begin};
     if (count <= 1 || end <= begin) {
         bounds.push_back(end);

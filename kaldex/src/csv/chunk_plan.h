@@ -14,7 +14,6 @@ std::size_t chunk_count_for(std::size_t bytes, std::size_t columns) noexcept;
 /// Boundaries b0 = begin < b1 < ... < bk = end of up to `count` chunks. Each inner boundary
 /// follows a line feed that is outside quotes if every quote before it opens or closes a quoted
 /// field; the tokenizer checks that guess, and a wrong one makes the caller fall back to one chunk.
-std::vector<std::size_t> plan_chunks(std::string_view text, std::size_t begin, std::size_t end,
-                                     std::size_t count);
+std::vector<std::size_t> plan_chunks(std::string_view text, std::size_t begin, std::size_t end, std::size_t count);
 
 }  // namespace kaldex::csv

@@ -14,11 +14,16 @@ const std::uint64_t NAN_BITS = std::bit_cast<std::uint64_t>(std::numeric_limits<
 
 ColumnKind kind_of(FieldClass c) noexcept {
     switch (c) {
-        case FieldClass::Missing: return ColumnKind::Empty;
-        case FieldClass::Integer: return ColumnKind::Integer;
-        case FieldClass::Real: return ColumnKind::Real;
-        case FieldClass::Boolean: return ColumnKind::Boolean;
-        case FieldClass::Text: break;
+        case FieldClass::Missing:
+            return ColumnKind::Empty;
+        case FieldClass::Integer:
+            return ColumnKind::Integer;
+        case FieldClass::Real:
+            return ColumnKind::Real;
+        case FieldClass::Boolean:
+            return ColumnKind::Boolean;
+        case FieldClass::Text:
+            break;
     }
     return ColumnKind::Text;
 }
@@ -28,15 +33,18 @@ ColumnKind kind_of(FieldClass c) noexcept {
 ColumnKind join(ColumnKind a, ColumnKind b) noexcept {
     if (a == b || b == ColumnKind::Empty) return a;
     if (a == ColumnKind::Empty) return b;
-    const bool numbers = (a == ColumnKind::Integer || a == ColumnKind::Real) &&
-                         (b == ColumnKind::Integer || b == ColumnKind::Real);
+    const bool numbers =
+        (a == ColumnKind::Integer || a == ColumnKind::Real) && (b == ColumnKind::Integer || b == ColumnKind::Real);
     return numbers ? ColumnKind::Real : ColumnKind::Text;
 }
 
 void push_text(TextVectorBuilder& texts, const Field& field) {
-    if (field.escaped) texts.push(unescape(field.text));
-    else if (!field.quoted && field.text.empty()) texts.push_absent();
-    else texts.push(field.text);
+    if (field.escaped)
+        texts.push(unescape(field.text));
+    else if (!field.quoted && field.text.empty())
+        texts.push_absent();
+    else
+        texts.push(field.text);
 }
 
 ColumnChunk ColumnChunk::texts(Array recovered) {
@@ -59,14 +67,21 @@ void ColumnChunk::add(const Field& field) {
     const ColumnKind target = join(kind_, kind_of(v.kind));
     if (target != kind_) become(target);
     switch (kind_) {
-        case ColumnKind::Integer: push_cell(static_cast<std::uint64_t>(v.integer)); break;
-        case ColumnKind::Real:
-            push_cell(std::bit_cast<std::uint64_t>(v.kind == FieldClass::Integer ? static_cast<double>(v.integer)
-                                                                                  : v.real));
+        case ColumnKind::Integer:
+            push_cell(static_cast<std::uint64_t>(v.integer));
             break;
-        case ColumnKind::Boolean: push_cell(v.boolean ? 1 : 0); break;
-        case ColumnKind::Text: push_text(*texts_, field); break;
-        case ColumnKind::Empty: break;
+        case ColumnKind::Real:
+            push_cell(
+                std::bit_cast<std::uint64_t>(v.kind == FieldClass::Integer ? static_cast<double>(v.integer) : v.real));
+            break;
+        case ColumnKind::Boolean:
+            push_cell(v.boolean ? 1 : 0);
+            break;
+        case ColumnKind::Text:
+            push_text(*texts_, field);
+            break;
+        case ColumnKind::Empty:
+            break;
     }
     ++rows_;
 }
@@ -82,14 +97,19 @@ bool ColumnChunk::add_real(std::string_view text) {
 
 void ColumnChunk::add_missing() {
     switch (kind_) {
-        case ColumnKind::Empty: break;
-        case ColumnKind::Real: cells_.push_back(NAN_BITS); break;
+        case ColumnKind::Empty:
+            break;
+        case ColumnKind::Real:
+            cells_.push_back(NAN_BITS);
+            break;
         case ColumnKind::Integer:
         case ColumnKind::Boolean:
             mark_missing();
             cells_.push_back(0);
             break;
-        case ColumnKind::Text: texts_->push_absent(); break;
+        case ColumnKind::Text:
+            texts_->push_absent();
+            break;
     }
     ++rows_;
 }
@@ -117,8 +137,8 @@ void ColumnChunk::become(ColumnKind kind) {
     // From integers to reals: missing entries become NaN and need no mask any more.
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const bool missing = !present_.empty() && !present_[i];
-        cells_[i] = missing ? NAN_BITS : std::bit_cast<std::uint64_t>(static_cast<double>(
-                                                 static_cast<std::int64_t>(cells_[i])));
+        cells_[i] = missing ? NAN_BITS
+                            : std::bit_cast<std::uint64_t>(static_cast<double>(static_cast<std::int64_t>(cells_[i])));
     }
     present_.clear();
 }

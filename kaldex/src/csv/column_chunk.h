@@ -24,7 +24,7 @@ ColumnKind join(ColumnKind a, ColumnKind b) noexcept;
 void push_text(TextVectorBuilder& texts, const Field& field);
 
 class ColumnChunk {
-public:
+  public:
     /// A text chunk of the given texts, one per row.
     static ColumnChunk texts(Array recovered);
 
@@ -54,7 +54,7 @@ public:
     /// Frees the entries once they have been merged.
     void release() noexcept;
 
-private:
+  private:
     bool add_real(std::string_view text);
     void become(ColumnKind kind);
     void push_cell(std::uint64_t bits);

@@ -57,8 +57,10 @@ ParsedColumn merge_cells(const ColumnPieces& p, DType dtype) {
             if (any_missing) present.resize(present.size() + c->rows(), 0);
         } else {
             for (std::uint64_t bits : c->cells()) values.push_back(static_cast<T>(bits));
-            if (any_missing && c->present().empty()) present.resize(present.size() + c->rows(), 1);
-            else if (any_missing) present.insert(present.end(), c->present().begin(), c->present().end());
+            if (any_missing && c->present().empty())
+                present.resize(present.size() + c->rows(), 1);
+            else if (any_missing)
+                present.insert(present.end(), c->present().begin(), c->present().end());
         }
         c->release();
     }
@@ -79,10 +81,14 @@ Array merge_texts(const ColumnPieces& p) {
 Array merge_column(const ColumnPieces& pieces) {
     switch (pieces.kind) {
         case ColumnKind::Empty:
-        case ColumnKind::Real: return merge_reals(pieces);
-        case ColumnKind::Integer: return column_to_vector(merge_cells<std::int64_t>(pieces, DType::Int64));
-        case ColumnKind::Boolean: return column_to_vector(merge_cells<std::uint8_t>(pieces, DType::Bool));
-        case ColumnKind::Text: return merge_texts(pieces);
+        case ColumnKind::Real:
+            return merge_reals(pieces);
+        case ColumnKind::Integer:
+            return column_to_vector(merge_cells<std::int64_t>(pieces, DType::Int64));
+        case ColumnKind::Boolean:
+            return column_to_vector(merge_cells<std::uint8_t>(pieces, DType::Bool));
+        case ColumnKind::Text:
+            return merge_texts(pieces);
     }
     return {};
 }

@@ -12,7 +12,8 @@ namespace {
 
 ValueMap csv_meta(const csv::CsvTable& table) {
     Struct dtypes;
-    for (std::size_t j = 0; j < table.names.size(); ++j) dtypes.insert_or_assign(table.names[j], table.columns[j].dtype_name());
+    for (std::size_t j = 0; j < table.names.size(); ++j)
+        dtypes.insert_or_assign(table.names[j], table.columns[j].dtype_name());
     ValueMap meta;
     meta.insert_or_assign("n_rows", Value(static_cast<std::int64_t>(table.n_rows)));
     meta.insert_or_assign("n_columns", Value(static_cast<std::int64_t>(table.names.size())));
@@ -32,7 +33,8 @@ CsvDataFile read_csv_file(const std::filesystem::path& path, const CsvReading& r
     CsvDataFile record;
     record.path = path;
     record.meta = csv_meta(table);
-    for (std::size_t j = 0; j < table.names.size(); ++j) record.variables.insert_or_assign(table.names[j], table.columns[j]);
+    for (std::size_t j = 0; j < table.names.size(); ++j)
+        record.variables.insert_or_assign(table.names[j], table.columns[j]);
     record.variable_names = std::move(table.names);
     record.has_header = table.inspection.has_header;
     if (record.has_header) record.header = std::move(table.inspection.header);

@@ -27,8 +27,10 @@ ColumnChoice choose_columns(const std::vector<std::string>& names, const ColumnL
     }
     for (const std::string& r : *requested) {
         const auto it = std::find(names.begin(), names.end(), r);
-        if (it == names.end()) choice.missing.push_back(r);
-        else choice.positions.push_back(static_cast<std::size_t>(it - names.begin()));
+        if (it == names.end())
+            choice.missing.push_back(r);
+        else
+            choice.positions.push_back(static_cast<std::size_t>(it - names.begin()));
     }
     return choice;
 }

@@ -12,9 +12,9 @@
 namespace kaldex::csv {
 
 struct CsvTable {
-    Inspection inspection;            // its header holds the final names when there is a header
-    std::vector<std::string> names;   // the final column names, cut to the requested columns
-    std::vector<Array> columns;       // one vector per name
+    Inspection inspection;           // its header holds the final names when there is a header
+    std::vector<std::string> names;  // the final column names, cut to the requested columns
+    std::vector<Array> columns;      // one vector per name
     std::size_t n_rows = 0;
 };
 

@@ -43,7 +43,9 @@ bool is_missing_word(std::string_view s) noexcept {
 
 namespace {
 
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 /// The digits from p on, at most eight and none at or past end, appended to value; returns how
 /// many. Eight bytes at a time where the text allows: a byte is flagged when it is no digit,
@@ -69,7 +71,8 @@ constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
     std::uint64_t v = x << (8 * (8 - n));
     v = v * 10 + (v >> 8);
     v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
     value = value * SCALE[n] + v;
     p += n;
     return n;

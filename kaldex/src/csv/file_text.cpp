@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "csv/iconv_decoder.h"
 #include "common/utf8.h"
+#include "csv/iconv_decoder.h"
 
 namespace kaldex::csv {
 
@@ -16,9 +16,8 @@ namespace {
 
 /// Lower case with underscores as hyphens, so that "UTF_8" and "utf-8" name the same thing.
 std::string normalized(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
-        return c == '_' ? '-' : static_cast<char>(std::tolower(c));
-    });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return c == '_' ? '-' : static_cast<char>(std::tolower(c)); });
     return name;
 }
 
@@ -26,7 +25,9 @@ bool is_utf8_name(const std::string& n) {
     return n == "utf-8" || n == "utf8" || n == "utf-8-sig" || n == "utf8-sig";
 }
 
-bool is_utf16_name(const std::string& n) { return n == "utf-16" || n == "utf16"; }
+bool is_utf16_name(const std::string& n) {
+    return n == "utf-16" || n == "utf16";
+}
 
 std::string iconv_name_of(const std::string& n, const std::string& given) {
     if (n == "latin-1" || n == "latin1" || n == "iso-8859-1" || n == "iso8859-1" || n == "l1") return "ISO-8859-1";

@@ -11,7 +11,7 @@
 namespace kaldex::csv {
 
 class FileText {
-public:
+  public:
     /// Reads path in the named encoding (utf-8, latin-1, cp1252, utf-16 with or without its
     /// byte-order mark, or any name iconv knows); a leading byte-order mark is dropped.
     FileText(const std::filesystem::path& path, const std::string& encoding);
@@ -23,7 +23,7 @@ public:
     /// mapped file itself (a decoded copy keeps its memory).
     void release(std::size_t begin, std::size_t end) const noexcept;
 
-private:
+  private:
     MappedFile file_;
     std::string decoded_;
     std::string_view text_;

@@ -75,8 +75,10 @@ void GrowableBytes::grow(std::size_t bytes) {
 }
 
 void GrowableBytes::release() noexcept {
-    if (mapped_) ::munmap(data_, capacity_);
-    else std::free(data_);
+    if (mapped_)
+        ::munmap(data_, capacity_);
+    else
+        std::free(data_);
     data_ = nullptr;
     capacity_ = 0;
     mapped_ = false;

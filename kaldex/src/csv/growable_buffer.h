@@ -14,7 +14,7 @@ namespace kaldex::csv {
 
 /// Raw storage: heap memory below 256 KiB, mapped pages above.
 class GrowableBytes {
-public:
+  public:
     GrowableBytes() = default;
     GrowableBytes(const GrowableBytes&) = delete;
     GrowableBytes& operator=(const GrowableBytes&) = delete;
@@ -28,7 +28,7 @@ public:
     void grow(std::size_t bytes);
     void release() noexcept;
 
-private:
+  private:
     void* data_ = nullptr;
     std::size_t capacity_ = 0;
     bool mapped_ = false;
@@ -38,7 +38,7 @@ template <class T>
 class GrowableBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
-public:
+  public:
     GrowableBuffer() = default;
     GrowableBuffer(GrowableBuffer&& other) noexcept : bytes_(std::move(other.bytes_)), size_(other.size_) {
         other.size_ = 0;
@@ -81,7 +81,7 @@ public:
         size_ = 0;
     }
 
-private:
+  private:
     GrowableBytes bytes_;
     std::size_t size_ = 0;
 };
@@ -89,12 +89,12 @@ private:
 /// The samples of a finished column, kept in the buffer they were collected in.
 template <class T>
 class BufferStore final : public ElementStore {
-public:
+  public:
     explicit BufferStore(GrowableBuffer<T> values) : values_(std::move(values)) {}
     std::size_t size() const noexcept override { return values_.size(); }
     const void* data() const noexcept override { return values_.data(); }
 
-private:
+  private:
     GrowableBuffer<T> values_;
 };
 

@@ -21,7 +21,9 @@ IconvDecoder::IconvDecoder(const std::string& iconv_name, const std::string& sho
     if (handle_ == INVALID_HANDLE) fail(ErrorKind::InvalidValue, "Unknown encoding: '" + shown_name + "'");
 }
 
-IconvDecoder::~IconvDecoder() { ::iconv_close(handle_); }
+IconvDecoder::~IconvDecoder() {
+    ::iconv_close(handle_);
+}
 
 std::string IconvDecoder::decode(std::string_view bytes, std::size_t unit_size) {
     std::string out(bytes.size() + bytes.size() / 2 + 16, '\0');

@@ -11,7 +11,7 @@ namespace kaldex::csv {
 
 /// Owns one iconv conversion descriptor from an encoding to UTF-8.
 class IconvDecoder {
-public:
+  public:
     /// Fails with "Unknown encoding: '{name}'" when iconv has no conversion from it.
     IconvDecoder(const std::string& iconv_name, const std::string& shown_name);
     IconvDecoder(const IconvDecoder&) = delete;
@@ -22,7 +22,7 @@ public:
     /// unit_size is the width of one code unit (2 for UTF-16), the step taken past a bad unit.
     std::string decode(std::string_view bytes, std::size_t unit_size);
 
-private:
+  private:
     iconv_t handle_;
 };
 

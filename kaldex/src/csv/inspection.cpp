@@ -12,7 +12,9 @@ namespace kaldex::csv {
 
 namespace {
 
-bool is_comment(std::string_view trimmed) noexcept { return !trimmed.empty() && trimmed.front() == '#'; }
+bool is_comment(std::string_view trimmed) noexcept {
+    return !trimmed.empty() && trimmed.front() == '#';
+}
 
 std::string comment_text(std::string_view trimmed) {
     trimmed.remove_prefix(std::min(trimmed.find_first_not_of('#'), trimmed.size()));
@@ -26,11 +28,20 @@ struct DelimiterCounts {
     void add(std::string_view line) {
         for (char c : line) {
             switch (c) {
-                case ',': ++counts[0]; break;
-                case ';': ++counts[1]; break;
-                case '\t': ++counts[2]; break;
-                case '|': ++counts[3]; break;
-                default: break;
+                case ',':
+                    ++counts[0];
+                    break;
+                case ';':
+                    ++counts[1];
+                    break;
+                case '\t':
+                    ++counts[2];
+                    break;
+                case '|':
+                    ++counts[3];
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -45,7 +56,9 @@ struct DelimiterCounts {
 };
 
 /// Printable ASCII is neither white space nor the start of any: no need to ask.
-bool is_plain(char c) noexcept { return c > ' ' && c < 0x7F; }
+bool is_plain(char c) noexcept {
+    return c > ' ' && c < 0x7F;
+}
 
 void split_on_whitespace(std::string_view line, const std::function<void(std::string_view)>& field) {
     while (true) {
@@ -58,8 +71,7 @@ void split_on_whitespace(std::string_view line, const std::function<void(std::st
     }
 }
 
-std::vector<std::string> header_fields(std::string_view line, std::string_view delimiter,
-                                       const std::string& path) {
+std::vector<std::string> header_fields(std::string_view line, std::string_view delimiter, const std::string& path) {
     std::vector<std::string> names;
     for_each_field(line, delimiter, [&](std::string_view f) {
         if (names.size() == MAX_COLUMNS) fail_too_many_columns(path);
@@ -86,7 +98,8 @@ void fail_too_many_columns(const std::string& path) {
 void check_delimiter(const std::string& delimiter) {
     if (delimiter.empty()) fail(ErrorKind::InvalidValue, "The delimiter must not be empty.");
     if (delimiter.find_first_of("\"\r\n") != std::string::npos)
-        fail(ErrorKind::InvalidValue, "The delimiter cannot hold a quote or a line break: " + kaldex::quoted(delimiter));
+        fail(ErrorKind::InvalidValue,
+             "The delimiter cannot hold a quote or a line break: " + kaldex::quoted(delimiter));
 }
 
 void for_each_field(std::string_view line, std::string_view delimiter,

@@ -9,7 +9,7 @@ namespace kaldex::csv {
 
 /// The bytes of a whole file, mapped privately and read-only; an empty file maps nothing.
 class MappedFile {
-public:
+  public:
     /// Fails with an I/O error naming the path and the system's reason when the file cannot be
     /// opened or mapped.
     explicit MappedFile(const std::filesystem::path& path);
@@ -24,7 +24,7 @@ public:
     /// private and never written, so a page touched again is read from the file once more.
     void release(std::size_t begin, std::size_t end) const noexcept;
 
-private:
+  private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -10,7 +10,9 @@ namespace kaldex::csv {
 
 namespace {
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
 
 /// Digits with single underscores between them, starting at i; returns the count of digits.
 std::size_t digit_run(std::string_view s, std::size_t& i) noexcept {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "common/parallel_for.h"
 #include "csv/chunk_plan.h"
 #include "csv/column_merge.h"
 #include "csv/inspection.h"
-#include "common/parallel_for.h"
 #include "kaldex/errors.h"
 
 namespace kaldex::csv {
@@ -29,8 +29,8 @@ struct HeadSink {
 };
 
 [[noreturn]] void fail_unterminated(std::string_view text, std::size_t at, const std::string& path) {
-    fail(ErrorKind::Format, "Unterminated quoted field starting in line " + std::to_string(line_number_at(text, at)) +
-                                " of " + path);
+    fail(ErrorKind::Format,
+         "Unterminated quoted field starting in line " + std::to_string(line_number_at(text, at)) + " of " + path);
 }
 
 [[noreturn]] void fail_chunk(std::string_view text, const ChunkResult& r, std::size_t width, const std::string& path) {
@@ -63,7 +63,8 @@ ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const T
     });
     for (std::size_t k = 0; k < results.size(); ++k) {
         const bool last = k + 1 == results.size();
-        if (results[k].status == ChunkResult::Status::TooManyFields || results[k].status == ChunkResult::Status::TooSparse)
+        if (results[k].status == ChunkResult::Status::TooManyFields ||
+            results[k].status == ChunkResult::Status::TooSparse)
             fail_chunk(text, results[k], wanted.size(), path);
         if (results[k].status == ChunkResult::Status::Unterminated && !last) {
             results.clear();
@@ -103,8 +104,10 @@ void recover_text_rows(std::string_view text, const Dialect& dialect, const std:
         auto texts = recover_texts(text, dialect, bounds[k], bounds[k + 1], limits);
         for (std::size_t j = 0; j < kinds.size(); ++j) {
             if (limits[j] == 0) continue;
-            if (chunk.columns[j].kind() != ColumnKind::Text) chunk.columns[j] = ColumnChunk::texts(std::move(texts[j]));
-            else chunk.columns[j].prepend_texts(std::move(texts[j]));
+            if (chunk.columns[j].kind() != ColumnKind::Text)
+                chunk.columns[j] = ColumnChunk::texts(std::move(texts[j]));
+            else
+                chunk.columns[j].prepend_texts(std::move(texts[j]));
         }
     });
 }

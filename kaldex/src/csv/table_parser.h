@@ -16,7 +16,7 @@ namespace kaldex::csv {
 struct TableHead {
     std::vector<std::string> header;  // the header row's values, when the table has one
     std::size_t n_columns = 0;
-    std::size_t body_begin = 0;       // where the data rows start
+    std::size_t body_begin = 0;  // where the data rows start
 };
 
 /// Reads the first row of text; path only names the file in messages.

@@ -17,12 +17,12 @@ std::string_view trim(std::string_view text) noexcept;
 
 /// Walks text line by line; a line ends at LF, CR LF, CR, VT, FF, FS, GS, RS, NEL, LS or PS.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view text) noexcept : text_(text) {}
     /// The next line without its break; false when the text is used up.
     bool next(std::string_view& line) noexcept;
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };

@@ -13,7 +13,9 @@ namespace kaldex::csv {
 
 namespace {
 
-constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t'; }
+constexpr bool is_blank(char c) noexcept {
+    return c == ' ' || c == '\t';
+}
 
 /// Bytes that numbers (nan(...) and infinity included) are written with.
 constexpr bool may_be_in_number(char c) noexcept {
@@ -119,9 +121,9 @@ void Tokenizer::skip_to_stop() noexcept {
     const __m128i tab = _mm_set1_epi8(tabs ? '\t' : static_cast<char>(delimiter));
     while (end_ - pos_ >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + pos_));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, d), _mm_cmpeq_epi8(x, lf)),
-                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, hash)),
-                                                      _mm_cmpeq_epi8(x, tab)));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(x, d), _mm_cmpeq_epi8(x, lf)),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, hash)), _mm_cmpeq_epi8(x, tab)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask != 0) {
             pos_ += static_cast<std::size_t>(std::countr_zero(mask));
@@ -133,8 +135,8 @@ void Tokenizer::skip_to_stop() noexcept {
     while (end_ - pos_ >= 8) {
         std::uint64_t word;
         std::memcpy(&word, text_ + pos_, sizeof word);
-        std::uint64_t hits = bytes_equal(word, delimiter) | bytes_equal(word, '\n') | bytes_equal(word, '\r') |
-                             bytes_equal(word, '#');
+        std::uint64_t hits =
+            bytes_equal(word, delimiter) | bytes_equal(word, '\n') | bytes_equal(word, '\r') | bytes_equal(word, '#');
         if (tabs) hits |= bytes_equal(word, '\t');
         if (hits != 0) {
             pos_ += static_cast<std::size_t>(std::countr_zero(hits)) / 8;

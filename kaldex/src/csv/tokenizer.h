@@ -51,7 +51,7 @@ concept QuickSink = requires(Sink& sink, std::size_t j, const char* p, const Tok
 std::size_t line_number_at(std::string_view text, std::size_t offset) noexcept;
 
 class Tokenizer {
-public:
+  public:
     /// Tokenizes text[begin, end); begin must be the start of a row.
     Tokenizer(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end);
 
@@ -71,7 +71,7 @@ public:
         return p == text_ + end_ || stops_[static_cast<unsigned char>(*p)];
     }
 
-private:
+  private:
     template <class Sink>
     bool take_field(Sink& sink);
     bool at_delimiter() const noexcept;
@@ -88,7 +88,7 @@ private:
     std::size_t pos_;
     std::size_t end_;
     Dialect::Mode mode_;
-    char first_;              // the delimiter's first byte
+    char first_;  // the delimiter's first byte
     std::string delimiter_;
     std::array<bool, 256> stops_{};  // bytes that may end an unquoted field
     bool quick_ = false;             // no byte of a number may end a field: see ends_field

@@ -73,7 +73,8 @@ Value read_attribute(hid_t attribute, const std::string& name) {
 ValueMap read_attributes(hid_t object) {
     ValueMap out;
     for (const std::string& name : attribute_names(object)) {
-        const Attribute attribute(H5Aopen(object, name.c_str(), H5P_DEFAULT), "Unable to open attribute '" + name + "'");
+        const Attribute attribute(H5Aopen(object, name.c_str(), H5P_DEFAULT),
+                                  "Unable to open attribute '" + name + "'");
         out.insert_or_assign(name, read_attribute(attribute.get(), name));
     }
     return out;

@@ -23,7 +23,8 @@ void unshuffle(const unsigned char* in, unsigned char* out, std::size_t elements
 /// with the bytes of each half swapped, which HDF5 accepts too.
 bool checksum_matches(std::span<const unsigned char> data, const unsigned char* stored) {
     const std::uint32_t found = static_cast<std::uint32_t>(stored[0]) | static_cast<std::uint32_t>(stored[1]) << 8 |
-                                static_cast<std::uint32_t>(stored[2]) << 16 | static_cast<std::uint32_t>(stored[3]) << 24;
+                                static_cast<std::uint32_t>(stored[2]) << 16 |
+                                static_cast<std::uint32_t>(stored[3]) << 24;
     const std::uint32_t sum = fletcher32(data);
     const std::uint32_t swapped = (sum & 0x00ff00ffu) << 8 | (sum & 0xff00ff00u) >> 8;
     return found == sum || found == swapped;
@@ -92,12 +93,16 @@ bool decode_chunk(const ChunkPipeline& pipeline, std::span<const unsigned char> 
                 data = scratch;
                 break;
             }
-            case ChunkFilter::Shuffle: shuffled = true; break;
+            case ChunkFilter::Shuffle:
+                shuffled = true;
+                break;
         }
     }
     if (data.size() != chunk_bytes) return false;
-    if (shuffled) unshuffle(data.data(), output, pipeline.chunk_elements, pipeline.element_size, keep);
-    else std::memcpy(output, data.data(), keep * pipeline.element_size);
+    if (shuffled)
+        unshuffle(data.data(), output, pipeline.chunk_elements, pipeline.element_size, keep);
+    else
+        std::memcpy(output, data.data(), keep * pipeline.element_size);
     return true;
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* DATETIME_UNITS = "ns since 1970-01-01";
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 Array as_texts(const Array& stored) {
     if (is_generic(stored.dtype()) && stored.size() > 0 && stored.at(0).is_text()) return stored;
@@ -35,8 +37,7 @@ Array read_datetimes(hid_t dataset, const std::string& path, ReadBudget* budget)
     // Read as int64 through the common reader (it guards the size), then relabel as date-times.
     const std::optional<Array> stored = read_array(source);
     const Array& numbers = *stored;
-    if (numbers.dtype() == DType::Int64)
-        return Array::from_store(DType::DateTime, numbers.shape(), numbers.store());
+    if (numbers.dtype() == DType::Int64) return Array::from_store(DType::DateTime, numbers.shape(), numbers.store());
     std::vector<std::int64_t> ns(numbers.size());
     for (std::size_t i = 0; i < ns.size(); ++i) {
         const Value v = numbers.at(i);

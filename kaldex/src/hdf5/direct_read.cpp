@@ -29,11 +29,14 @@ bool read_pipeline(hid_t properties, ChunkPipeline& pipeline) {
         std::size_t count = values.size();
         const H5Z_filter_t id =
             H5Pget_filter2(properties, static_cast<unsigned>(i), &flags, &count, values.data(), 0, nullptr, nullptr);
-        if (id == H5Z_FILTER_DEFLATE) pipeline.filters.push_back(ChunkFilter::Deflate);
-        else if (id == H5Z_FILTER_FLETCHER32) pipeline.filters.push_back(ChunkFilter::Checksum);
+        if (id == H5Z_FILTER_DEFLATE)
+            pipeline.filters.push_back(ChunkFilter::Deflate);
+        else if (id == H5Z_FILTER_FLETCHER32)
+            pipeline.filters.push_back(ChunkFilter::Checksum);
         else if (id == H5Z_FILTER_SHUFFLE && count >= 1 && values[0] == pipeline.element_size)
             pipeline.filters.push_back(ChunkFilter::Shuffle);
-        else return false;
+        else
+            return false;
     }
     const auto& f = pipeline.filters;
     const auto count_of = [&](ChunkFilter filter) { return std::count(f.begin(), f.end(), filter); };
@@ -72,7 +75,8 @@ bool find_base(hid_t dataset, const hsize_t* first_offset, const StoredChunk& fi
                std::uint64_t& base) {
     std::vector<unsigned char> through_hdf5(first.size), direct(first.size);
     std::uint32_t skipped = 0;
-    if (H5Dread_chunk(dataset, H5P_DEFAULT, first_offset, &skipped, through_hdf5.data()) < 0 || skipped != first.skipped)
+    if (H5Dread_chunk(dataset, H5P_DEFAULT, first_offset, &skipped, through_hdf5.data()) < 0 ||
+        skipped != first.skipped)
         return false;
     for (const std::uint64_t candidate : {std::uint64_t{0}, std::uint64_t{user_block}}) {
         if (first.address <= std::numeric_limits<std::uint64_t>::max() - candidate &&
@@ -175,19 +179,22 @@ bool read_planned_chunks(const ChunkPlan& plan, unsigned char* output) {
     const std::size_t per_run = (plan.chunks.size() + runs - 1) / runs;
     const std::size_t chunk_elements = plan.pipeline.chunk_elements;
     std::atomic<bool> ok{true};
-    detail::parallel_for(runs, [&](std::size_t r) {
-        std::vector<unsigned char> raw, scratch;
-        const std::size_t end = std::min(plan.chunks.size(), (r + 1) * per_run);
-        for (std::size_t k = r * per_run; k < end && ok; ++k) {
-            const StoredChunk& c = plan.chunks[k];
-            const std::size_t first = k * chunk_elements;
-            raw.resize(c.size);
-            if (!pread_exactly(plan.fd, c.address, raw.data(), c.size) ||
-                !decode_chunk(plan.pipeline, raw, c.skipped, std::min(chunk_elements, plan.elements - first),
-                              output + first * plan.pipeline.element_size, scratch))
-                ok = false;
-        }
-    }, MAX_WORKERS);
+    detail::parallel_for(
+        runs,
+        [&](std::size_t r) {
+            std::vector<unsigned char> raw, scratch;
+            const std::size_t end = std::min(plan.chunks.size(), (r + 1) * per_run);
+            for (std::size_t k = r * per_run; k < end && ok; ++k) {
+                const StoredChunk& c = plan.chunks[k];
+                const std::size_t first = k * chunk_elements;
+                raw.resize(c.size);
+                if (!pread_exactly(plan.fd, c.address, raw.data(), c.size) ||
+                    !decode_chunk(plan.pipeline, raw, c.skipped, std::min(chunk_elements, plan.elements - first),
+                                  output + first * plan.pipeline.element_size, scratch))
+                    ok = false;
+            }
+        },
+        MAX_WORKERS);
     return ok;
 }
 

@@ -23,21 +23,28 @@ T load(const unsigned char* bytes) {
 Value decode_integer(hid_t type, const unsigned char* p) {
     const bool is_signed = H5Tget_sign(type) == H5T_SGN_2;
     switch (H5Tget_size(type)) {
-        case 1: return is_signed ? Value(load<std::int8_t>(p)) : Value(unsigned{load<std::uint8_t>(p)});
-        case 2: return is_signed ? Value(load<std::int16_t>(p)) : Value(unsigned{load<std::uint16_t>(p)});
-        case 4: return is_signed ? Value(load<std::int32_t>(p)) : Value(load<std::uint32_t>(p));
+        case 1:
+            return is_signed ? Value(load<std::int8_t>(p)) : Value(unsigned{load<std::uint8_t>(p)});
+        case 2:
+            return is_signed ? Value(load<std::int16_t>(p)) : Value(unsigned{load<std::uint16_t>(p)});
+        case 4:
+            return is_signed ? Value(load<std::int32_t>(p)) : Value(load<std::uint32_t>(p));
         case 8:
             return is_signed ? Value(static_cast<long long>(load<std::int64_t>(p)))
                              : Value(static_cast<unsigned long long>(load<std::uint64_t>(p)));
-        default: return Value(Bytes{std::string(reinterpret_cast<const char*>(p), H5Tget_size(type))});
+        default:
+            return Value(Bytes{std::string(reinterpret_cast<const char*>(p), H5Tget_size(type))});
     }
 }
 
 Value decode_float(hid_t type, const unsigned char* p) {
     switch (H5Tget_size(type)) {
-        case 2: return Value(float16_to_double(load<Float16Bits>(p)));
-        case 4: return Value(static_cast<double>(load<float>(p)));
-        case 8: return Value(load<double>(p));
+        case 2:
+            return Value(float16_to_double(load<Float16Bits>(p)));
+        case 4:
+            return Value(static_cast<double>(load<float>(p)));
+        case 8:
+            return Value(load<double>(p));
         default:
             if (H5Tget_size(type) == sizeof(long double)) return Value(static_cast<double>(load<long double>(p)));
             return Value(Bytes{std::string(reinterpret_cast<const char*>(p), H5Tget_size(type))});
@@ -100,8 +107,8 @@ Value decode_sequence(hid_t type, const unsigned char* p) {
     const auto sequence = load<hvl_t>(p);
     Datatype base(H5Tget_super(type), "Unable to read a sequence's base type");
     if (!sequence.p) return Value(decode_elements(base.get(), nullptr, 0, Shape{0}));
-    return Value(decode_elements(base.get(), static_cast<const unsigned char*>(sequence.p), sequence.len,
-                                 Shape{sequence.len}));
+    return Value(
+        decode_elements(base.get(), static_cast<const unsigned char*>(sequence.p), sequence.len, Shape{sequence.len}));
 }
 
 template <class T>
@@ -115,18 +122,26 @@ Array copy_numbers(DType dtype, const unsigned char* p, std::size_t count, Shape
 
 Value decode_element(hid_t type, const unsigned char* p) {
     switch (H5Tget_class(type)) {
-        case H5T_INTEGER: return decode_integer(type, p);
-        case H5T_FLOAT: return decode_float(type, p);
-        case H5T_STRING: return Value(decode_utf8(string_bytes(type, p)));
-        case H5T_ENUM: return decode_enum(type, p);
-        case H5T_COMPOUND: return decode_compound(type, p);
-        case H5T_ARRAY: return decode_fixed_array(type, p);
-        case H5T_VLEN: return decode_sequence(type, p);
+        case H5T_INTEGER:
+            return decode_integer(type, p);
+        case H5T_FLOAT:
+            return decode_float(type, p);
+        case H5T_STRING:
+            return Value(decode_utf8(string_bytes(type, p)));
+        case H5T_ENUM:
+            return decode_enum(type, p);
+        case H5T_COMPOUND:
+            return decode_compound(type, p);
+        case H5T_ARRAY:
+            return decode_fixed_array(type, p);
+        case H5T_VLEN:
+            return decode_sequence(type, p);
         case H5T_BITFIELD: {
             const Value v = decode_integer(type, p);
             return v.kind() == ValueKind::Int ? Value(static_cast<unsigned long long>(v.as_int())) : v;
         }
-        default: return Value(Bytes{std::string(reinterpret_cast<const char*>(p), H5Tget_size(type))});
+        default:
+            return Value(Bytes{std::string(reinterpret_cast<const char*>(p), H5Tget_size(type))});
     }
 }
 

@@ -16,9 +16,15 @@ hid_t refuse_external_link(const char*, hid_t, const void*, std::size_t, hid_t, 
 void confine_library() {
     H5PLset_loading_state(0);
     // Registering a class under the external links' own type replaces the library's class.
-    static const H5L_class_t no_external_links = {
-        H5L_LINK_CLASS_T_VERS, H5L_TYPE_EXTERNAL, "external link (not followed)", nullptr, nullptr, nullptr,
-        refuse_external_link, nullptr, nullptr};
+    static const H5L_class_t no_external_links = {H5L_LINK_CLASS_T_VERS,
+                                                  H5L_TYPE_EXTERNAL,
+                                                  "external link (not followed)",
+                                                  nullptr,
+                                                  nullptr,
+                                                  nullptr,
+                                                  refuse_external_link,
+                                                  nullptr,
+                                                  nullptr};
     H5Lregister(&no_external_links);
 }
 

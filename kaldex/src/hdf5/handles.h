@@ -28,7 +28,7 @@ namespace kaldex::h5 {
 /// particular printing is never switched back on, or libhdf5 prints its own complaints about a
 /// damaged file when the process exits. Every public entry point that calls HDF5 holds one.
 class QuietErrors {
-public:
+  public:
     QuietErrors();
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
@@ -60,7 +60,7 @@ inline hssize_t check_size(hssize_t size, std::string_view context) {
 /// Owns one HDF5 identifier and closes it with Close.
 template <herr_t (*Close)(hid_t)>
 class Handle {
-public:
+  public:
     Handle() noexcept = default;
     /// Takes ownership of id; a negative id raises with context (HDF5 reported a failure).
     Handle(hid_t id, std::string_view context) : id_(id) {
@@ -89,7 +89,7 @@ public:
         id_ = H5I_INVALID_HID;
     }
 
-private:
+  private:
     hid_t id_ = H5I_INVALID_HID;
 };
 
@@ -106,7 +106,7 @@ using Object = Handle<H5Oclose>;
 /// Memory that HDF5 allocated for variable-length data (strings, sequences) read into a buffer;
 /// freed with H5Dvlen_reclaim when the guard goes, so every exit path releases it.
 class VlenReclaim {
-public:
+  public:
     VlenReclaim(hid_t memory_type, hid_t memory_space, void* buffer) noexcept
         : type_(memory_type), space_(memory_space), buffer_(buffer) {}
     ~VlenReclaim() {
@@ -115,7 +115,7 @@ public:
     VlenReclaim(const VlenReclaim&) = delete;
     VlenReclaim& operator=(const VlenReclaim&) = delete;
 
-private:
+  private:
     hid_t type_;
     hid_t space_;
     void* buffer_;

@@ -9,10 +9,14 @@ namespace {
 /// The creation properties of a group, dataset or named type; an empty handle otherwise.
 PropertyList creation_properties_of(hid_t object) {
     switch (H5Iget_type(object)) {
-        case H5I_GROUP: return PropertyList(H5Gget_create_plist(object), "Unable to read group properties");
-        case H5I_DATASET: return PropertyList(H5Dget_create_plist(object), "Unable to read dataset properties");
-        case H5I_DATATYPE: return PropertyList(H5Tget_create_plist(object), "Unable to read type properties");
-        default: return PropertyList();
+        case H5I_GROUP:
+            return PropertyList(H5Gget_create_plist(object), "Unable to read group properties");
+        case H5I_DATASET:
+            return PropertyList(H5Dget_create_plist(object), "Unable to read dataset properties");
+        case H5I_DATATYPE:
+            return PropertyList(H5Tget_create_plist(object), "Unable to read type properties");
+        default:
+            return PropertyList();
     }
 }
 
@@ -35,9 +39,13 @@ herr_t collect_hard_link(hid_t, const char* name, const H5L_info_t* info, void* 
 
 }  // namespace
 
-H5_index_t link_order(hid_t group) { return order_from(group, H5Pget_link_creation_order); }
+H5_index_t link_order(hid_t group) {
+    return order_from(group, H5Pget_link_creation_order);
+}
 
-H5_index_t attribute_order(hid_t object) { return order_from(object, H5Pget_attr_creation_order); }
+H5_index_t attribute_order(hid_t object) {
+    return order_from(object, H5Pget_attr_creation_order);
+}
 
 std::vector<std::string> hard_link_members(hid_t group) {
     std::vector<std::string> names;

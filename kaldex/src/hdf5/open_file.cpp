@@ -48,8 +48,7 @@ File open_for_reading(const std::filesystem::path& path) {
     // Our own open first: a file the system refuses is named with the system's reason, not
     // with HDF5's error stack.
     detail::open_input_file("HDF5", path);
-    return File(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT),
-                "Unable to open HDF5 file " + path_text(path));
+    return File(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), "Unable to open HDF5 file " + path_text(path));
 }
 
 void refuse_foreign_storage(hid_t dataset) {

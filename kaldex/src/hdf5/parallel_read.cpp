@@ -19,9 +19,12 @@ constexpr std::size_t MAX_WORKERS = 16;
 template <class Task>
 bool run_parallel(std::size_t begin, std::size_t end, Task task) {
     std::atomic<bool> ok{true};
-    detail::parallel_for(end - begin, [&](std::size_t i) {
-        if (ok && !task(begin + i)) ok = false;
-    }, MAX_WORKERS);
+    detail::parallel_for(
+        end - begin,
+        [&](std::size_t i) {
+            if (ok && !task(begin + i)) ok = false;
+        },
+        MAX_WORKERS);
     return ok;
 }
 
@@ -70,7 +73,9 @@ bool read_contiguous(hid_t dataset, hid_t memory_type, void* buffer) {
 
 namespace kaldex {
 
-void set_contiguous_fill(ContiguousFill* fill) { h5::installed_fill.store(fill); }
+void set_contiguous_fill(ContiguousFill* fill) {
+    h5::installed_fill.store(fill);
+}
 
 bool read_file_range(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) {
     auto* output = static_cast<unsigned char*>(buffer);

@@ -36,10 +36,12 @@ std::vector<std::string> select_paths(const std::vector<std::string>& datasets, 
     std::vector<std::string> selected, missing;
     for (const auto& requested : names) {
         const std::string name = h5::without_leading_slashes(requested);
-        if (exact.count(name)) selected.push_back(name);
+        if (exact.count(name))
+            selected.push_back(name);
         else if (auto it = leaf_count.find(name); it != leaf_count.end() && it->second == 1)
             selected.push_back(leaf_path[name]);
-        else missing.push_back(requested);
+        else
+            missing.push_back(requested);
     }
     if (!missing.empty())
         fail(ErrorKind::Key, "Requested quantities not found or ambiguous: " + list_form(missing) +
@@ -100,13 +102,15 @@ std::vector<Hdf5QuantityInfo> list_hdf5_quantities_info(const std::filesystem::p
         const h5::DataSource source = h5::DataSource::dataset(dataset.get(), quantity);
         const h5::Dataspace space = source.space();
         const h5::Datatype type = source.type();
-        out.push_back({quantity, h5::dataspace_shape(space.get()).value_or(Shape{}),
-                       h5::stored_dtype_name(type.get()), tree.attributes.at(quantity)});
+        out.push_back({quantity, h5::dataspace_shape(space.get()).value_or(Shape{}), h5::stored_dtype_name(type.get()),
+                       tree.attributes.at(quantity)});
     }
     return out;
 }
 
-Value get_hdf5_quantity(const std::string& name, const Hdf5Contents& source) { return source.get(name); }
+Value get_hdf5_quantity(const std::string& name, const Hdf5Contents& source) {
+    return source.get(name);
+}
 
 Value get_hdf5_quantity(const std::string& name, const std::filesystem::path& source) {
     const Hdf5Contents record = read_hdf5_quantities(source, std::vector<std::string>{name}, false);

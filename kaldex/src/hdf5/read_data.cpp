@@ -24,13 +24,13 @@ namespace {
 /// datasets would otherwise be written twice.
 template <class T>
 class ReadBuffer final : public ElementStore {
-public:
+  public:
     explicit ReadBuffer(std::size_t n) : values_(std::make_unique_for_overwrite<T[]>(n)), size_(n) {}
     std::size_t size() const noexcept override { return size_; }
     const void* data() const noexcept override { return values_.get(); }
     T* mutable_data() noexcept { return values_.get(); }
 
-private:
+  private:
     std::unique_ptr<T[]> values_;
     std::size_t size_;
 };
@@ -60,7 +60,9 @@ std::uint64_t memory_bound() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
 }
 
-std::string more_than_memory() { return "more than this computer's memory (" + byte_size_form(memory_bound()) + ")"; }
+std::string more_than_memory() {
+    return "more than this computer's memory (" + byte_size_form(memory_bound()) + ")";
+}
 
 /// Checks what reading count elements of element_size bytes would take against the limits of
 /// the source and of the read's budget; returns the bytes.
@@ -69,8 +71,8 @@ std::uint64_t check_size(const DataSource& source, std::size_t count, std::size_
         fail(ErrorKind::Format, "The " + source.label() + " declares more elements than memory can hold");
     const std::uint64_t declared = static_cast<std::uint64_t>(count) * element_size;
     const std::uint64_t stored = source.stored_part(declared);
-    const std::string declares =
-        "The " + source.label() + " declares " + std::to_string(count) + " elements (" + byte_size_form(declared) + "), ";
+    const std::string declares = "The " + source.label() + " declares " + std::to_string(count) + " elements (" +
+                                 byte_size_form(declared) + "), ";
     if (stored > what_file_can_hold(source.id(), source.label()))
         fail(ErrorKind::Format, declares + "more than the file can hold");
     if (declared > memory_bound()) fail(ErrorKind::Format, declares + more_than_memory());
@@ -187,11 +189,16 @@ std::size_t memory_element_size(const DataSource& source, const ElementInfo& inf
     switch (info.element_class) {
         case ElementClass::Number:
         case ElementClass::Enum:
-        case ElementClass::Complex: return item_size(info.dtype);
-        case ElementClass::Bool: return 1;
-        case ElementClass::Text: return is_variable_string(stored) ? sizeof(char*) : H5Tget_size(stored);
-        case ElementClass::Reference: return H5Tget_size(stored);
-        case ElementClass::Other: break;
+        case ElementClass::Complex:
+            return item_size(info.dtype);
+        case ElementClass::Bool:
+            return 1;
+        case ElementClass::Text:
+            return is_variable_string(stored) ? sizeof(char*) : H5Tget_size(stored);
+        case ElementClass::Reference:
+            return H5Tget_size(stored);
+        case ElementClass::Other:
+            break;
     }
     return H5Tget_size(decoded_memory_type(source, stored).get());
 }
@@ -202,14 +209,19 @@ Array read_elements(const DataSource& source, const ElementInfo& info, hid_t sto
             const Datatype memory = memory_type(info.dtype);
             return read_numbers(source, info.dtype, memory.get(), std::move(shape));
         }
-        case ElementClass::Bool: return read_bools(source, std::move(shape));
-        case ElementClass::Enum: return read_enum_values(source, stored, info.dtype, std::move(shape));
-        case ElementClass::Complex: return read_complex(source, stored, info.dtype, std::move(shape));
+        case ElementClass::Bool:
+            return read_bools(source, std::move(shape));
+        case ElementClass::Enum:
+            return read_enum_values(source, stored, info.dtype, std::move(shape));
+        case ElementClass::Complex:
+            return read_complex(source, stored, info.dtype, std::move(shape));
         case ElementClass::Text:
             if (is_variable_string(stored)) return read_variable_strings(source, stored, space, std::move(shape));
             return read_fixed_strings(source, stored, std::move(shape));
-        case ElementClass::Reference: return read_references(source, stored, std::move(shape));
-        case ElementClass::Other: break;
+        case ElementClass::Reference:
+            return read_references(source, stored, std::move(shape));
+        case ElementClass::Other:
+            break;
     }
     return read_decoded(source, stored, space, std::move(shape));
 }
@@ -234,7 +246,9 @@ void DataSource::read(hid_t memory_type, void* buffer) const {
     check(status, "Unable to read " + label());
 }
 
-std::string DataSource::label() const { return (attribute_ ? "attribute '" : "dataset '") + name_ + "'"; }
+std::string DataSource::label() const {
+    return (attribute_ ? "attribute '" : "dataset '") + name_ + "'";
+}
 
 std::uint64_t DataSource::stored_part(std::uint64_t declared) const {
     if (attribute_) return declared;
@@ -263,7 +277,8 @@ void ReadBudget::charge(const DataSource& source, std::uint64_t declared, std::u
     const std::string reading = "Reading the " + source.label() + " brings the data read from the file to ";
     if (stored_ > file_limit_)
         fail(ErrorKind::Format, reading + byte_size_form(stored_) + ", more than the file can hold");
-    if (declared_ > memory_bound()) fail(ErrorKind::Format, reading + byte_size_form(declared_) + ", " + more_than_memory());
+    if (declared_ > memory_bound())
+        fail(ErrorKind::Format, reading + byte_size_form(declared_) + ", " + more_than_memory());
 }
 
 std::optional<Shape> dataspace_shape(hid_t space) {
@@ -282,7 +297,8 @@ std::optional<Array> read_array(const DataSource& source) {
     std::optional<Shape> shape = dataspace_shape(space.get());
     if (!shape) return std::nullopt;
     const Datatype stored = source.type();
-    if (!layout_is_sound(stored.get())) fail(ErrorKind::Format, "The " + source.label() + " has a damaged element type");
+    if (!layout_is_sound(stored.get()))
+        fail(ErrorKind::Format, "The " + source.label() + " has a damaged element type");
     const ElementInfo info = classify(stored.get());
     const std::size_t n = checked_count(source, *shape);
     const std::uint64_t bytes = check_size(source, n, memory_element_size(source, info, stored.get()));

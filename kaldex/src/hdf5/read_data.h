@@ -18,13 +18,13 @@ class DataSource;
 /// hold (its size times the largest compression ratio accepted), and data of any kind, fill
 /// values included, up to this computer's memory. Each object is charged once, when read.
 class ReadBudget {
-public:
+  public:
     explicit ReadBudget(hid_t file);
     /// Adds a read of declared bytes, stored of them decoded from the file; fails, naming the
     /// limit, when the read's totals would pass one.
     void charge(const DataSource& source, std::uint64_t declared, std::uint64_t stored);
 
-private:
+  private:
     std::uint64_t file_limit_;
     std::uint64_t declared_ = 0;
     std::uint64_t stored_ = 0;
@@ -32,7 +32,7 @@ private:
 
 /// A dataset or an attribute: the two things that hold data and are read the same way.
 class DataSource {
-public:
+  public:
     /// A dataset; with a budget, what it decodes counts toward the read's totals.
     static DataSource dataset(hid_t id, std::string name, ReadBudget* budget = nullptr) {
         return DataSource(id, false, std::move(name), budget);
@@ -51,7 +51,7 @@ public:
     std::uint64_t stored_part(std::uint64_t declared) const;
     ReadBudget* budget() const noexcept { return budget_; }
 
-private:
+  private:
     DataSource(hid_t id, bool attribute, std::string name, ReadBudget* budget)
         : id_(id), attribute_(attribute), name_(std::move(name)), budget_(budget) {}
     hid_t id_;

@@ -4,12 +4,12 @@
 #include <set>
 #include <utility>
 
+#include "common/matching_files.h"
+#include "common/memory_guard.h"
 #include "hdf5/attributes.h"
 #include "hdf5/dataset_value.h"
 #include "hdf5/handles.h"
 #include "hdf5/iteration_order.h"
-#include "common/matching_files.h"
-#include "common/memory_guard.h"
 #include "hdf5/open_file.h"
 #include "hdf5/read_data.h"
 #include "kaldex/errors.h"
@@ -94,7 +94,7 @@ Array restore_variable(hid_t dataset, const std::string& path, h5::ReadBudget& b
 /// vector shared: a small file could otherwise make the read decode one large dataset again and
 /// again. What all of them decode together is held to the file's budget.
 class VariableReader {
-public:
+  public:
     VariableReader(hid_t file, hid_t variables) : variables_(variables), budget_(file) {}
 
     Array read(const std::string& member) {
@@ -109,7 +109,7 @@ public:
         return known->second;
     }
 
-private:
+  private:
     hid_t variables_;
     h5::ReadBudget budget_;
     std::map<std::pair<unsigned long, haddr_t>, Array> read_;
@@ -118,7 +118,7 @@ private:
 /// Root facts copied into meta: texts decoded, numbers as plain numbers.
 void copy_root_facts(hid_t file, ValueMap& meta) {
     static constexpr const char* FACTS[] = {"description", "source_path", "source_name",
-                                            "n_samples", "n_variables", "source_format"};
+                                            "n_samples",   "n_variables", "source_format"};
     const h5::Group root(H5Gopen2(file, "/", H5P_DEFAULT), "Unable to open the root group");
     for (const char* fact : FACTS) {
         if (std::optional<Value> value = h5::find_attribute(root.get(), fact)) meta.insert_or_assign(fact, *value);
@@ -191,8 +191,7 @@ std::vector<ParquetDataFile> load_hdf5_files(const std::filesystem::path& source
             files.assign(all.begin(), all.end());
         }
     }
-    if (files.empty())
-        fail(ErrorKind::NotFound, "No HDF5 files matching '" + pattern + "' under " + path_text(source));
+    if (files.empty()) fail(ErrorKind::NotFound, "No HDF5 files matching '" + pattern + "' under " + path_text(source));
     std::vector<ParquetDataFile> records;
     records.reserve(files.size());
     for (const auto& file : files) records.push_back(read_hdf5_file(file, columns, std::nullopt, register_vectors));

@@ -13,15 +13,19 @@ namespace kaldex::h5 {
 
 namespace {
 
-std::vector<std::int64_t> shape_numbers(const Shape& shape) { return {shape.begin(), shape.end()}; }
+std::vector<std::int64_t> shape_numbers(const Shape& shape) {
+    return {shape.begin(), shape.end()};
+}
 
 std::vector<std::string> element_texts(const Array& vector) {
     std::vector<std::string> texts;
     texts.reserve(vector.size());
     for (std::size_t i = 0; i < vector.size(); ++i) {
         std::string_view text;
-        if (vector.text_at(i, text)) texts.emplace_back(text);
-        else texts.push_back(stored_text(vector.at(i)));
+        if (vector.text_at(i, text))
+            texts.emplace_back(text);
+        else
+            texts.push_back(stored_text(vector.at(i)));
     }
     return texts;
 }
@@ -45,12 +49,18 @@ std::string SafeNames::next(const std::string& variable_name) {
 
 std::string stored_text(const Value& value) {
     switch (value.kind()) {
-        case ValueKind::Absent: return "";
-        case ValueKind::Text: return value.as_text();
-        case ValueKind::Real: return std::isnan(value.as_real()) ? "" : plain(value.as_real());
-        case ValueKind::Bytes: return decode_utf8(value.as_bytes().data);
-        case ValueKind::DateTime: return iso_datetime(value.as_datetime().ns);
-        default: return display(value);
+        case ValueKind::Absent:
+            return "";
+        case ValueKind::Text:
+            return value.as_text();
+        case ValueKind::Real:
+            return std::isnan(value.as_real()) ? "" : plain(value.as_real());
+        case ValueKind::Bytes:
+            return decode_utf8(value.as_bytes().data);
+        case ValueKind::DateTime:
+            return iso_datetime(value.as_datetime().ns);
+        default:
+            return display(value);
     }
 }
 
@@ -79,7 +89,8 @@ void write_table(hid_t file, const VectorMap& variables, const std::vector<std::
     SafeNames safe_names;
     for (const auto& name : names) {
         const Array* vector = variables.find(name);
-        if (!vector) fail(ErrorKind::Key, "Variable '" + name + "' not found. Available: " + list_form(variables.keys()));
+        if (!vector)
+            fail(ErrorKind::Key, "Variable '" + name + "' not found. Available: " + list_form(variables.keys()));
         write_variable(group.get(), safe_names.next(name), name, *vector, compression);
     }
     write_texts(file, "variable_names", names, Hdf5Compression::none());

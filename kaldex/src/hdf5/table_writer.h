@@ -16,10 +16,10 @@ namespace kaldex::h5 {
 /// Hands out dataset names: the safe form of each variable name, the n-th use of a safe name
 /// suffixed "_n". A suffixed name that is itself taken moves on to the next free number.
 class SafeNames {
-public:
+  public:
     std::string next(const std::string& variable_name);
 
-private:
+  private:
     OrderedMap<std::string, std::size_t> uses_;
 };
 

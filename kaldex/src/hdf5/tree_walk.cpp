@@ -75,7 +75,8 @@ FileTree walk_tree(hid_t file) {
             continue;
         }
         tree.groups.push_back(path);
-        Group group(H5Gopen2(frame.group.get(), member.name.c_str(), H5P_DEFAULT), "Unable to open group '/" + path + "'");
+        Group group(H5Gopen2(frame.group.get(), member.name.c_str(), H5P_DEFAULT),
+                    "Unable to open group '/" + path + "'");
         std::vector<Member> members = hard_members(group.get(), path);
         stack.push_back({std::move(group), path, std::move(members)});  // invalidates frame
     }

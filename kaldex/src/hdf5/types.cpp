@@ -11,21 +11,32 @@ namespace {
 DType integer_dtype(std::size_t size, bool is_signed, bool& known) {
     known = true;
     switch (size) {
-        case 1: return is_signed ? DType::Int8 : DType::UInt8;
-        case 2: return is_signed ? DType::Int16 : DType::UInt16;
-        case 4: return is_signed ? DType::Int32 : DType::UInt32;
-        case 8: return is_signed ? DType::Int64 : DType::UInt64;
-        default: known = false; return DType::Object;
+        case 1:
+            return is_signed ? DType::Int8 : DType::UInt8;
+        case 2:
+            return is_signed ? DType::Int16 : DType::UInt16;
+        case 4:
+            return is_signed ? DType::Int32 : DType::UInt32;
+        case 8:
+            return is_signed ? DType::Int64 : DType::UInt64;
+        default:
+            known = false;
+            return DType::Object;
     }
 }
 
 DType float_dtype(std::size_t size, bool& known) {
     known = true;
     switch (size) {
-        case 2: return DType::Float16;
-        case 4: return DType::Float32;
-        case 8: return DType::Float64;
-        default: known = false; return DType::Object;  // long double and odd widths
+        case 2:
+            return DType::Float16;
+        case 4:
+            return DType::Float32;
+        case 8:
+            return DType::Float64;
+        default:
+            known = false;
+            return DType::Object;  // long double and odd widths
     }
 }
 
@@ -87,7 +98,9 @@ ElementInfo classify_compound(hid_t type) {
     return {ElementClass::Complex, size == 4 ? DType::Complex64 : DType::Complex128};
 }
 
-Datatype copy_type(hid_t type) { return Datatype(H5Tcopy(type), "Unable to copy an HDF5 type"); }
+Datatype copy_type(hid_t type) {
+    return Datatype(H5Tcopy(type), "Unable to copy an HDF5 type");
+}
 
 }  // namespace
 
@@ -122,17 +135,26 @@ bool layout_is_sound(hid_t type) {
     return true;
 }
 
-bool is_variable_string(hid_t type) { return check_tri(H5Tis_variable_str(type), "Unable to inspect a string type"); }
+bool is_variable_string(hid_t type) {
+    return check_tri(H5Tis_variable_str(type), "Unable to inspect a string type");
+}
 
 ElementInfo classify(hid_t type) {
     switch (H5Tget_class(type)) {
-        case H5T_INTEGER: return classify_integer(type);
-        case H5T_FLOAT: return classify_float(type);
-        case H5T_ENUM: return classify_enum(type);
-        case H5T_COMPOUND: return classify_compound(type);
-        case H5T_STRING: return {ElementClass::Text, DType::Text};
-        case H5T_REFERENCE: return {ElementClass::Reference, DType::Object};
-        default: return {};
+        case H5T_INTEGER:
+            return classify_integer(type);
+        case H5T_FLOAT:
+            return classify_float(type);
+        case H5T_ENUM:
+            return classify_enum(type);
+        case H5T_COMPOUND:
+            return classify_compound(type);
+        case H5T_STRING:
+            return {ElementClass::Text, DType::Text};
+        case H5T_REFERENCE:
+            return {ElementClass::Reference, DType::Object};
+        default:
+            return {};
     }
 }
 
@@ -171,24 +193,38 @@ Datatype vlen_string_type(H5T_cset_t cset) {
 
 Datatype memory_type(DType dtype) {
     switch (dtype) {
-        case DType::Bool: return bool_enum_type();
-        case DType::Int8: return copy_type(H5T_NATIVE_INT8);
-        case DType::Int16: return copy_type(H5T_NATIVE_INT16);
-        case DType::Int32: return copy_type(H5T_NATIVE_INT32);
+        case DType::Bool:
+            return bool_enum_type();
+        case DType::Int8:
+            return copy_type(H5T_NATIVE_INT8);
+        case DType::Int16:
+            return copy_type(H5T_NATIVE_INT16);
+        case DType::Int32:
+            return copy_type(H5T_NATIVE_INT32);
         case DType::Int64:
         case DType::DateTime:
-        case DType::TimeDelta: return copy_type(H5T_NATIVE_INT64);
-        case DType::UInt8: return copy_type(H5T_NATIVE_UINT8);
-        case DType::UInt16: return copy_type(H5T_NATIVE_UINT16);
-        case DType::UInt32: return copy_type(H5T_NATIVE_UINT32);
-        case DType::UInt64: return copy_type(H5T_NATIVE_UINT64);
-        case DType::Float16: return half_float_type();
-        case DType::Float32: return copy_type(H5T_NATIVE_FLOAT);
-        case DType::Float64: return copy_type(H5T_NATIVE_DOUBLE);
+        case DType::TimeDelta:
+            return copy_type(H5T_NATIVE_INT64);
+        case DType::UInt8:
+            return copy_type(H5T_NATIVE_UINT8);
+        case DType::UInt16:
+            return copy_type(H5T_NATIVE_UINT16);
+        case DType::UInt32:
+            return copy_type(H5T_NATIVE_UINT32);
+        case DType::UInt64:
+            return copy_type(H5T_NATIVE_UINT64);
+        case DType::Float16:
+            return half_float_type();
+        case DType::Float32:
+            return copy_type(H5T_NATIVE_FLOAT);
+        case DType::Float64:
+            return copy_type(H5T_NATIVE_DOUBLE);
         case DType::Complex64:
-        case DType::Complex128: return complex_memory_type(dtype);
+        case DType::Complex128:
+            return complex_memory_type(dtype);
         case DType::Object:
-        case DType::Text: return vlen_string_type();
+        case DType::Text:
+            return vlen_string_type();
     }
     fail(ErrorKind::Unsupported, "No HDF5 type for this element type");
 }
@@ -199,12 +235,15 @@ std::string stored_dtype_name(hid_t type) {
         case ElementClass::Number:
         case ElementClass::Bool:
         case ElementClass::Enum:
-        case ElementClass::Complex: return dtype_name(info.dtype);
+        case ElementClass::Complex:
+            return dtype_name(info.dtype);
         case ElementClass::Text:
             if (is_variable_string(type)) return "object";
             return "bytes" + std::to_string(8 * H5Tget_size(type));
-        case ElementClass::Reference: return "object";
-        case ElementClass::Other: break;
+        case ElementClass::Reference:
+            return "object";
+        case ElementClass::Other:
+            break;
     }
     const H5T_class_t cls = H5Tget_class(type);
     if (cls == H5T_VLEN) return "object";

@@ -20,7 +20,9 @@ namespace {
 
 constexpr std::size_t TARGET_CHUNK_BYTES = 1024 * 1024;
 
-Dataspace scalar_space() { return Dataspace(H5Screate(H5S_SCALAR), "Unable to create a dataspace"); }
+Dataspace scalar_space() {
+    return Dataspace(H5Screate(H5S_SCALAR), "Unable to create a dataspace");
+}
 
 /// A dataspace of shape; with growable set, its zero-length axes are unlimited so that the
 /// dataset can be chunked (and filtered) although it holds nothing.
@@ -100,8 +102,8 @@ void check_compression(const Hdf5Compression& compression) {
     } else if (filter == "szip") {
         const int pixels = compression.compression_opts.value_or(8);
         if (pixels < 2 || pixels > 32 || pixels % 2 != 0)
-            fail(ErrorKind::InvalidValue, "SZIP pixels per block must be an even integer from 2-32, not " +
-                                              std::to_string(pixels));
+            fail(ErrorKind::InvalidValue,
+                 "SZIP pixels per block must be an even integer from 2-32, not " + std::to_string(pixels));
     } else {
         fail(ErrorKind::InvalidValue, "Compression filter '" + filter + "' is not available. Supported: gzip, szip");
     }
@@ -169,19 +171,30 @@ Datatype file_type(DType dtype) {
             check(H5Tenum_insert(t.get(), "TRUE", &yes), "Unable to build a boolean type");
             return t;
         }
-        case DType::Int8: return copy(H5T_STD_I8LE);
-        case DType::Int16: return copy(H5T_STD_I16LE);
-        case DType::Int32: return copy(H5T_STD_I32LE);
+        case DType::Int8:
+            return copy(H5T_STD_I8LE);
+        case DType::Int16:
+            return copy(H5T_STD_I16LE);
+        case DType::Int32:
+            return copy(H5T_STD_I32LE);
         case DType::Int64:
         case DType::DateTime:
-        case DType::TimeDelta: return copy(H5T_STD_I64LE);
-        case DType::UInt8: return copy(H5T_STD_U8LE);
-        case DType::UInt16: return copy(H5T_STD_U16LE);
-        case DType::UInt32: return copy(H5T_STD_U32LE);
-        case DType::UInt64: return copy(H5T_STD_U64LE);
-        case DType::Float16: return half_float_type();
-        case DType::Float32: return copy(H5T_IEEE_F32LE);
-        case DType::Float64: return copy(H5T_IEEE_F64LE);
+        case DType::TimeDelta:
+            return copy(H5T_STD_I64LE);
+        case DType::UInt8:
+            return copy(H5T_STD_U8LE);
+        case DType::UInt16:
+            return copy(H5T_STD_U16LE);
+        case DType::UInt32:
+            return copy(H5T_STD_U32LE);
+        case DType::UInt64:
+            return copy(H5T_STD_U64LE);
+        case DType::Float16:
+            return half_float_type();
+        case DType::Float32:
+            return copy(H5T_IEEE_F32LE);
+        case DType::Float64:
+            return copy(H5T_IEEE_F64LE);
         case DType::Complex64:
         case DType::Complex128: {
             const bool single = dtype == DType::Complex64;
@@ -193,7 +206,8 @@ Datatype file_type(DType dtype) {
             return t;
         }
         case DType::Object:
-        case DType::Text: return vlen_string_type();
+        case DType::Text:
+            return vlen_string_type();
     }
     fail(ErrorKind::Unsupported, "No HDF5 type for this element type");
 }
@@ -204,7 +218,8 @@ PropertyList creation_properties(const Shape& shape, std::size_t element_size, h
     PropertyList properties(H5Pcreate(H5P_DATASET_CREATE), "Unable to create dataset properties");
     if (!filtered(shape, compression)) return properties;
     const std::vector<hsize_t> chunk = chunk_shape(shape, element_size);
-    check(H5Pset_chunk(properties.get(), static_cast<int>(chunk.size()), chunk.data()), "Unable to set the chunk shape");
+    check(H5Pset_chunk(properties.get(), static_cast<int>(chunk.size()), chunk.data()),
+          "Unable to set the chunk shape");
     hsize_t elements = 1;
     for (hsize_t d : chunk) elements *= d;
     set_filter(properties.get(), stored, compression, elements);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kaldex/output_file.h"
 #include "hdf5/handles.h"
 #include "kaldex/array.h"
 #include "kaldex/convert.h"
+#include "kaldex/output_file.h"
 
 namespace kaldex::h5 {
 

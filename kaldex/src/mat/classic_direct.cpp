@@ -17,34 +17,52 @@ namespace kaldex::mat {
 namespace {
 
 enum : std::uint32_t {
-    MI_INT8 = 1, MI_UINT8 = 2, MI_INT16 = 3, MI_UINT16 = 4, MI_INT32 = 5, MI_UINT32 = 6, MI_SINGLE = 7,
-    MI_DOUBLE = 9, MI_INT64 = 12, MI_UINT64 = 13, MI_MATRIX = 14,
+    MI_INT8 = 1,
+    MI_UINT8 = 2,
+    MI_INT16 = 3,
+    MI_UINT16 = 4,
+    MI_INT32 = 5,
+    MI_UINT32 = 6,
+    MI_SINGLE = 7,
+    MI_DOUBLE = 9,
+    MI_INT64 = 12,
+    MI_UINT64 = 13,
+    MI_MATRIX = 14,
 };
 constexpr std::uint32_t FLAG_COMPLEX = 0x800, FLAG_GLOBAL = 0x400, FLAG_LOGICAL = 0x200;
-constexpr std::uint64_t MAX_NAME_BYTES = 4096;         // as the layout check keeps
+constexpr std::uint64_t MAX_NAME_BYTES = 4096;          // as the layout check keeps
 constexpr std::size_t MAX_READ = std::size_t{1} << 30;  // zlib counts output in 32 bits
 constexpr std::size_t SCRATCH_BYTES = std::size_t{1} << 16;
 
 std::optional<DType> class_dtype(std::uint32_t class_type) {
-    static constexpr DType types[] = {DType::Float64, DType::Float32, DType::Int8,  DType::UInt8,
-                                      DType::Int16,   DType::UInt16,  DType::Int32, DType::UInt32,
-                                      DType::Int64,   DType::UInt64};
+    static constexpr DType types[] = {DType::Float64, DType::Float32, DType::Int8,   DType::UInt8, DType::Int16,
+                                      DType::UInt16,  DType::Int32,   DType::UInt32, DType::Int64, DType::UInt64};
     if (class_type < 6 || class_type > 15) return std::nullopt;
     return types[class_type - 6];
 }
 
 template <class T>
 constexpr std::uint32_t stored_type_of() {
-    if constexpr (std::is_same_v<T, double>) return MI_DOUBLE;
-    else if constexpr (std::is_same_v<T, float>) return MI_SINGLE;
-    else if constexpr (std::is_same_v<T, std::int8_t>) return MI_INT8;
-    else if constexpr (std::is_same_v<T, std::uint8_t>) return MI_UINT8;
-    else if constexpr (std::is_same_v<T, std::int16_t>) return MI_INT16;
-    else if constexpr (std::is_same_v<T, std::uint16_t>) return MI_UINT16;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return MI_INT32;
-    else if constexpr (std::is_same_v<T, std::uint32_t>) return MI_UINT32;
-    else if constexpr (std::is_same_v<T, std::int64_t>) return MI_INT64;
-    else return MI_UINT64;
+    if constexpr (std::is_same_v<T, double>)
+        return MI_DOUBLE;
+    else if constexpr (std::is_same_v<T, float>)
+        return MI_SINGLE;
+    else if constexpr (std::is_same_v<T, std::int8_t>)
+        return MI_INT8;
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return MI_UINT8;
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        return MI_INT16;
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return MI_UINT16;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return MI_INT32;
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return MI_UINT32;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return MI_INT64;
+    else
+        return MI_UINT64;
 }
 
 template <class T>
@@ -52,12 +70,16 @@ T byte_swapped(T v) {
     if constexpr (sizeof(T) == 1) {
         return v;
     } else {
-        using U = std::conditional_t<sizeof(T) == 2, std::uint16_t, std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+        using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                     std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
         U u;
         std::memcpy(&u, &v, sizeof u);
-        if constexpr (sizeof(T) == 2) u = __builtin_bswap16(u);
-        else if constexpr (sizeof(T) == 4) u = __builtin_bswap32(u);
-        else u = __builtin_bswap64(u);
+        if constexpr (sizeof(T) == 2)
+            u = __builtin_bswap16(u);
+        else if constexpr (sizeof(T) == 4)
+            u = __builtin_bswap32(u);
+        else
+            u = __builtin_bswap64(u);
         std::memcpy(&v, &u, sizeof u);
         return v;
     }
@@ -88,22 +110,32 @@ void convert_from(const unsigned char* bytes, std::size_t n, bool swapped, To* o
 template <class To>
 void convert_stored(std::uint32_t stored, const unsigned char* bytes, std::size_t n, bool swapped, To* out) {
     switch (stored) {
-        case MI_INT8: return convert_from<To, std::int8_t>(bytes, n, swapped, out);
-        case MI_UINT8: return convert_from<To, std::uint8_t>(bytes, n, swapped, out);
-        case MI_INT16: return convert_from<To, std::int16_t>(bytes, n, swapped, out);
-        case MI_UINT16: return convert_from<To, std::uint16_t>(bytes, n, swapped, out);
-        case MI_INT32: return convert_from<To, std::int32_t>(bytes, n, swapped, out);
-        case MI_UINT32: return convert_from<To, std::uint32_t>(bytes, n, swapped, out);
-        case MI_SINGLE: return convert_from<To, float>(bytes, n, swapped, out);
-        case MI_DOUBLE: return convert_from<To, double>(bytes, n, swapped, out);
-        case MI_INT64: return convert_from<To, std::int64_t>(bytes, n, swapped, out);
-        default: return convert_from<To, std::uint64_t>(bytes, n, swapped, out);
+        case MI_INT8:
+            return convert_from<To, std::int8_t>(bytes, n, swapped, out);
+        case MI_UINT8:
+            return convert_from<To, std::uint8_t>(bytes, n, swapped, out);
+        case MI_INT16:
+            return convert_from<To, std::int16_t>(bytes, n, swapped, out);
+        case MI_UINT16:
+            return convert_from<To, std::uint16_t>(bytes, n, swapped, out);
+        case MI_INT32:
+            return convert_from<To, std::int32_t>(bytes, n, swapped, out);
+        case MI_UINT32:
+            return convert_from<To, std::uint32_t>(bytes, n, swapped, out);
+        case MI_SINGLE:
+            return convert_from<To, float>(bytes, n, swapped, out);
+        case MI_DOUBLE:
+            return convert_from<To, double>(bytes, n, swapped, out);
+        case MI_INT64:
+            return convert_from<To, std::int64_t>(bytes, n, swapped, out);
+        default:
+            return convert_from<To, std::uint64_t>(bytes, n, swapped, out);
     }
 }
 
 /// One element's byte source, with the one message for every way its bytes can run out.
 class Reader {
-public:
+  public:
     Reader(std::ifstream& in, const ElementPlace& place, bool swapped) : swapped_(swapped) {
         if (place.compressed) {
             inflated_ = std::make_unique<InflatedElementSource>(in, place.offset, place.nbytes);
@@ -146,7 +178,7 @@ public:
         throw ElementDamage(inflated_ ? "compressed data end early" : "data ends inside a variable");
     }
 
-private:
+  private:
     bool swapped_;
     std::unique_ptr<FileElementSource> file_;
     std::unique_ptr<InflatedElementSource> inflated_;
@@ -240,16 +272,26 @@ void read_parts(Reader& reader, std::uint64_t& left, std::uint64_t count, bool c
 
 void read_parts_of_class(Reader& reader, std::uint64_t& left, std::uint64_t count, bool complex, NumericParts& parts) {
     switch (parts.dtype) {
-        case DType::Float64: return read_parts<DType::Float64>(reader, left, count, complex, parts);
-        case DType::Float32: return read_parts<DType::Float32>(reader, left, count, complex, parts);
-        case DType::Int8: return read_parts<DType::Int8>(reader, left, count, complex, parts);
-        case DType::UInt8: return read_parts<DType::UInt8>(reader, left, count, complex, parts);
-        case DType::Int16: return read_parts<DType::Int16>(reader, left, count, complex, parts);
-        case DType::UInt16: return read_parts<DType::UInt16>(reader, left, count, complex, parts);
-        case DType::Int32: return read_parts<DType::Int32>(reader, left, count, complex, parts);
-        case DType::UInt32: return read_parts<DType::UInt32>(reader, left, count, complex, parts);
-        case DType::Int64: return read_parts<DType::Int64>(reader, left, count, complex, parts);
-        default: return read_parts<DType::UInt64>(reader, left, count, complex, parts);
+        case DType::Float64:
+            return read_parts<DType::Float64>(reader, left, count, complex, parts);
+        case DType::Float32:
+            return read_parts<DType::Float32>(reader, left, count, complex, parts);
+        case DType::Int8:
+            return read_parts<DType::Int8>(reader, left, count, complex, parts);
+        case DType::UInt8:
+            return read_parts<DType::UInt8>(reader, left, count, complex, parts);
+        case DType::Int16:
+            return read_parts<DType::Int16>(reader, left, count, complex, parts);
+        case DType::UInt16:
+            return read_parts<DType::UInt16>(reader, left, count, complex, parts);
+        case DType::Int32:
+            return read_parts<DType::Int32>(reader, left, count, complex, parts);
+        case DType::UInt32:
+            return read_parts<DType::UInt32>(reader, left, count, complex, parts);
+        case DType::Int64:
+            return read_parts<DType::Int64>(reader, left, count, complex, parts);
+        default:
+            return read_parts<DType::UInt64>(reader, left, count, complex, parts);
     }
 }
 

@@ -26,9 +26,8 @@ constexpr std::uint32_t CLASS_DOUBLE = 6, CLASS_UINT64 = 15;  // the numeric cla
 
 /// Positioned reads of a whole file with the byte order of the file.
 class FileBytes {
-public:
-    explicit FileBytes(const std::filesystem::path& path)
-        : path_(path), in_(detail::open_input_stream("MAT", path)) {
+  public:
+    explicit FileBytes(const std::filesystem::path& path) : path_(path), in_(detail::open_input_stream("MAT", path)) {
         in_.seekg(0, std::ios::end);
         size_ = static_cast<std::uint64_t>(in_.tellg());
     }
@@ -56,7 +55,7 @@ public:
         return swapped_ ? __builtin_bswap16(v) : v;
     }
 
-private:
+  private:
     const std::filesystem::path& path_;
     std::ifstream in_;
     std::uint64_t size_ = 0;
@@ -76,9 +75,12 @@ std::string latin1_trimmed(const unsigned char* bytes, std::size_t count) {
 
 /// Level 5 when the header carries a version of 0x0100 (or 0x0200) and an endian indicator.
 bool is_level5(const std::array<unsigned char, LEVEL5_HEADER_BYTES>& header, bool& swapped) {
-    if (header[126] == 'I' && header[127] == 'M') swapped = false;
-    else if (header[126] == 'M' && header[127] == 'I') swapped = true;
-    else return false;
+    if (header[126] == 'I' && header[127] == 'M')
+        swapped = false;
+    else if (header[126] == 'M' && header[127] == 'I')
+        swapped = true;
+    else
+        return false;
     std::uint16_t version;
     std::memcpy(&version, &header[124], 2);
     if (swapped) version = __builtin_bswap16(version);
@@ -155,8 +157,8 @@ std::size_t walk_level4(FileBytes& file, const std::filesystem::path& path) {
         if (matrix_type == 2 && r.ncols != 3 && r.ncols != 4)
             fail_damaged(path, "sparse " + where + " has " + std::to_string(r.ncols) + " columns instead of 3 or 4");
         const std::uint64_t parts = r.imagf ? 2 : 1;
-        const std::uint64_t data = static_cast<std::uint64_t>(r.mrows) * static_cast<std::uint64_t>(r.ncols) *
-                                   element * parts;  // each factor < 2^31: no overflow in 64 bits
+        const std::uint64_t data = static_cast<std::uint64_t>(r.mrows) * static_cast<std::uint64_t>(r.ncols) * element *
+                                   parts;  // each factor < 2^31: no overflow in 64 bits
         const std::uint64_t body = static_cast<std::uint64_t>(r.namelen) + data;
         if (body > remaining - LEVEL4_HEADER_BYTES)
             fail_damaged(path, where + " needs " + std::to_string(body) + " bytes, but only " +

@@ -15,13 +15,13 @@ namespace {
 /// Samples that stay in the buffer they were read into (matio's or ours): a vector read from the
 /// file is handed on without a copy, and its owner lives as long as any array uses it.
 class SharedSamples final : public ElementStore {
-public:
+  public:
     SharedSamples(std::shared_ptr<const void> owner, const void* data, std::size_t count)
         : owner_(std::move(owner)), data_(data), count_(count) {}
     std::size_t size() const noexcept override { return count_; }
     const void* data() const noexcept override { return data_; }
 
-private:
+  private:
     std::shared_ptr<const void> owner_;
     const void* data_;
     std::size_t count_;
@@ -34,17 +34,28 @@ struct ClassType {
 
 std::optional<ClassType> numeric_class(matio_classes c) {
     switch (c) {
-        case MAT_C_DOUBLE: return ClassType{DType::Float64, MAT_T_DOUBLE};
-        case MAT_C_SINGLE: return ClassType{DType::Float32, MAT_T_SINGLE};
-        case MAT_C_INT8: return ClassType{DType::Int8, MAT_T_INT8};
-        case MAT_C_UINT8: return ClassType{DType::UInt8, MAT_T_UINT8};
-        case MAT_C_INT16: return ClassType{DType::Int16, MAT_T_INT16};
-        case MAT_C_UINT16: return ClassType{DType::UInt16, MAT_T_UINT16};
-        case MAT_C_INT32: return ClassType{DType::Int32, MAT_T_INT32};
-        case MAT_C_UINT32: return ClassType{DType::UInt32, MAT_T_UINT32};
-        case MAT_C_INT64: return ClassType{DType::Int64, MAT_T_INT64};
-        case MAT_C_UINT64: return ClassType{DType::UInt64, MAT_T_UINT64};
-        default: return std::nullopt;
+        case MAT_C_DOUBLE:
+            return ClassType{DType::Float64, MAT_T_DOUBLE};
+        case MAT_C_SINGLE:
+            return ClassType{DType::Float32, MAT_T_SINGLE};
+        case MAT_C_INT8:
+            return ClassType{DType::Int8, MAT_T_INT8};
+        case MAT_C_UINT8:
+            return ClassType{DType::UInt8, MAT_T_UINT8};
+        case MAT_C_INT16:
+            return ClassType{DType::Int16, MAT_T_INT16};
+        case MAT_C_UINT16:
+            return ClassType{DType::UInt16, MAT_T_UINT16};
+        case MAT_C_INT32:
+            return ClassType{DType::Int32, MAT_T_INT32};
+        case MAT_C_UINT32:
+            return ClassType{DType::UInt32, MAT_T_UINT32};
+        case MAT_C_INT64:
+            return ClassType{DType::Int64, MAT_T_INT64};
+        case MAT_C_UINT64:
+            return ClassType{DType::UInt64, MAT_T_UINT64};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -108,33 +119,55 @@ Array typed_parts_array(const NumericParts& parts) {
 
 Array typed_array_of_class(DType dtype, const matvar_t& var, const Shape& dims, const MatvarOwner& owner) {
     switch (dtype) {
-        case DType::Float64: return typed_array<DType::Float64>(var, dims, owner);
-        case DType::Float32: return typed_array<DType::Float32>(var, dims, owner);
-        case DType::Int8: return typed_array<DType::Int8>(var, dims, owner);
-        case DType::UInt8: return typed_array<DType::UInt8>(var, dims, owner);
-        case DType::Int16: return typed_array<DType::Int16>(var, dims, owner);
-        case DType::UInt16: return typed_array<DType::UInt16>(var, dims, owner);
-        case DType::Int32: return typed_array<DType::Int32>(var, dims, owner);
-        case DType::UInt32: return typed_array<DType::UInt32>(var, dims, owner);
-        case DType::Int64: return typed_array<DType::Int64>(var, dims, owner);
-        case DType::UInt64: return typed_array<DType::UInt64>(var, dims, owner);
-        default: fail_variable(var, "unsupported class");
+        case DType::Float64:
+            return typed_array<DType::Float64>(var, dims, owner);
+        case DType::Float32:
+            return typed_array<DType::Float32>(var, dims, owner);
+        case DType::Int8:
+            return typed_array<DType::Int8>(var, dims, owner);
+        case DType::UInt8:
+            return typed_array<DType::UInt8>(var, dims, owner);
+        case DType::Int16:
+            return typed_array<DType::Int16>(var, dims, owner);
+        case DType::UInt16:
+            return typed_array<DType::UInt16>(var, dims, owner);
+        case DType::Int32:
+            return typed_array<DType::Int32>(var, dims, owner);
+        case DType::UInt32:
+            return typed_array<DType::UInt32>(var, dims, owner);
+        case DType::Int64:
+            return typed_array<DType::Int64>(var, dims, owner);
+        case DType::UInt64:
+            return typed_array<DType::UInt64>(var, dims, owner);
+        default:
+            fail_variable(var, "unsupported class");
     }
 }
 
 Array parts_array(const NumericParts& parts) {
     switch (parts.dtype) {
-        case DType::Float64: return typed_parts_array<DType::Float64>(parts);
-        case DType::Float32: return typed_parts_array<DType::Float32>(parts);
-        case DType::Int8: return typed_parts_array<DType::Int8>(parts);
-        case DType::UInt8: return typed_parts_array<DType::UInt8>(parts);
-        case DType::Int16: return typed_parts_array<DType::Int16>(parts);
-        case DType::UInt16: return typed_parts_array<DType::UInt16>(parts);
-        case DType::Int32: return typed_parts_array<DType::Int32>(parts);
-        case DType::UInt32: return typed_parts_array<DType::UInt32>(parts);
-        case DType::Int64: return typed_parts_array<DType::Int64>(parts);
-        case DType::UInt64: return typed_parts_array<DType::UInt64>(parts);
-        default: fail(ErrorKind::Format, "Cannot read MAT variable: unsupported class");
+        case DType::Float64:
+            return typed_parts_array<DType::Float64>(parts);
+        case DType::Float32:
+            return typed_parts_array<DType::Float32>(parts);
+        case DType::Int8:
+            return typed_parts_array<DType::Int8>(parts);
+        case DType::UInt8:
+            return typed_parts_array<DType::UInt8>(parts);
+        case DType::Int16:
+            return typed_parts_array<DType::Int16>(parts);
+        case DType::UInt16:
+            return typed_parts_array<DType::UInt16>(parts);
+        case DType::Int32:
+            return typed_parts_array<DType::Int32>(parts);
+        case DType::UInt32:
+            return typed_parts_array<DType::UInt32>(parts);
+        case DType::Int64:
+            return typed_parts_array<DType::Int64>(parts);
+        case DType::UInt64:
+            return typed_parts_array<DType::UInt64>(parts);
+        default:
+            fail(ErrorKind::Format, "Cannot read MAT variable: unsupported class");
     }
 }
 
@@ -155,7 +188,8 @@ Value numeric_value(const matvar_t& var, const MatvarOwner& owner) {
     if (count == 0) return empty_value();
     if (var.data_type != type->data_type || var.data_size != static_cast<int>(item_size(type->dtype)))
         fail_variable(var, "element type does not match its class");
-    if (!var.data || var.nbytes / item_size(type->dtype) < count) fail_variable(var, "data shorter than its dimensions");
+    if (!var.data || var.nbytes / item_size(type->dtype) < count)
+        fail_variable(var, "data shorter than its dimensions");
     const Array array = typed_array_of_class(type->dtype, var, dims, owner);
     return count == 1 ? single_element(array) : Value(array);
 }
@@ -208,9 +242,12 @@ constexpr std::size_t MAX_DENSE_ELEMENTS = std::size_t{1} << 26;  // 512 MiB of 
 
 std::optional<DType> sparse_element_type(matio_types t) {
     switch (t) {
-        case MAT_T_DOUBLE: return DType::Float64;
-        case MAT_T_UINT8: return DType::UInt8;  // logical sparse matrices
-        default: return std::nullopt;
+        case MAT_T_DOUBLE:
+            return DType::Float64;
+        case MAT_T_UINT8:
+            return DType::UInt8;  // logical sparse matrices
+        default:
+            return std::nullopt;
     }
 }
 

@@ -34,7 +34,9 @@ struct ReadVariable {
     bool read = false;
 };
 
-bool is_meta_name(const std::string& name) { return name.rfind("__", 0) == 0; }
+bool is_meta_name(const std::string& name) {
+    return name.rfind("__", 0) == 0;
+}
 
 std::string reason(const MatioMessages& messages, const std::string& fallback) {
     return messages.text().empty() ? fallback : messages.text();
@@ -147,10 +149,13 @@ MatFile load_classic(const std::filesystem::path& path, NumericDecoder decoder) 
     List globals;
     for (ReadVariable& slot : slots) {  // the first failure in file order, as one reader would meet it
         if (slot.error) std::rethrow_exception(slot.error);
-        if (!slot.read) fail_damaged(path, "variable " + std::to_string(&slot - slots.data() + 1) + " cannot be reached");
+        if (!slot.read)
+            fail_damaged(path, "variable " + std::to_string(&slot - slots.data() + 1) + " cannot be reached");
         if (slot.global) globals.emplace_back(slot.name);
-        if (is_meta_name(slot.name)) meta_entries.insert_or_assign(slot.name, std::move(slot.value));
-        else record.variables.insert_or_assign(slot.name, std::move(slot.value));
+        if (is_meta_name(slot.name))
+            meta_entries.insert_or_assign(slot.name, std::move(slot.value));
+        else
+            record.variables.insert_or_assign(slot.name, std::move(slot.value));
     }
     if (layout.header) {
         record.meta.insert_or_assign("__header__", Value(layout.header->description));

@@ -40,20 +40,25 @@ std::vector<char32_t> widen(const void* data, std::size_t n) {
 
 /// The characters of a char variable in MATLAB's column-major order.
 std::vector<char32_t> characters(const matvar_t& var) {
-    const std::size_t unit = var.data_type == MAT_T_UTF8 || var.data_type == MAT_T_UINT8 || var.data_type == MAT_T_INT8 ? 1
-                             : var.data_type == MAT_T_UTF16 || var.data_type == MAT_T_UINT16 || var.data_type == MAT_T_INT16 ? 2
-                             : var.data_type == MAT_T_UTF32 || var.data_type == MAT_T_UINT32 ? 4
-                                                                                                  : 0;
+    const std::size_t unit =
+        var.data_type == MAT_T_UTF8 || var.data_type == MAT_T_UINT8 || var.data_type == MAT_T_INT8      ? 1
+        : var.data_type == MAT_T_UTF16 || var.data_type == MAT_T_UINT16 || var.data_type == MAT_T_INT16 ? 2
+        : var.data_type == MAT_T_UTF32 || var.data_type == MAT_T_UINT32                                 ? 4
+                                                                                                        : 0;
     if (unit == 0) fail_variable(var, "unsupported character type " + std::to_string(var.data_type));
     const std::size_t n = var.nbytes / unit;
     if (!var.data && n > 0) fail_variable(var, "char data missing");
     switch (var.data_type) {
-        case MAT_T_UTF8: return decode_utf8(static_cast<const unsigned char*>(var.data), var.nbytes);
+        case MAT_T_UTF8:
+            return decode_utf8(static_cast<const unsigned char*>(var.data), var.nbytes);
         case MAT_T_UINT8:
-        case MAT_T_INT8: return widen<unsigned char>(var.data, n);  // level 4 and Latin-1 text
+        case MAT_T_INT8:
+            return widen<unsigned char>(var.data, n);  // level 4 and Latin-1 text
         case MAT_T_UTF32:
-        case MAT_T_UINT32: return widen<char32_t>(var.data, n);
-        default: break;
+        case MAT_T_UINT32:
+            return widen<char32_t>(var.data, n);
+        default:
+            break;
     }
     return widen<char16_t>(var.data, n);
 }

@@ -14,10 +14,14 @@ namespace {
 /// Classes matio reads only as a bare header: kept as a text naming the class.
 Value undecoded_class(const matvar_t& var) {
     switch (var.class_type) {
-        case MAT_C_OBJECT: return Value("<MATLAB object>");
-        case MAT_C_FUNCTION: return Value("<MATLAB function handle>");
-        case MAT_C_OPAQUE: return Value("<MATLAB opaque object>");
-        default: return Value("<MATLAB class " + std::to_string(static_cast<int>(var.class_type)) + ">");
+        case MAT_C_OBJECT:
+            return Value("<MATLAB object>");
+        case MAT_C_FUNCTION:
+            return Value("<MATLAB function handle>");
+        case MAT_C_OPAQUE:
+            return Value("<MATLAB opaque object>");
+        default:
+            return Value("<MATLAB class " + std::to_string(static_cast<int>(var.class_type)) + ">");
     }
 }
 
@@ -43,8 +47,7 @@ Value struct_value(const matvar_t& var, const MatvarOwner& owner) {
     auto element = [&](std::size_t linear) {
         Struct fields;
         for (unsigned f = 0; f < n_fields; ++f) {
-            const matvar_t* field =
-                Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(&var), f, linear);
+            const matvar_t* field = Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(&var), f, linear);
             if (!names[f]) fail_variable(var, "struct field without a name");
             if (!field) fail_variable(var, "field '" + std::string(names[f]) + "' could not be read");
             fields.insert_or_assign(names[f], classic_value(*field, owner));
@@ -83,8 +86,7 @@ Shape matvar_dims(const matvar_t& var) {
     Shape dims(var.dims, var.dims + var.rank);
     std::size_t count = 1;
     for (std::size_t d : dims) {
-        if (d != 0 && count > std::numeric_limits<std::size_t>::max() / d)
-            fail_variable(var, "too many elements");
+        if (d != 0 && count > std::numeric_limits<std::size_t>::max() / d) fail_variable(var, "too many elements");
         count *= d;
     }
     return dims;
@@ -93,15 +95,22 @@ Shape matvar_dims(const matvar_t& var) {
 Value classic_value(const matvar_t& var, const MatvarOwner& owner) {
     if (var.class_type > MAT_C_OPAQUE) fail_variable(var, "unknown class " + std::to_string(var.class_type));
     switch (var.class_type) {
-        case MAT_C_EMPTY: return empty_value();
-        case MAT_C_CELL: return cell_value(var, owner);
-        case MAT_C_STRUCT: return struct_value(var, owner);
-        case MAT_C_CHAR: return char_value(var);
-        case MAT_C_SPARSE: return sparse_value(var);
+        case MAT_C_EMPTY:
+            return empty_value();
+        case MAT_C_CELL:
+            return cell_value(var, owner);
+        case MAT_C_STRUCT:
+            return struct_value(var, owner);
+        case MAT_C_CHAR:
+            return char_value(var);
+        case MAT_C_SPARSE:
+            return sparse_value(var);
         case MAT_C_OBJECT:
         case MAT_C_FUNCTION:
-        case MAT_C_OPAQUE: return undecoded_class(var);
-        default: return numeric_value(var, owner);
+        case MAT_C_OPAQUE:
+            return undecoded_class(var);
+        default:
+            return numeric_value(var, owner);
     }
 }
 

@@ -43,6 +43,8 @@ Value char_value(const matvar_t& var);
 [[noreturn]] void fail_variable(const matvar_t& var, const std::string& reason);
 
 /// The empty value of every empty array: a one-dimensional float64 array of no elements.
-inline Value empty_value() { return Value(Array()); }
+inline Value empty_value() {
+    return Value(Array());
+}
 
 }  // namespace kaldex::mat

@@ -12,13 +12,31 @@ namespace kaldex::mat {
 namespace {
 
 enum : std::uint32_t {
-    MI_INT8 = 1, MI_UINT8 = 2, MI_INT16 = 3, MI_UINT16 = 4, MI_INT32 = 5, MI_UINT32 = 6, MI_SINGLE = 7,
-    MI_DOUBLE = 9, MI_INT64 = 12, MI_UINT64 = 13, MI_MATRIX = 14, MI_COMPRESSED = 15, MI_UTF8 = 16,
-    MI_UTF16 = 17, MI_UTF32 = 18,
+    MI_INT8 = 1,
+    MI_UINT8 = 2,
+    MI_INT16 = 3,
+    MI_UINT16 = 4,
+    MI_INT32 = 5,
+    MI_UINT32 = 6,
+    MI_SINGLE = 7,
+    MI_DOUBLE = 9,
+    MI_INT64 = 12,
+    MI_UINT64 = 13,
+    MI_MATRIX = 14,
+    MI_COMPRESSED = 15,
+    MI_UTF8 = 16,
+    MI_UTF16 = 17,
+    MI_UTF32 = 18,
 };
 enum : std::uint32_t {
-    CLASS_CELL = 1, CLASS_STRUCT = 2, CLASS_OBJECT = 3, CLASS_CHAR = 4, CLASS_SPARSE = 5, CLASS_DOUBLE = 6,
-    CLASS_UINT64 = 15, CLASS_OPAQUE = 17,
+    CLASS_CELL = 1,
+    CLASS_STRUCT = 2,
+    CLASS_OBJECT = 3,
+    CLASS_CHAR = 4,
+    CLASS_SPARSE = 5,
+    CLASS_DOUBLE = 6,
+    CLASS_UINT64 = 15,
+    CLASS_OPAQUE = 17,
 };
 
 constexpr std::uint64_t MAX_NAME_BYTES = 4096;  // MATLAB's names have at most 63 characters
@@ -29,15 +47,19 @@ using Damage = ElementDamage;
 /// The size of a character data type's units: the numeric types or one of the Unicode ones.
 std::uint64_t char_size(std::uint32_t type) {
     switch (type) {
-        case MI_UTF8: return 1;
-        case MI_UTF16: return 2;
-        case MI_UTF32: return 4;
-        default: return numeric_size(type);
+        case MI_UTF8:
+            return 1;
+        case MI_UTF16:
+            return 2;
+        case MI_UTF32:
+            return 4;
+        default:
+            return numeric_size(type);
     }
 }
 
 class MatrixWalk {
-public:
+  public:
     MatrixWalk(ElementSource& source, bool swapped) : source_(source), swapped_(swapped) {}
 
     /// The variable's name, which matio does not give for every class.
@@ -69,8 +91,10 @@ public:
             return;
         }
         const std::uint64_t count = dimensions(left);
-        if (depth == 0) name(left);
-        else skip_data(tag(left, MI_INT8, "name"), left);
+        if (depth == 0)
+            name(left);
+        else
+            skip_data(tag(left, MI_INT8, "name"), left);
 
         if (count == 0 && left < 8) return;  // an empty array may end without a data element
         if (class_type >= CLASS_DOUBLE && class_type <= CLASS_UINT64) {
@@ -91,7 +115,7 @@ public:
         skip_raw(left, left);  // padding, or anything a writer put after the parts
     }
 
-private:
+  private:
     std::uint32_t u32(const unsigned char* p) const {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
@@ -119,7 +143,8 @@ private:
             return;
         }
         const std::uint64_t kept = std::min<std::uint64_t>(sub.nbytes, 8);
-        if (kept > left || !source_.read(out, static_cast<std::size_t>(kept))) throw Damage("data ends inside a variable");
+        if (kept > left || !source_.read(out, static_cast<std::size_t>(kept)))
+            throw Damage("data ends inside a variable");
         left -= kept;
         skip_raw(std::min(padded(sub.nbytes) - kept, left), left);
     }
@@ -176,7 +201,8 @@ private:
     /// by these tags, so each must have its proper type.
     void sparse(std::uint64_t& left, bool complex) {
         const SubElement rows = tag(left, 0, "sparse row indices");
-        if (rows.type != MI_INT32 && rows.type != MI_UINT32) throw Damage("sparse row indices of type " + std::to_string(rows.type));
+        if (rows.type != MI_INT32 && rows.type != MI_UINT32)
+            throw Damage("sparse row indices of type " + std::to_string(rows.type));
         skip_data(rows, left);
         const std::uint64_t cols = dims_.size() > 1 ? dims_[1] : 0;
         skip_data(data_part(left, cols + 1, "sparse column indices"), left);
@@ -188,7 +214,8 @@ private:
     }
 
     void children(std::uint64_t& left, std::uint64_t count, int depth) {
-        if (count > left / 8) throw Damage(std::to_string(count) + " elements cannot fit in " + std::to_string(left) + " bytes");
+        if (count > left / 8)
+            throw Damage(std::to_string(count) + " elements cannot fit in " + std::to_string(left) + " bytes");
         for (std::uint64_t i = 0; i < count; ++i) {
             const SubElement child = tag(left, MI_MATRIX, "cell or field element");
             matrix(child.nbytes, depth + 1);
@@ -225,11 +252,22 @@ private:
 
 std::uint64_t numeric_size(std::uint32_t type) {
     switch (type) {
-        case MI_INT8: case MI_UINT8: return 1;
-        case MI_INT16: case MI_UINT16: return 2;
-        case MI_INT32: case MI_UINT32: case MI_SINGLE: return 4;
-        case MI_DOUBLE: case MI_INT64: case MI_UINT64: return 8;
-        default: return 0;
+        case MI_INT8:
+        case MI_UINT8:
+            return 1;
+        case MI_INT16:
+        case MI_UINT16:
+            return 2;
+        case MI_INT32:
+        case MI_UINT32:
+        case MI_SINGLE:
+            return 4;
+        case MI_DOUBLE:
+        case MI_INT64:
+        case MI_UINT64:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -283,7 +321,8 @@ ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_
             inner_bytes = __builtin_bswap32(inner_bytes);
         }
         if (inner_type != MI_MATRIX) return {"compressed data that is not a variable", {}};
-        if (inner_bytes > source.remaining_bound()) return {"compressed variable declares more bytes than it can hold", {}};
+        if (inner_bytes > source.remaining_bound())
+            return {"compressed variable declares more bytes than it can hold", {}};
         // matio reads a variable's header whatever its length says, sizing buffers by dimensions
         // that an empty variable leaves unchecked.
         if (inner_bytes == 0) return {"compressed variable of no bytes", {}};

@@ -16,8 +16,8 @@ constexpr int MAX_NESTING = 512;  // far beyond real data; keeps matio's recursi
 class ElementSource;
 
 struct ElementCheck {
-    std::string damage;          // empty when the element is sound, else what is wrong
-    std::string name;            // the variable's name as stored
+    std::string damage;            // empty when the element is sound, else what is wrong
+    std::string name;              // the variable's name as stored
     std::uint32_t class_type = 0;  // the variable's class (miMATRIX array flags)
 };
 
@@ -43,7 +43,9 @@ SubElement read_sub_element(ElementSource& source, std::uint64_t& left, bool swa
 std::uint64_t numeric_size(std::uint32_t type);
 
 /// A data length rounded up to the 8-byte boundary where the next tag starts.
-inline std::uint64_t padded(std::uint64_t n) { return (n + 7) / 8 * 8; }
+inline std::uint64_t padded(std::uint64_t n) {
+    return (n + 7) / 8 * 8;
+}
 
 /// Checks the top-level element (miMATRIX or miCOMPRESSED) whose content of nbytes starts at
 /// offset.

@@ -12,7 +12,7 @@
 namespace kaldex::mat {
 
 class ElementSource {
-public:
+  public:
     virtual ~ElementSource() = default;
     /// Reads exactly count bytes; false when the element ends first.
     virtual bool read(void* out, std::size_t count) = 0;
@@ -24,13 +24,13 @@ public:
 
 /// Bytes [offset, offset + length) of an open file.
 class FileElementSource final : public ElementSource {
-public:
+  public:
     FileElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t length);
     bool read(void* out, std::size_t count) override;
     bool skip(std::uint64_t count) override;
     std::uint64_t remaining_bound() const override { return remaining_; }
 
-private:
+  private:
     std::ifstream& in_;
     std::uint64_t position_;
     std::uint64_t remaining_;
@@ -38,7 +38,7 @@ private:
 
 /// The inflated bytes of a compressed element of compressed_length bytes at offset.
 class InflatedElementSource final : public ElementSource {
-public:
+  public:
     InflatedElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t compressed_length);
     ~InflatedElementSource() override;
     InflatedElementSource(const InflatedElementSource&) = delete;
@@ -53,7 +53,7 @@ public:
     /// zlib's message when the stream was damaged (empty otherwise).
     const std::string& error() const noexcept { return error_; }
 
-private:
+  private:
     bool fill_input();
     /// One call of inflate; the output it gives goes into the checksum, and at the stream's end
     /// the checksum is compared with the stream's own (zlib's slower check is off).

@@ -27,7 +27,9 @@ std::optional<Value> scalar_number(const Value& value) {
     return array.at(0);
 }
 
-MatFile read_unregistered(const std::filesystem::path& path) { return read_mat_file(path, false); }
+MatFile read_unregistered(const std::filesystem::path& path) {
+    return read_mat_file(path, false);
+}
 
 }  // namespace
 
@@ -45,14 +47,20 @@ ValueMap MatFile::array_variables() const {
     return out;
 }
 
-Value MatFile::get(const std::string& name) const { return get_mat_variable(name, *this); }
+Value MatFile::get(const std::string& name) const {
+    return get_mat_variable(name, *this);
+}
 
-std::vector<std::string> list_mat_variables(const MatFile& file) { return file.variable_names(); }
+std::vector<std::string> list_mat_variables(const MatFile& file) {
+    return file.variable_names();
+}
 std::vector<std::string> list_mat_variables(const std::filesystem::path& path) {
     return list_mat_variables(read_unregistered(path));
 }
 
-ValueMap list_mat_parameters(const MatFile& file) { return file.scalar_parameters(); }
+ValueMap list_mat_parameters(const MatFile& file) {
+    return file.scalar_parameters();
+}
 ValueMap list_mat_parameters(const std::filesystem::path& path) {
     return list_mat_parameters(read_unregistered(path));
 }
@@ -61,7 +69,8 @@ Value get_mat_variable(const std::string& name, const MatFile& file) {
     const std::vector<std::string> parts = split_dotted(name);
     const Value* current = file.variables.find(parts.front());
     if (!current)
-        fail(ErrorKind::Key, "Variable '" + parts.front() + "' not found. Available: " + list_form(file.variable_names()));
+        fail(ErrorKind::Key,
+             "Variable '" + parts.front() + "' not found. Available: " + list_form(file.variable_names()));
     std::string reached = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i) {
         if (!current->is_struct())

@@ -18,7 +18,9 @@ MatioMessages::MatioMessages(bool install_hook) : outer_(active_capture) {
     active_capture = this;
 }
 
-MatioMessages::~MatioMessages() { active_capture = outer_; }
+MatioMessages::~MatioMessages() {
+    active_capture = outer_;
+}
 
 void MatioMessages::append(const char* message) {
     if (!text_.empty()) text_ += "; ";

@@ -23,7 +23,7 @@ using MatVarHandle = std::unique_ptr<matvar_t, MatVarFreer>;
 /// The hook itself is process-wide: the scope that installs it must be alive before scopes on
 /// other threads (install_hook false) start.
 class MatioMessages {
-public:
+  public:
     explicit MatioMessages(bool install_hook = true);
     ~MatioMessages();
     MatioMessages(const MatioMessages&) = delete;
@@ -33,7 +33,7 @@ public:
     const std::string& text() const noexcept { return text_; }
     void append(const char* message);
 
-private:
+  private:
     std::string text_;
     MatioMessages* outer_;
 };

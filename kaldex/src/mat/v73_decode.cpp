@@ -147,9 +147,14 @@ Value V73Decoder::object(hid_t object, const std::string& name, int depth) {
     if (const auto known = decoded_.find(key); known != decoded_.end()) return known->second;
     Value value;
     switch (H5Iget_type(object)) {
-        case H5I_DATASET: value = dataset(object, name, depth); break;
-        case H5I_GROUP: value = group(object, depth); break;
-        default: value = Value("<HDF5 object '" + name + "'>");
+        case H5I_DATASET:
+            value = dataset(object, name, depth);
+            break;
+        case H5I_GROUP:
+            value = group(object, depth);
+            break;
+        default:
+            value = Value("<HDF5 object '" + name + "'>");
     }
     decoded_.emplace(key, value);
     return value;
@@ -168,7 +173,9 @@ std::vector<std::string> group_members(hid_t group) {
     return names;
 }
 
-bool is_internal_group_name(const std::string& name) { return name == "#refs#" || name == "#subsystem#"; }
+bool is_internal_group_name(const std::string& name) {
+    return name == "#refs#" || name == "#subsystem#";
+}
 
 Value V73Decoder::member(hid_t location, const std::string& name, int depth) {
     if (depth > MAX_V73_DEPTH) return Value(MAX_DEPTH_MARKER);

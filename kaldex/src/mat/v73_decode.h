@@ -28,11 +28,11 @@ bool is_internal_group_name(const std::string& name);
 /// that references and hard links that point back or to one object many times cost linear
 /// time rather than growing with every path to it.
 class V73Decoder {
-public:
+  public:
     /// The object at name below location, decoded at depth.
     Value member(hid_t location, const std::string& name, int depth);
 
-private:
+  private:
     Value object(hid_t object, const std::string& name, int depth);
     Value dataset(hid_t dataset, const std::string& name, int depth);
     Value group(hid_t group, int depth);

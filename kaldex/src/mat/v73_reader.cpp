@@ -21,7 +21,8 @@ MatFile load_v73(const std::filesystem::path& path) {
     for (const std::string& name : group_members(root.get())) {
         if (is_internal_group_name(name)) {
             const h5::Group internal(H5Gopen2(root.get(), name.c_str(), H5P_DEFAULT), "Unable to open '" + name + "'");
-            record.meta.insert_or_assign(name, Value("internal group with keys=" + list_form(group_members(internal.get()))));
+            record.meta.insert_or_assign(name,
+                                         Value("internal group with keys=" + list_form(group_members(internal.get()))));
         } else {
             record.variables.insert_or_assign(name, decoder.member(root.get(), name, 0));
         }

@@ -25,7 +25,7 @@ T load_le(const std::uint8_t* p) noexcept {
 }
 
 class ByteCursor {
-public:
+  public:
     ByteCursor() = default;
     ByteCursor(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
     explicit ByteCursor(std::span<const std::uint8_t> bytes) : ByteCursor(bytes.data(), bytes.size()) {}
@@ -71,7 +71,7 @@ public:
         return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
     }
 
-private:
+  private:
     const std::uint8_t* p_ = nullptr;
     const std::uint8_t* end_ = nullptr;
 };

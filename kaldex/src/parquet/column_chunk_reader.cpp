@@ -30,7 +30,8 @@ struct ChunkDecoder {
         target.resize(base + count);
         decode_rle_hybrid(in, bit_width_of(static_cast<std::uint64_t>(max_level)), count, target.data() + base);
         const auto top = static_cast<std::uint8_t>(max_level);
-        if (std::any_of(target.begin() + static_cast<std::ptrdiff_t>(base), target.end(), [top](std::uint8_t l) { return l > top; }))
+        if (std::any_of(target.begin() + static_cast<std::ptrdiff_t>(base), target.end(),
+                        [top](std::uint8_t l) { return l > top; }))
             corrupt("a level exceeds the column's maximum");
     }
 
@@ -43,8 +44,8 @@ struct ChunkDecoder {
         if (encoding == Encoding::BitPacked) {
             target.resize(base + count);
             const int width = bit_width_of(static_cast<std::uint64_t>(max_level));
-            const std::size_t used = decode_msb_bit_packed(std::span(in.position(), in.remaining()), width, count,
-                                                           target.data() + base);
+            const std::size_t used =
+                decode_msb_bit_packed(std::span(in.position(), in.remaining()), width, count, target.data() + base);
             in.skip(used, "levels");
             if (std::any_of(target.begin() + static_cast<std::ptrdiff_t>(base), target.end(),
                             [max_level](std::uint8_t l) { return l > max_level; }))
@@ -123,14 +124,16 @@ struct ChunkDecoder {
             corrupt("a page declares a size beyond its column chunk");
         if (h.type == PageType::Dictionary) return dictionary_page(h, body);
         if (h.type != PageType::Data && h.type != PageType::DataV2) return;  // index pages carry no values
-        const std::int32_t n = h.type == PageType::Data ? (h.data ? h.data->num_values : -1)
-                                                        : (h.data_v2 ? h.data_v2->num_values : -1);
+        const std::int32_t n =
+            h.type == PageType::Data ? (h.data ? h.data->num_values : -1) : (h.data_v2 ? h.data_v2->num_values : -1);
         if (n < 0) corrupt("a data page has no valid header");
         const std::size_t count = static_cast<std::size_t>(n);
         if (count > static_cast<std::uint64_t>(meta.num_values) - out.num_levels)
             corrupt("a page holds more values than its column chunk declares");
-        if (h.type == PageType::Data) data_page_v1(h, body, count);
-        else data_page_v2(h, body, count);
+        if (h.type == PageType::Data)
+            data_page_v1(h, body, count);
+        else
+            data_page_v2(h, body, count);
         out.num_levels += count;
     }
 };
@@ -140,15 +143,17 @@ PhysicalValues reused_values(PhysicalType type, std::optional<PhysicalValues>& s
     PhysicalValues out = empty_values(type);
     if (spare && spare->index() == out.index()) {
         out = std::move(*spare);
-        std::visit([](auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, ByteArrays>) {
-                v.bytes.clear();
-                v.ends.clear();
-            } else {
-                v.clear();
-            }
-        }, out);
+        std::visit(
+            [](auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, ByteArrays>) {
+                    v.bytes.clear();
+                    v.ends.clear();
+                } else {
+                    v.clear();
+                }
+            },
+            out);
     }
     spare.reset();
     return out;
@@ -169,8 +174,8 @@ void reserve_values(PhysicalValues& values, std::size_t declared, std::size_t ch
 
 }  // namespace
 
-LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk,
-                            const SchemaNode& leaf, ChunkBuffers& buffers) {
+LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk, const SchemaNode& leaf,
+                            ChunkBuffers& buffers) {
     const ColumnMetaData& meta = chunk.meta;
     if (chunk.file_path && !chunk.file_path->empty())
         fail(ErrorKind::Unsupported, "Parquet column chunks in other files are not supported.");
@@ -188,7 +193,8 @@ LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const Colu
 
     auto& bytes = buffers.bytes;
     file.read_into(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(meta.total_compressed_size), bytes);
-    ChunkDecoder d{meta, LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {}, buffers.page};
+    ChunkDecoder d{meta,        LeafType{meta.type, leaf.element.type_length}, leaf.def_level, leaf.rep_level, {}, {},
+                   buffers.page};
     d.out.values = reused_values(meta.type, buffers.spare);
     reserve_values(d.out.values, static_cast<std::size_t>(meta.num_values), bytes.size());
     ByteCursor in(bytes);

@@ -13,10 +13,10 @@
 namespace kaldex::detail {
 
 struct LeafChunk {
-    std::size_t num_levels = 0;        // entries, nulls and empty lists included
-    std::vector<std::uint8_t> def;     // empty when the leaf's max definition level is 0
-    std::vector<std::uint8_t> rep;     // empty when the leaf's max repetition level is 0
-    PhysicalValues values;             // the non-null values only
+    std::size_t num_levels = 0;     // entries, nulls and empty lists included
+    std::vector<std::uint8_t> def;  // empty when the leaf's max definition level is 0
+    std::vector<std::uint8_t> rep;  // empty when the leaf's max repetition level is 0
+    PhysicalValues values;          // the non-null values only
 };
 
 /// What one decoding thread reuses from chunk to chunk: memory already touched costs no page
@@ -27,7 +27,7 @@ struct ChunkBuffers {
     std::optional<PhysicalValues> spare;  // values a finished chunk has given back
 };
 
-LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk,
-                            const SchemaNode& leaf, ChunkBuffers& buffers);
+LeafChunk read_column_chunk(FileSource& file, std::uint64_t data_end, const ColumnChunk& chunk, const SchemaNode& leaf,
+                            ChunkBuffers& buffers);
 
 }  // namespace kaldex::detail

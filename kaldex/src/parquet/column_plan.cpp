@@ -45,7 +45,8 @@ std::vector<PlannedColumn> plan_columns(const ParquetFooter& footer) {
         const std::optional<std::size_t> field = d.is_range ? std::nullopt : field_named(root, d.field_name);
         if (!d.is_range && !field) continue;
         std::optional<std::string> name;
-        if (d.name && !taken.count(*d.name)) name = d.name;
+        if (d.name && !taken.count(*d.name))
+            name = d.name;
         else if (!d.name && field && is_datetime_field(root.children[*field]) && !taken.count(TIMESTAMP_NAME))
             name = TIMESTAMP_NAME;
         if (!name) continue;

@@ -13,8 +13,8 @@ namespace kaldex::detail {
 
 struct PlannedColumn {
     std::string name;
-    std::optional<std::size_t> field;    // top-level field index; absent for a range index
-    std::int64_t start = 0, step = 1;    // range index values
+    std::optional<std::size_t> field;  // top-level field index; absent for a range index
+    std::int64_t start = 0, step = 1;  // range index values
 };
 
 /// An index with a name that no other column has comes first under its name; an unnamed

@@ -27,14 +27,15 @@ LogicalType integer_type(int bits, bool is_signed) {
 
 /// The generic store behind a column, read row by row without going through the array each time.
 class TextRows {
-public:
+  public:
     explicit TextRows(const Array& a)
         : store_(is_generic(a.dtype()) ? static_cast<const GenericStore*>(a.store().get()) : nullptr),
-          offset_(a.offset()), array_(a) {}
+          offset_(a.offset()),
+          array_(a) {}
     bool text_at(std::size_t i, std::string_view& out) const { return store_ && store_->text_at(offset_ + i, out); }
     Value at(std::size_t i) const { return array_.at(i); }
 
-private:
+  private:
     const GenericStore* store_;
     std::size_t offset_;
     const Array& array_;
@@ -68,14 +69,16 @@ void append_le(std::vector<std::uint8_t>& out, T v) {
     out.insert(out.end(), p, p + sizeof(T));
 }
 
-std::string plain_bytes_of(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
+std::string plain_bytes_of(const void* p, std::size_t n) {
+    return std::string(static_cast<const char*>(p), n);
+}
 
 /// The values of rows [begin, end) in their stored form: fixed-width little-endian bytes or
 /// texts, plus statistics in the column's order.
 struct PageValues {
-    std::vector<std::uint32_t> def;        // per row, when the column is optional
-    std::vector<std::uint8_t> plain;       // PLAIN bytes of the present values
-    std::vector<std::string_view> texts;   // present texts (BYTE_ARRAY columns)
+    std::vector<std::uint32_t> def;       // per row, when the column is optional
+    std::vector<std::uint8_t> plain;      // PLAIN bytes of the present values
+    std::vector<std::string_view> texts;  // present texts (BYTE_ARRAY columns)
     std::size_t nulls = 0;
 };
 
@@ -130,7 +133,7 @@ void gather_fixed(std::span<const T> src, std::size_t begin, std::size_t end, bo
 /// Distinct texts with an id each, found by open addressing: a column of a million rows looks
 /// up every row, and a node-based map spends most of that time chasing pointers.
 class TextDictionary {
-public:
+  public:
     TextDictionary() : slots_(1024, 0) {}
 
     /// The id of text, added when new.
@@ -153,7 +156,7 @@ public:
     /// Their size in PLAIN form.
     std::size_t bytes() const noexcept { return bytes_; }
 
-private:
+  private:
     static std::uint64_t hash(std::string_view text) noexcept {
         std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
         for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
@@ -177,7 +180,7 @@ private:
 };
 
 class ChunkEncoder {
-public:
+  public:
     ChunkEncoder(const WriteColumn& column, const Array& values, Codec codec)
         : column_(column), values_(values), codec_(codec) {
         meta_.type = column.physical;
@@ -188,8 +191,10 @@ public:
     EncodedChunk encode(std::size_t begin, std::size_t end) {
         // Room for the uncompressed values up front: growing by doubling would copy the chunk again and again.
         if (column_.physical != PhysicalType::ByteArray) bytes_.reserve((end - begin) * 8 + 4096);
-        if (column_.physical == PhysicalType::ByteArray) encode_texts(begin, end);
-        else encode_fixed(begin, end);
+        if (column_.physical == PhysicalType::ByteArray)
+            encode_texts(begin, end);
+        else
+            encode_fixed(begin, end);
         meta_.num_values = static_cast<std::int64_t>(end - begin);
         meta_.statistics.null_count = stats_.nulls;
         meta_.statistics.min_value = stats_.min;
@@ -198,7 +203,7 @@ public:
         return EncodedChunk{std::move(bytes_), std::move(meta_)};
     }
 
-private:
+  private:
     std::size_t rows_per_page(std::size_t value_bytes) const {
         return std::max<std::size_t>(1, PAGE_BYTES / std::max<std::size_t>(1, value_bytes));
     }
@@ -217,10 +222,13 @@ private:
             packed = {packed_.data(), n};
         }
         h.compressed_page_size = static_cast<std::int32_t>(packed.size());
-        if (type == PageType::Dictionary) h.dictionary = DictionaryPageHeader{num_values, encoding};
-        else h.data = DataPageHeader{num_values, encoding, Encoding::Rle, Encoding::Rle};
+        if (type == PageType::Dictionary)
+            h.dictionary = DictionaryPageHeader{num_values, encoding};
+        else
+            h.data = DataPageHeader{num_values, encoding, Encoding::Rle, Encoding::Rle};
         const auto header = serialize_page_header(h);
-        if (type == PageType::Dictionary) meta_.dictionary_page_offset = static_cast<std::int64_t>(bytes_.size());
+        if (type == PageType::Dictionary)
+            meta_.dictionary_page_offset = static_cast<std::int64_t>(bytes_.size());
         else if (!data_started_) {
             meta_.data_page_offset = static_cast<std::int64_t>(bytes_.size());
             data_started_ = true;
@@ -255,7 +263,8 @@ private:
             PageValues page;
             gather_fixed<Stored>(src, b, e, column_.optional, page, lo, hi);
             stats_.nulls += static_cast<std::int64_t>(page.nulls);
-            write_page(PageType::Data, data_body(page.def, std::move(page.plain)), static_cast<std::int32_t>(e - b), Encoding::Plain);
+            write_page(PageType::Data, data_body(page.def, std::move(page.plain)), static_cast<std::int32_t>(e - b),
+                       Encoding::Plain);
         }
         if (lo) {
             const Stored l = static_cast<Stored>(*lo), h = static_cast<Stored>(*hi);
@@ -275,7 +284,8 @@ private:
                 seen[v] = true;
                 if (v) bits[(i - b) / 8] |= static_cast<std::uint8_t>(1u << ((i - b) % 8));
             }
-            write_page(PageType::Data, data_body({}, std::move(bits)), static_cast<std::int32_t>(e - b), Encoding::Plain);
+            write_page(PageType::Data, data_body({}, std::move(bits)), static_cast<std::int32_t>(e - b),
+                       Encoding::Plain);
         }
         if (seen[0] || seen[1]) {
             stats_.min = std::string(1, seen[0] ? '\0' : '\1');
@@ -286,23 +296,35 @@ private:
     void encode_fixed(std::size_t begin, std::size_t end) {
         const Array& a = values_;
         switch (a.dtype()) {
-            case DType::Bool: return bool_pages(a.values<std::uint8_t>(), begin, end);
-            case DType::Int8: return fixed_pages<std::int32_t>(a.values<std::int8_t>(), begin, end);
-            case DType::Int16: return fixed_pages<std::int32_t>(a.values<std::int16_t>(), begin, end);
-            case DType::Int32: return fixed_pages<std::int32_t>(a.values<std::int32_t>(), begin, end);
-            case DType::UInt8: return fixed_pages<std::int32_t>(a.values<std::uint8_t>(), begin, end);
-            case DType::UInt16: return fixed_pages<std::int32_t>(a.values<std::uint16_t>(), begin, end);
-            case DType::UInt32: return fixed_pages<std::uint32_t>(a.values<std::uint32_t>(), begin, end);
-            case DType::UInt64: return fixed_pages<std::uint64_t>(a.values<std::uint64_t>(), begin, end);
-            case DType::Float32: return fixed_pages<float>(a.values<float>(), begin, end);
-            case DType::Float64: return fixed_pages<double>(a.values<double>(), begin, end);
+            case DType::Bool:
+                return bool_pages(a.values<std::uint8_t>(), begin, end);
+            case DType::Int8:
+                return fixed_pages<std::int32_t>(a.values<std::int8_t>(), begin, end);
+            case DType::Int16:
+                return fixed_pages<std::int32_t>(a.values<std::int16_t>(), begin, end);
+            case DType::Int32:
+                return fixed_pages<std::int32_t>(a.values<std::int32_t>(), begin, end);
+            case DType::UInt8:
+                return fixed_pages<std::int32_t>(a.values<std::uint8_t>(), begin, end);
+            case DType::UInt16:
+                return fixed_pages<std::int32_t>(a.values<std::uint16_t>(), begin, end);
+            case DType::UInt32:
+                return fixed_pages<std::uint32_t>(a.values<std::uint32_t>(), begin, end);
+            case DType::UInt64:
+                return fixed_pages<std::uint64_t>(a.values<std::uint64_t>(), begin, end);
+            case DType::Float32:
+                return fixed_pages<float>(a.values<float>(), begin, end);
+            case DType::Float64:
+                return fixed_pages<double>(a.values<double>(), begin, end);
             case DType::Float16: {
                 std::vector<float> widened(a.size());
                 const auto h = a.values<Float16Bits>();
-                for (std::size_t i = 0; i < widened.size(); ++i) widened[i] = static_cast<float>(float16_to_double(h[i]));
+                for (std::size_t i = 0; i < widened.size(); ++i)
+                    widened[i] = static_cast<float>(float16_to_double(h[i]));
                 return fixed_pages<float>(std::span<const float>(widened), begin, end);
             }
-            default: return fixed_pages<std::int64_t>(a.values<std::int64_t>(), begin, end);  // int64, date-times
+            default:
+                return fixed_pages<std::int64_t>(a.values<std::int64_t>(), begin, end);  // int64, date-times
         }
     }
 
@@ -365,7 +387,8 @@ private:
                 }
                 ++row;
             }
-            write_page(PageType::Data, data_body(page_def, std::move(plain)), static_cast<std::int32_t>(row - first), Encoding::Plain);
+            write_page(PageType::Data, data_body(page_def, std::move(plain)), static_cast<std::int32_t>(row - first),
+                       Encoding::Plain);
         }
     }
 
@@ -426,18 +449,40 @@ WriteColumn plan_write_column(const std::string& name, const Array& a) {
         c.converted = conv;
     };
     switch (a.dtype()) {
-        case DType::Bool: set(P::Boolean); break;
-        case DType::Int8: set(P::Int32, integer_type(8, true), C::Int8); break;
-        case DType::Int16: set(P::Int32, integer_type(16, true), C::Int16); break;
-        case DType::Int32: set(P::Int32); break;
-        case DType::Int64: set(P::Int64); break;
-        case DType::UInt8: set(P::Int32, integer_type(8, false), C::UInt8); break;
-        case DType::UInt16: set(P::Int32, integer_type(16, false), C::UInt16); break;
-        case DType::UInt32: set(P::Int32, integer_type(32, false), C::UInt32); break;
-        case DType::UInt64: set(P::Int64, integer_type(64, false), C::UInt64); break;
+        case DType::Bool:
+            set(P::Boolean);
+            break;
+        case DType::Int8:
+            set(P::Int32, integer_type(8, true), C::Int8);
+            break;
+        case DType::Int16:
+            set(P::Int32, integer_type(16, true), C::Int16);
+            break;
+        case DType::Int32:
+            set(P::Int32);
+            break;
+        case DType::Int64:
+            set(P::Int64);
+            break;
+        case DType::UInt8:
+            set(P::Int32, integer_type(8, false), C::UInt8);
+            break;
+        case DType::UInt16:
+            set(P::Int32, integer_type(16, false), C::UInt16);
+            break;
+        case DType::UInt32:
+            set(P::Int32, integer_type(32, false), C::UInt32);
+            break;
+        case DType::UInt64:
+            set(P::Int64, integer_type(64, false), C::UInt64);
+            break;
         case DType::Float16:
-        case DType::Float32: set(P::Float); break;
-        case DType::Float64: set(P::Double); break;
+        case DType::Float32:
+            set(P::Float);
+            break;
+        case DType::Float64:
+            set(P::Double);
+            break;
         case DType::DateTime: {
             LogicalType t;
             t.kind = LogicalType::Kind::Timestamp;

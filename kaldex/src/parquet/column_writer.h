@@ -26,8 +26,8 @@ WriteColumn plan_write_column(const std::string& name, const Array& values);
 SchemaElement schema_element(const WriteColumn& column);
 
 struct EncodedChunk {
-    std::vector<std::uint8_t> bytes;      // pages with their headers
-    ColumnMetaData meta;                  // offsets relative to the chunk's first byte
+    std::vector<std::uint8_t> bytes;  // pages with their headers
+    ColumnMetaData meta;              // offsets relative to the chunk's first byte
 };
 
 /// Rows [begin, end) of the column as one column chunk.

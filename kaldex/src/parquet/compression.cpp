@@ -38,7 +38,7 @@ void snappy_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& ou
 /// Output that grows only as the decoder really produces bytes, up to the declared size, so a
 /// stream that declares far more than it holds never gets its declared size allocated.
 class GrowingOutput {
-public:
+  public:
     GrowingOutput(std::size_t limit, std::size_t first_guess) : limit_(limit) {
         buffer_.resize(std::min(limit, std::max<std::size_t>(first_guess, 4096)));
     }
@@ -55,7 +55,7 @@ public:
         return std::move(buffer_);
     }
 
-private:
+  private:
     std::size_t limit_;
     std::vector<std::uint8_t> buffer_;
 };
@@ -222,14 +222,17 @@ void decompress_into(Codec codec, std::span<const std::uint8_t> input, std::size
     }
     out.resize(expected);
     switch (codec) {
-        case Codec::Snappy: snappy_into(input, out); break;
+        case Codec::Snappy:
+            snappy_into(input, out);
+            break;
         case Codec::Lz4Raw:
             if (!lz4_block(input, out.data(), out.size())) bad_page(codec, "is damaged");
             break;
         case Codec::Lz4:
             if (!lz4_hadoop(input, out) && !lz4_block(input, out.data(), out.size())) bad_page(codec, "is damaged");
             break;
-        default: fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
+        default:
+            fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
     }
 }
 
@@ -237,8 +240,8 @@ std::size_t compress_into(Codec codec, std::span<const std::uint8_t> in, std::ve
     if (codec == Codec::Snappy) {
         std::size_t n = snappy_max_compressed_length(in.size());
         if (out.size() < n) out.resize(n);
-        if (snappy_compress(reinterpret_cast<const char*>(in.data()), in.size(), reinterpret_cast<char*>(out.data()), &n) !=
-            SNAPPY_OK)
+        if (snappy_compress(reinterpret_cast<const char*>(in.data()), in.size(), reinterpret_cast<char*>(out.data()),
+                            &n) != SNAPPY_OK)
             fail(ErrorKind::IO, "snappy compression failed");
         return n;
     }
@@ -252,7 +255,8 @@ std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> in
     std::vector<std::uint8_t> out;
     const char* src = reinterpret_cast<const char*>(in.data());
     switch (codec) {
-        case Codec::Uncompressed: return {in.begin(), in.end()};
+        case Codec::Uncompressed:
+            return {in.begin(), in.end()};
         case Codec::Snappy: {
             std::size_t n = snappy_max_compressed_length(in.size());
             out.resize(n);
@@ -297,13 +301,14 @@ std::vector<std::uint8_t> compress(Codec codec, std::span<const std::uint8_t> in
             std::size_t n = BrotliEncoderMaxCompressedSize(in.size());
             out.resize(n == 0 ? in.size() + 1024 : n);
             n = out.size();
-            if (!BrotliEncoderCompress(BROTLI_WRITE_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                       BROTLI_MODE_GENERIC, in.size(), in.data(), &n, out.data()))
+            if (!BrotliEncoderCompress(BROTLI_WRITE_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, in.size(),
+                                       in.data(), &n, out.data()))
                 fail(ErrorKind::IO, "brotli compression failed");
             out.resize(n);
             return out;
         }
-        default: fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
+        default:
+            fail(ErrorKind::Unsupported, "Parquet compression " + codec_name(codec) + " is not supported.");
     }
 }
 
@@ -317,20 +322,28 @@ Codec codec_from_name(const std::optional<std::string>& name) {
     if (n == "lz4" || n == "lz4_raw") return Codec::Lz4Raw;  // "lz4" means the raw block codec today
     if (n == "brotli") return Codec::Brotli;
     if (n == "none" || n == "uncompressed") return Codec::Uncompressed;
-    fail(ErrorKind::InvalidValue, "Unsupported Parquet compression '" + *name +
-                                      "'. Supported: brotli, gzip, lz4, lz4_raw, none, snappy, zstd");
+    fail(ErrorKind::InvalidValue,
+         "Unsupported Parquet compression '" + *name + "'. Supported: brotli, gzip, lz4, lz4_raw, none, snappy, zstd");
 }
 
 std::string codec_name(Codec codec) {
     switch (codec) {
-        case Codec::Uncompressed: return "UNCOMPRESSED";
-        case Codec::Snappy: return "SNAPPY";
-        case Codec::Gzip: return "GZIP";
-        case Codec::Lzo: return "LZO";
-        case Codec::Brotli: return "BROTLI";
-        case Codec::Lz4: return "LZ4";
-        case Codec::Zstd: return "ZSTD";
-        case Codec::Lz4Raw: return "LZ4_RAW";
+        case Codec::Uncompressed:
+            return "UNCOMPRESSED";
+        case Codec::Snappy:
+            return "SNAPPY";
+        case Codec::Gzip:
+            return "GZIP";
+        case Codec::Lzo:
+            return "LZO";
+        case Codec::Brotli:
+            return "BROTLI";
+        case Codec::Lz4:
+            return "LZ4";
+        case Codec::Zstd:
+            return "ZSTD";
+        case Codec::Lz4Raw:
+            return "LZ4_RAW";
     }
     return "UNKNOWN";
 }

@@ -13,7 +13,7 @@ namespace kaldex::detail {
 void check_parquet_path(const std::filesystem::path& path);
 
 class FileSource {
-public:
+  public:
     explicit FileSource(const std::filesystem::path& path);
     std::uint64_t size() const noexcept { return size_; }
     /// Exactly size bytes from offset; the range must lie within the file.
@@ -21,7 +21,7 @@ public:
     /// The same into out, whose storage is reused.
     void read_into(std::uint64_t offset, std::uint64_t size, std::vector<std::uint8_t>& out);
 
-private:
+  private:
     std::filesystem::path path_;
     FileDescriptor file_;
     std::uint64_t size_ = 0;

@@ -12,13 +12,12 @@ namespace kaldex::detail {
 
 namespace {
 
-/// The samples of a FixedColumn. Large buffers are anonymous pages of the system's, asked for as huge pages: a column of
-/// millions of rows then takes a page fault per 2 MiB instead of per 4 KiB as its rows are
-/// first written. Small ones come from the heap, so that a table of very many columns does
-/// not run into the system's limit on mappings.
+/// The samples of a FixedColumn. Large buffers are anonymous pages of the system's, asked for as huge pages: a column
+/// of millions of rows then takes a page fault per 2 MiB instead of per 4 KiB as its rows are first written. Small ones
+/// come from the heap, so that a table of very many columns does not run into the system's limit on mappings.
 template <class T>
 class UnfilledStore final : public ElementStore {
-public:
+  public:
     explicit UnfilledStore(std::size_t n) : size_(n) {
         // A row count no memory could hold fails as an allocation would, not as a short buffer.
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
@@ -41,7 +40,7 @@ public:
     const void* data() const noexcept override { return data_; }
     T* values() noexcept { return static_cast<T*>(data_); }
 
-private:
+  private:
     static constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
     std::size_t size_, bytes_ = 0;
     std::unique_ptr<T[]> heap_;
@@ -71,6 +70,8 @@ void FixedColumn::put(std::size_t first_row, std::size_t count, const Array& par
                     count * item_size(dtype_));
 }
 
-Array FixedColumn::finish() { return Array::from_store(dtype_, Shape{rows_}, std::move(store_)); }
+Array FixedColumn::finish() {
+    return Array::from_store(dtype_, Shape{rows_}, std::move(store_));
+}
 
 }  // namespace kaldex::detail

@@ -13,7 +13,7 @@ namespace kaldex::detail {
 /// checked for that), each group writes all its rows or the read fails, so no element is read
 /// before it is written.
 class FixedColumn {
-public:
+  public:
     /// Fails as an allocation does when no memory could hold the rows.
     FixedColumn(DType dtype, std::size_t rows);
     /// Where the count rows from first_row go; corrupt when they lie beyond the column.
@@ -23,7 +23,7 @@ public:
     /// The column, once every row group has written its rows.
     Array finish();
 
-private:
+  private:
     DType dtype_;
     std::size_t rows_;
     std::uint8_t* data_ = nullptr;

@@ -14,8 +14,7 @@ constexpr std::uint64_t FRAME_BYTES = 12;  // leading magic, footer length, trai
 void check_row_groups(const FileMetaData& meta, std::size_t leaves) {
     std::int64_t total = 0;
     for (const RowGroup& g : meta.row_groups) {
-        if (g.num_rows < 0 || g.columns.size() != leaves)
-            corrupt("a row group does not match the schema");
+        if (g.num_rows < 0 || g.columns.size() != leaves) corrupt("a row group does not match the schema");
         if (__builtin_add_overflow(total, g.num_rows, &total)) corrupt("the row count overflows");
     }
     if (meta.num_rows < 0 || (!meta.row_groups.empty() && total != meta.num_rows))

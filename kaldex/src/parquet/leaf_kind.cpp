@@ -11,20 +11,28 @@ using M = LeafKind::Meaning;
 
 std::int64_t ns_per(LogicalType::Unit unit) {
     switch (unit) {
-        case LogicalType::Unit::Millis: return 1'000'000;
-        case LogicalType::Unit::Micros: return 1'000;
-        case LogicalType::Unit::Nanos: return 1;
+        case LogicalType::Unit::Millis:
+            return 1'000'000;
+        case LogicalType::Unit::Micros:
+            return 1'000;
+        case LogicalType::Unit::Nanos:
+            return 1;
     }
     return 1;
 }
 
 DType integer_dtype(int bits, bool is_signed) {
     switch (bits) {
-        case 8: return is_signed ? DType::Int8 : DType::UInt8;
-        case 16: return is_signed ? DType::Int16 : DType::UInt16;
-        case 32: return is_signed ? DType::Int32 : DType::UInt32;
-        case 64: return is_signed ? DType::Int64 : DType::UInt64;
-        default: corrupt("an integer annotation has bit width " + std::to_string(bits));
+        case 8:
+            return is_signed ? DType::Int8 : DType::UInt8;
+        case 16:
+            return is_signed ? DType::Int16 : DType::UInt16;
+        case 32:
+            return is_signed ? DType::Int32 : DType::UInt32;
+        case 64:
+            return is_signed ? DType::Int64 : DType::UInt64;
+        default:
+            corrupt("an integer annotation has bit width " + std::to_string(bits));
     }
 }
 
@@ -37,25 +45,68 @@ LogicalType from_converted(const SchemaElement& e) {
         t.is_signed = is_signed;
     };
     switch (e.converted_type) {
-        case ConvertedType::Utf8: t.kind = K::String; break;
-        case ConvertedType::Enum: t.kind = K::Enum; break;
-        case ConvertedType::Json: t.kind = K::Json; break;
-        case ConvertedType::Bson: t.kind = K::Bson; break;
-        case ConvertedType::Decimal: t.kind = K::Decimal; t.scale = e.scale; t.precision = e.precision; break;
-        case ConvertedType::Date: t.kind = K::Date; break;
-        case ConvertedType::TimeMillis: t.kind = K::Time; t.unit = LogicalType::Unit::Millis; break;
-        case ConvertedType::TimeMicros: t.kind = K::Time; t.unit = LogicalType::Unit::Micros; break;
-        case ConvertedType::TimestampMillis: t.kind = K::Timestamp; t.unit = LogicalType::Unit::Millis; break;
-        case ConvertedType::TimestampMicros: t.kind = K::Timestamp; t.unit = LogicalType::Unit::Micros; break;
-        case ConvertedType::UInt8: integer(8, false); break;
-        case ConvertedType::UInt16: integer(16, false); break;
-        case ConvertedType::UInt32: integer(32, false); break;
-        case ConvertedType::UInt64: integer(64, false); break;
-        case ConvertedType::Int8: integer(8, true); break;
-        case ConvertedType::Int16: integer(16, true); break;
-        case ConvertedType::Int32: integer(32, true); break;
-        case ConvertedType::Int64: integer(64, true); break;
-        default: break;
+        case ConvertedType::Utf8:
+            t.kind = K::String;
+            break;
+        case ConvertedType::Enum:
+            t.kind = K::Enum;
+            break;
+        case ConvertedType::Json:
+            t.kind = K::Json;
+            break;
+        case ConvertedType::Bson:
+            t.kind = K::Bson;
+            break;
+        case ConvertedType::Decimal:
+            t.kind = K::Decimal;
+            t.scale = e.scale;
+            t.precision = e.precision;
+            break;
+        case ConvertedType::Date:
+            t.kind = K::Date;
+            break;
+        case ConvertedType::TimeMillis:
+            t.kind = K::Time;
+            t.unit = LogicalType::Unit::Millis;
+            break;
+        case ConvertedType::TimeMicros:
+            t.kind = K::Time;
+            t.unit = LogicalType::Unit::Micros;
+            break;
+        case ConvertedType::TimestampMillis:
+            t.kind = K::Timestamp;
+            t.unit = LogicalType::Unit::Millis;
+            break;
+        case ConvertedType::TimestampMicros:
+            t.kind = K::Timestamp;
+            t.unit = LogicalType::Unit::Micros;
+            break;
+        case ConvertedType::UInt8:
+            integer(8, false);
+            break;
+        case ConvertedType::UInt16:
+            integer(16, false);
+            break;
+        case ConvertedType::UInt32:
+            integer(32, false);
+            break;
+        case ConvertedType::UInt64:
+            integer(64, false);
+            break;
+        case ConvertedType::Int8:
+            integer(8, true);
+            break;
+        case ConvertedType::Int16:
+            integer(16, true);
+            break;
+        case ConvertedType::Int32:
+            integer(32, true);
+            break;
+        case ConvertedType::Int64:
+            integer(64, true);
+            break;
+        default:
+            break;
     }
     return t;
 }
@@ -79,14 +130,16 @@ LeafKind leaf_kind(const SchemaNode& leaf) {
     const LogicalType t = effective_type(e);
     const PhysicalType p = *e.type;
     if (t.kind == K::Decimal) {
-        if (p == PhysicalType::Boolean || p == PhysicalType::Float || p == PhysicalType::Double || p == PhysicalType::Int96)
+        if (p == PhysicalType::Boolean || p == PhysicalType::Float || p == PhysicalType::Double ||
+            p == PhysicalType::Int96)
             corrupt("a decimal annotation on a column of another type");
         LeafKind k = make(M::Decimal, DType::Float64);
         k.scale = t.scale;
         return k;
     }
     switch (p) {
-        case PhysicalType::Boolean: return make(M::Bool, DType::Bool);
+        case PhysicalType::Boolean:
+            return make(M::Bool, DType::Bool);
         case PhysicalType::Int32:
         case PhysicalType::Int64: {
             const bool wide = p == PhysicalType::Int64;
@@ -104,9 +157,12 @@ LeafKind leaf_kind(const SchemaNode& leaf) {
             }
             return make(M::Integer, wide ? DType::Int64 : DType::Int32);
         }
-        case PhysicalType::Int96: return make(M::Int96Timestamp, DType::DateTime);
-        case PhysicalType::Float: return make(M::Float32, DType::Float32);
-        case PhysicalType::Double: return make(M::Float64, DType::Float64);
+        case PhysicalType::Int96:
+            return make(M::Int96Timestamp, DType::DateTime);
+        case PhysicalType::Float:
+            return make(M::Float32, DType::Float32);
+        case PhysicalType::Double:
+            return make(M::Float64, DType::Float64);
         case PhysicalType::ByteArray:
             if (t.kind == K::String || t.kind == K::Enum || t.kind == K::Json) return make(M::Text, DType::Object);
             return make(M::Bytes, DType::Object);
@@ -121,14 +177,22 @@ LeafKind leaf_kind(const SchemaNode& leaf) {
 
 std::string physical_type_name(PhysicalType type) {
     switch (type) {
-        case PhysicalType::Boolean: return "BOOLEAN";
-        case PhysicalType::Int32: return "INT32";
-        case PhysicalType::Int64: return "INT64";
-        case PhysicalType::Int96: return "INT96";
-        case PhysicalType::Float: return "FLOAT";
-        case PhysicalType::Double: return "DOUBLE";
-        case PhysicalType::ByteArray: return "BYTE_ARRAY";
-        case PhysicalType::FixedLenByteArray: return "FIXED_LEN_BYTE_ARRAY";
+        case PhysicalType::Boolean:
+            return "BOOLEAN";
+        case PhysicalType::Int32:
+            return "INT32";
+        case PhysicalType::Int64:
+            return "INT64";
+        case PhysicalType::Int96:
+            return "INT96";
+        case PhysicalType::Float:
+            return "FLOAT";
+        case PhysicalType::Double:
+            return "DOUBLE";
+        case PhysicalType::ByteArray:
+            return "BYTE_ARRAY";
+        case PhysicalType::FixedLenByteArray:
+            return "FIXED_LEN_BYTE_ARRAY";
     }
     return "UNKNOWN";
 }
@@ -138,21 +202,36 @@ std::string logical_type_name(const SchemaElement& element) {
     const char* units[] = {"MILLIS", "MICROS", "NANOS"};
     const std::string unit = units[static_cast<int>(t.unit)];
     switch (t.kind) {
-        case K::String: return "STRING";
-        case K::Map: return "MAP";
-        case K::List: return "LIST";
-        case K::Enum: return "ENUM";
-        case K::Decimal: return "DECIMAL(" + std::to_string(t.precision) + ", " + std::to_string(t.scale) + ")";
-        case K::Date: return "DATE";
-        case K::Time: return "TIME(" + unit + (t.adjusted_to_utc ? ", UTC)" : ")");
-        case K::Timestamp: return "TIMESTAMP(" + unit + (t.adjusted_to_utc ? ", UTC)" : ")");
-        case K::Integer: return std::string(t.is_signed ? "INT(" : "UINT(") + std::to_string(t.bit_width) + ")";
-        case K::Unknown: return "NULL";
-        case K::Json: return "JSON";
-        case K::Bson: return "BSON";
-        case K::Uuid: return "UUID";
-        case K::Float16: return "FLOAT16";
-        default: return "";
+        case K::String:
+            return "STRING";
+        case K::Map:
+            return "MAP";
+        case K::List:
+            return "LIST";
+        case K::Enum:
+            return "ENUM";
+        case K::Decimal:
+            return "DECIMAL(" + std::to_string(t.precision) + ", " + std::to_string(t.scale) + ")";
+        case K::Date:
+            return "DATE";
+        case K::Time:
+            return "TIME(" + unit + (t.adjusted_to_utc ? ", UTC)" : ")");
+        case K::Timestamp:
+            return "TIMESTAMP(" + unit + (t.adjusted_to_utc ? ", UTC)" : ")");
+        case K::Integer:
+            return std::string(t.is_signed ? "INT(" : "UINT(") + std::to_string(t.bit_width) + ")";
+        case K::Unknown:
+            return "NULL";
+        case K::Json:
+            return "JSON";
+        case K::Bson:
+            return "BSON";
+        case K::Uuid:
+            return "UUID";
+        case K::Float16:
+            return "FLOAT16";
+        default:
+            return "";
     }
 }
 

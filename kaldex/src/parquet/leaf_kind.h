@@ -12,12 +12,24 @@ namespace kaldex::detail {
 
 struct LeafKind {
     enum class Meaning : std::uint8_t {
-        Bool, Integer, Float32, Float64, Float16, Timestamp, Int96Timestamp, Date, Time, Decimal, Text, Uuid, Bytes,
+        Bool,
+        Integer,
+        Float32,
+        Float64,
+        Float16,
+        Timestamp,
+        Int96Timestamp,
+        Date,
+        Time,
+        Decimal,
+        Text,
+        Uuid,
+        Bytes,
     };
     Meaning meaning = Meaning::Bytes;
-    DType dtype = DType::Object;        // element type of the values as read
-    std::int64_t ns_per_unit = 1;       // timestamps and times
-    int scale = 0;                      // decimals
+    DType dtype = DType::Object;   // element type of the values as read
+    std::int64_t ns_per_unit = 1;  // timestamps and times
+    int scale = 0;                 // decimals
 };
 
 LeafKind leaf_kind(const SchemaNode& leaf);

@@ -46,8 +46,9 @@ void fill_fixed(Out* out, const std::vector<In>& in, const RowLayout& layout, F&
     if (!layout.def) {
         for (std::size_t k = 0; k < in.size(); ++k) out[k] = convert(in[k]);
     } else {
-        for_entries(in.size(), layout, [&](std::size_t i, std::size_t k) { out[i] = convert(in[k]); },
-                    [&](std::size_t i) { out[i] = Out{}; });
+        for_entries(
+            in.size(), layout, [&](std::size_t i, std::size_t k) { out[i] = convert(in[k]); },
+            [&](std::size_t i) { out[i] = Out{}; });
     }
 }
 
@@ -75,7 +76,8 @@ Array same_array(DType dtype, const std::vector<In>& in, const RowLayout& layout
 template <class F>
 Array value_array(std::size_t values, const RowLayout& layout, F&& make) {
     std::vector<Value> out(entry_count(values, layout));
-    for_entries(values, layout, [&](std::size_t i, std::size_t k) { out[i] = make(k); }, [](std::size_t) {});
+    for_entries(
+        values, layout, [&](std::size_t i, std::size_t k) { out[i] = make(k); }, [](std::size_t) {});
     return Array::from_values(std::move(out));
 }
 
@@ -151,8 +153,9 @@ Array decimal_array(const LeafKind& kind, const PhysicalValues& values, const Ro
                                    [&](std::int64_t x) { return scaled(static_cast<double>(x)); });
     const auto& bytes = std::get<ByteArrays>(values);
     std::vector<double> out(entry_count(bytes.size(), layout), NAN);
-    for_entries(bytes.size(), layout, [&](std::size_t i, std::size_t k) { out[i] = scaled(decimal_bytes(bytes.at(k))); },
-                [](std::size_t) {});
+    for_entries(
+        bytes.size(), layout, [&](std::size_t i, std::size_t k) { out[i] = scaled(decimal_bytes(bytes.at(k))); },
+        [](std::size_t) {});
     return Array::from_doubles(std::move(out));
 }
 
@@ -160,19 +163,28 @@ Array decimal_array(const LeafKind& kind, const PhysicalValues& values, const Ro
 template <class In>
 Array integer_array_from(DType dtype, const std::vector<In>& v, const RowLayout& layout) {
     switch (dtype) {
-        case DType::Int8: return same_array<std::int8_t>(dtype, v, layout);
-        case DType::Int16: return same_array<std::int16_t>(dtype, v, layout);
-        case DType::Int32: return same_array<std::int32_t>(dtype, v, layout);
-        case DType::UInt8: return same_array<std::uint8_t>(dtype, v, layout);
-        case DType::UInt16: return same_array<std::uint16_t>(dtype, v, layout);
-        case DType::UInt32: return same_array<std::uint32_t>(dtype, v, layout);
-        case DType::UInt64: return same_array<std::uint64_t>(dtype, v, layout);
-        default: return same_array<std::int64_t>(DType::Int64, v, layout);
+        case DType::Int8:
+            return same_array<std::int8_t>(dtype, v, layout);
+        case DType::Int16:
+            return same_array<std::int16_t>(dtype, v, layout);
+        case DType::Int32:
+            return same_array<std::int32_t>(dtype, v, layout);
+        case DType::UInt8:
+            return same_array<std::uint8_t>(dtype, v, layout);
+        case DType::UInt16:
+            return same_array<std::uint16_t>(dtype, v, layout);
+        case DType::UInt32:
+            return same_array<std::uint32_t>(dtype, v, layout);
+        case DType::UInt64:
+            return same_array<std::uint64_t>(dtype, v, layout);
+        default:
+            return same_array<std::int64_t>(DType::Int64, v, layout);
     }
 }
 
 Array integer_array(DType dtype, const PhysicalValues& values, const RowLayout& layout) {
-    if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values)) return integer_array_from(dtype, *v64, layout);
+    if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values))
+        return integer_array_from(dtype, *v64, layout);
     return integer_array_from(dtype, std::get<std::vector<std::int32_t>>(values), layout);
 }
 
@@ -189,11 +201,12 @@ Array text_array(ByteArrays&& texts, RowLayout layout) {
     const std::size_t n = entry_count(texts.size(), layout);
     std::vector<std::uint64_t> offsets(n + 1, 0);
     std::vector<std::uint8_t> valid(n, 1);
-    for_entries(texts.size(), layout, [&](std::size_t i, std::size_t k) { offsets[i + 1] = texts.ends[k]; },
-                [&](std::size_t i) {
-                    offsets[i + 1] = offsets[i];
-                    valid[i] = 0;
-                });
+    for_entries(
+        texts.size(), layout, [&](std::size_t i, std::size_t k) { offsets[i + 1] = texts.ends[k]; },
+        [&](std::size_t i) {
+            offsets[i + 1] = offsets[i];
+            valid[i] = 0;
+        });
     // Values past the entries the levels declare are not part of the column.
     texts.bytes.resize(static_cast<std::size_t>(offsets.back()));
     texts.ends.clear();
@@ -214,7 +227,8 @@ bool leaf_values_into(const LeafKind& kind, const PhysicalValues& values, RowLay
             if (!is_integer(kind.dtype)) return false;
             if (const auto* v64 = std::get_if<std::vector<std::int64_t>>(&values))
                 integers_into(kind.dtype, *v64, layout, out);
-            else integers_into(kind.dtype, std::get<std::vector<std::int32_t>>(values), layout, out);
+            else
+                integers_into(kind.dtype, std::get<std::vector<std::int32_t>>(values), layout, out);
             return true;
         case M::Float32:
             fill_fixed(static_cast<float*>(out), std::get<std::vector<float>>(values), layout, same);
@@ -230,7 +244,8 @@ bool leaf_values_into(const LeafKind& kind, const PhysicalValues& values, RowLay
         case M::Int96Timestamp:
             fill_fixed(static_cast<std::int64_t*>(out), std::get<std::vector<Int96>>(values), layout, int96_ns);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -238,32 +253,52 @@ Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout
     const std::size_t n = value_count(values);
     std::optional<Array> same;
     switch (kind.dtype) {
-        case DType::Bool: same = moved<std::uint8_t>(DType::Bool, values, layout); break;
-        case DType::Int32: same = moved<std::int32_t>(DType::Int32, values, layout); break;
-        case DType::Int64: same = moved<std::int64_t>(DType::Int64, values, layout); break;
-        case DType::Float32: same = moved<float>(DType::Float32, values, layout); break;
-        case DType::Float64: same = kind.meaning == M::Float64 ? moved<double>(DType::Float64, values, layout) : std::nullopt; break;
-        default: break;
+        case DType::Bool:
+            same = moved<std::uint8_t>(DType::Bool, values, layout);
+            break;
+        case DType::Int32:
+            same = moved<std::int32_t>(DType::Int32, values, layout);
+            break;
+        case DType::Int64:
+            same = moved<std::int64_t>(DType::Int64, values, layout);
+            break;
+        case DType::Float32:
+            same = moved<float>(DType::Float32, values, layout);
+            break;
+        case DType::Float64:
+            same = kind.meaning == M::Float64 ? moved<double>(DType::Float64, values, layout) : std::nullopt;
+            break;
+        default:
+            break;
     }
     if (same) return std::move(*same);
     switch (kind.meaning) {
-        case M::Bool: return same_array<std::uint8_t>(DType::Bool, std::get<std::vector<std::uint8_t>>(values), layout);
-        case M::Integer: return integer_array(kind.dtype, values, layout);
-        case M::Float32: return same_array<float>(DType::Float32, std::get<std::vector<float>>(values), layout);
-        case M::Float64: return same_array<double>(DType::Float64, std::get<std::vector<double>>(values), layout);
+        case M::Bool:
+            return same_array<std::uint8_t>(DType::Bool, std::get<std::vector<std::uint8_t>>(values), layout);
+        case M::Integer:
+            return integer_array(kind.dtype, values, layout);
+        case M::Float32:
+            return same_array<float>(DType::Float32, std::get<std::vector<float>>(values), layout);
+        case M::Float64:
+            return same_array<double>(DType::Float64, std::get<std::vector<double>>(values), layout);
         case M::Timestamp:
             return fixed_array<std::int64_t>(DType::DateTime, std::get<std::vector<std::int64_t>>(values), layout,
                                              [&](std::int64_t v) { return scaled_time(v, kind.ns_per_unit); });
         case M::Int96Timestamp:
             return fixed_array<std::int64_t>(DType::DateTime, std::get<std::vector<Int96>>(values), layout, int96_ns);
-        case M::Decimal: return decimal_array(kind, values, layout);
-        case M::Text: return text_array(std::move(std::get<ByteArrays>(values)), layout);
+        case M::Decimal:
+            return decimal_array(kind, values, layout);
+        case M::Text:
+            return text_array(std::move(std::get<ByteArrays>(values)), layout);
         case M::Float16: {
             const auto& b = std::get<ByteArrays>(values);
             std::vector<Float16Bits> out(entry_count(n, layout));
-            for_entries(n, layout, [&](std::size_t i, std::size_t k) {
-                out[i].bits = load_le<std::uint16_t>(reinterpret_cast<const std::uint8_t*>(b.at(k).data()));
-            }, [](std::size_t) {});
+            for_entries(
+                n, layout,
+                [&](std::size_t i, std::size_t k) {
+                    out[i].bits = load_le<std::uint16_t>(reinterpret_cast<const std::uint8_t*>(b.at(k).data()));
+                },
+                [](std::size_t) {});
             return Array::from_vector(DType::Float16, std::move(out));
         }
         case M::Date:
@@ -275,7 +310,8 @@ Array leaf_array(const LeafKind& kind, PhysicalValues&& values, RowLayout layout
                 return Value(time_text(scaled_time(integer_at(values, k), kind.ns_per_unit), kind.ns_per_unit));
             });
         case M::Uuid:
-            return value_array(n, layout, [&](std::size_t k) { return Value(uuid_text(std::get<ByteArrays>(values).at(k))); });
+            return value_array(n, layout,
+                               [&](std::size_t k) { return Value(uuid_text(std::get<ByteArrays>(values).at(k))); });
         case M::Bytes:
             return value_array(n, layout, [&](std::size_t k) {
                 return Value(Bytes{std::string(std::get<ByteArrays>(values).at(k))});

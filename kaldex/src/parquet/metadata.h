@@ -13,29 +13,83 @@
 namespace kaldex::detail {
 
 enum class PhysicalType : std::int32_t {
-    Boolean = 0, Int32 = 1, Int64 = 2, Int96 = 3, Float = 4, Double = 5, ByteArray = 6, FixedLenByteArray = 7,
+    Boolean = 0,
+    Int32 = 1,
+    Int64 = 2,
+    Int96 = 3,
+    Float = 4,
+    Double = 5,
+    ByteArray = 6,
+    FixedLenByteArray = 7,
 };
 enum class Repetition : std::int32_t { Required = 0, Optional = 1, Repeated = 2 };
 enum class ConvertedType : std::int32_t {
-    None = -1, Utf8 = 0, Map = 1, MapKeyValue = 2, List = 3, Enum = 4, Decimal = 5, Date = 6,
-    TimeMillis = 7, TimeMicros = 8, TimestampMillis = 9, TimestampMicros = 10, UInt8 = 11, UInt16 = 12,
-    UInt32 = 13, UInt64 = 14, Int8 = 15, Int16 = 16, Int32 = 17, Int64 = 18, Json = 19, Bson = 20,
+    None = -1,
+    Utf8 = 0,
+    Map = 1,
+    MapKeyValue = 2,
+    List = 3,
+    Enum = 4,
+    Decimal = 5,
+    Date = 6,
+    TimeMillis = 7,
+    TimeMicros = 8,
+    TimestampMillis = 9,
+    TimestampMicros = 10,
+    UInt8 = 11,
+    UInt16 = 12,
+    UInt32 = 13,
+    UInt64 = 14,
+    Int8 = 15,
+    Int16 = 16,
+    Int32 = 17,
+    Int64 = 18,
+    Json = 19,
+    Bson = 20,
     Interval = 21,
 };
 enum class Encoding : std::int32_t {
-    Plain = 0, PlainDictionary = 2, Rle = 3, BitPacked = 4, DeltaBinaryPacked = 5, DeltaLengthByteArray = 6,
-    DeltaByteArray = 7, RleDictionary = 8, ByteStreamSplit = 9,
+    Plain = 0,
+    PlainDictionary = 2,
+    Rle = 3,
+    BitPacked = 4,
+    DeltaBinaryPacked = 5,
+    DeltaLengthByteArray = 6,
+    DeltaByteArray = 7,
+    RleDictionary = 8,
+    ByteStreamSplit = 9,
 };
 enum class Codec : std::int32_t {
-    Uncompressed = 0, Snappy = 1, Gzip = 2, Lzo = 3, Brotli = 4, Lz4 = 5, Zstd = 6, Lz4Raw = 7,
+    Uncompressed = 0,
+    Snappy = 1,
+    Gzip = 2,
+    Lzo = 3,
+    Brotli = 4,
+    Lz4 = 5,
+    Zstd = 6,
+    Lz4Raw = 7,
 };
 enum class PageType : std::int32_t { Data = 0, Index = 1, Dictionary = 2, DataV2 = 3 };
 
 /// The logical type annotation (the LogicalType union), reduced to what the reader uses.
 struct LogicalType {
     enum class Kind : std::uint8_t {
-        None, String, Map, List, Enum, Decimal, Date, Time, Timestamp, Integer, Unknown, Json, Bson, Uuid,
-        Float16, Other,
+        None,
+        String,
+        Map,
+        List,
+        Enum,
+        Decimal,
+        Date,
+        Time,
+        Timestamp,
+        Integer,
+        Unknown,
+        Json,
+        Bson,
+        Uuid,
+        Float16,
+        Other,
     };
     enum class Unit : std::uint8_t { Millis, Micros, Nanos };
     Kind kind = Kind::None;

@@ -17,7 +17,9 @@ void write_logical_type(CompactWriter& w, const LogicalType& t) {
     w.field(10, CompactType::Struct);
     w.begin_struct();
     switch (t.kind) {
-        case K::String: write_empty_struct_field(w, 1); break;
+        case K::String:
+            write_empty_struct_field(w, 1);
+            break;
         case K::Timestamp:
             w.field(8, CompactType::Struct);
             w.begin_struct();
@@ -36,7 +38,8 @@ void write_logical_type(CompactWriter& w, const LogicalType& t) {
             w.field_bool(2, t.is_signed);
             w.end_struct();
             break;
-        default: break;
+        default:
+            break;
     }
     w.end_struct();
 }

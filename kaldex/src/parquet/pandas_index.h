@@ -13,8 +13,8 @@ namespace kaldex::detail {
 
 struct IndexDeclaration {
     bool is_range = false;
-    std::string field_name;           // the stored column (stored indexes)
-    std::optional<std::string> name;  // the index's own name; absent when unnamed
+    std::string field_name;                      // the stored column (stored indexes)
+    std::optional<std::string> name;             // the index's own name; absent when unnamed
     std::int64_t start = 0, stop = 0, step = 1;  // range indexes
 };
 

@@ -14,24 +14,36 @@ using detail::Encoding;
 
 std::string encoding_name(Encoding e) {
     switch (e) {
-        case Encoding::Plain: return "PLAIN";
-        case Encoding::PlainDictionary: return "PLAIN_DICTIONARY";
-        case Encoding::Rle: return "RLE";
-        case Encoding::BitPacked: return "BIT_PACKED";
-        case Encoding::DeltaBinaryPacked: return "DELTA_BINARY_PACKED";
-        case Encoding::DeltaLengthByteArray: return "DELTA_LENGTH_BYTE_ARRAY";
-        case Encoding::DeltaByteArray: return "DELTA_BYTE_ARRAY";
-        case Encoding::RleDictionary: return "RLE_DICTIONARY";
-        case Encoding::ByteStreamSplit: return "BYTE_STREAM_SPLIT";
+        case Encoding::Plain:
+            return "PLAIN";
+        case Encoding::PlainDictionary:
+            return "PLAIN_DICTIONARY";
+        case Encoding::Rle:
+            return "RLE";
+        case Encoding::BitPacked:
+            return "BIT_PACKED";
+        case Encoding::DeltaBinaryPacked:
+            return "DELTA_BINARY_PACKED";
+        case Encoding::DeltaLengthByteArray:
+            return "DELTA_LENGTH_BYTE_ARRAY";
+        case Encoding::DeltaByteArray:
+            return "DELTA_BYTE_ARRAY";
+        case Encoding::RleDictionary:
+            return "RLE_DICTIONARY";
+        case Encoding::ByteStreamSplit:
+            return "BYTE_STREAM_SPLIT";
     }
     return "ENCODING_" + std::to_string(static_cast<int>(e));
 }
 
 std::string repetition_name(detail::Repetition r) {
     switch (r) {
-        case detail::Repetition::Required: return "REQUIRED";
-        case detail::Repetition::Optional: return "OPTIONAL";
-        case detail::Repetition::Repeated: return "REPEATED";
+        case detail::Repetition::Required:
+            return "REQUIRED";
+        case detail::Repetition::Optional:
+            return "OPTIONAL";
+        case detail::Repetition::Repeated:
+            return "REPEATED";
     }
     return "";
 }
@@ -44,8 +56,10 @@ void add_once(std::vector<std::string>& list, std::string item) {
 void leaf_paths(const detail::SchemaNode& node, const std::string& prefix, std::vector<std::string>& out) {
     for (const auto& child : node.children) {
         const std::string path = prefix.empty() ? child.element.name : prefix + "." + child.element.name;
-        if (child.leaf_index >= 0) out.push_back(path);
-        else leaf_paths(child, path, out);
+        if (child.leaf_index >= 0)
+            out.push_back(path);
+        else
+            leaf_paths(child, path, out);
     }
 }
 

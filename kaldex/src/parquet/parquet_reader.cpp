@@ -30,8 +30,8 @@ std::vector<PlannedColumn> select(const std::vector<PlannedColumn>& plan, const 
     if (!missing.empty())
         fail(ErrorKind::Key, "Requested columns not in file: " + list_form(missing) + ". Available: " + list_form(all));
     std::vector<PlannedColumn> out;
-    for (const auto& name : *columns) out.push_back(plan[static_cast<std::size_t>(
-        std::find(all.begin(), all.end(), name) - all.begin())]);
+    for (const auto& name : *columns)
+        out.push_back(plan[static_cast<std::size_t>(std::find(all.begin(), all.end(), name) - all.begin())]);
     return out;
 }
 
@@ -51,8 +51,10 @@ std::vector<ParsedColumn> read_planned(const std::filesystem::path& path, const 
     std::vector<ParsedColumn> out;
     std::size_t next = 0;
     for (const auto& c : plan) {
-        if (c.field) out.push_back(std::move(decoded[next++]));
-        else out.push_back(range_column(c, static_cast<std::size_t>(footer.meta.num_rows)));
+        if (c.field)
+            out.push_back(std::move(decoded[next++]));
+        else
+            out.push_back(range_column(c, static_cast<std::size_t>(footer.meta.num_rows)));
     }
     return out;
 }
@@ -97,8 +99,10 @@ std::vector<ParquetDataFile> load_parquet_files(const std::filesystem::path& sou
                                                 bool recursive, const ColumnList& columns, bool register_vectors) {
     check_path(source);
     std::vector<std::filesystem::path> files;
-    if (std::filesystem::is_directory(source)) files = detail::matching_files(source, pattern, recursive);
-    else files.push_back(source);
+    if (std::filesystem::is_directory(source))
+        files = detail::matching_files(source, pattern, recursive);
+    else
+        files.push_back(source);
     if (files.empty())
         fail(ErrorKind::NotFound, "No Parquet files matching '" + pattern + "' under " + path_text(source));
     std::vector<ParquetDataFile> out;

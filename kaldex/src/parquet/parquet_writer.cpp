@@ -1,10 +1,10 @@
 // Writing tables of named vectors as Parquet files.
 #include <map>
 
-#include "kaldex/output_file.h"
 #include "common/parallel_for.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
+#include "kaldex/output_file.h"
 #include "kaldex/parquet.h"
 #include "parquet/column_writer.h"
 #include "parquet/compression.h"
@@ -25,7 +25,8 @@ std::size_t common_length(const VectorMap& columns) {
     for (const auto& [name, a] : columns) equal = equal && a.size() == n;
     if (equal) return n;
     std::string lengths;
-    for (const auto& [name, a] : columns) lengths += std::string(lengths.empty() ? "" : ", ") + kaldex::quoted(name) + ": " + std::to_string(a.size());
+    for (const auto& [name, a] : columns)
+        lengths += std::string(lengths.empty() ? "" : ", ") + kaldex::quoted(name) + ": " + std::to_string(a.size());
     fail(ErrorKind::InvalidValue, "Parquet columns must have equal lengths: {" + lengths + "}");
 }
 
@@ -35,10 +36,13 @@ std::vector<EncodedChunk> encode_row_group(const std::vector<WriteColumn>& plan,
     std::vector<EncodedChunk> chunks(plan.size());
     // Small row groups are encoded on this thread: starting threads would cost more.
     const std::size_t threads = (end - begin) * plan.size() < 65536 ? 1 : detail::ALL_CORES;
-    detail::parallel_for(plan.size(), [&](std::size_t c) {
-        chunks[c] = detail::encode_column_chunk(plan[c], (columns.begin() + static_cast<std::ptrdiff_t>(c))->second,
-                                                begin, end, codec);
-    }, threads);
+    detail::parallel_for(
+        plan.size(),
+        [&](std::size_t c) {
+            chunks[c] = detail::encode_column_chunk(plan[c], (columns.begin() + static_cast<std::ptrdiff_t>(c))->second,
+                                                    begin, end, codec);
+        },
+        threads);
     return chunks;
 }
 
@@ -138,8 +142,8 @@ std::shared_ptr<ParquetTableWriter::Encoded> ParquetTableWriter::encode(const Ve
     if (rows == 0 && block.empty()) return encoded;
     for (std::size_t begin = 0; begin < rows || begin == 0; begin += s.row_group_rows) {
         const std::size_t end = std::min(rows, begin + s.row_group_rows);
-        encoded->groups.push_back({encode_row_group(s.plan, block, begin, end, s.codec),
-                                   static_cast<std::int64_t>(end - begin)});
+        encoded->groups.push_back(
+            {encode_row_group(s.plan, block, begin, end, s.codec), static_cast<std::int64_t>(end - begin)});
         if (rows == 0) break;
     }
     return encoded;

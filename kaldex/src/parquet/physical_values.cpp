@@ -5,19 +5,27 @@
 namespace kaldex::detail {
 
 void ByteArrays::too_large() {
-    fail(ErrorKind::Unsupported, "A Parquet column chunk decodes to more than 1 GiB of byte arrays; such files are not supported.");
+    fail(ErrorKind::Unsupported,
+         "A Parquet column chunk decodes to more than 1 GiB of byte arrays; such files are not supported.");
 }
 
 PhysicalValues empty_values(PhysicalType type) {
     switch (type) {
-        case PhysicalType::Boolean: return std::vector<std::uint8_t>{};
-        case PhysicalType::Int32: return std::vector<std::int32_t>{};
-        case PhysicalType::Int64: return std::vector<std::int64_t>{};
-        case PhysicalType::Int96: return std::vector<Int96>{};
-        case PhysicalType::Float: return std::vector<float>{};
-        case PhysicalType::Double: return std::vector<double>{};
+        case PhysicalType::Boolean:
+            return std::vector<std::uint8_t>{};
+        case PhysicalType::Int32:
+            return std::vector<std::int32_t>{};
+        case PhysicalType::Int64:
+            return std::vector<std::int64_t>{};
+        case PhysicalType::Int96:
+            return std::vector<Int96>{};
+        case PhysicalType::Float:
+            return std::vector<float>{};
+        case PhysicalType::Double:
+            return std::vector<double>{};
         case PhysicalType::ByteArray:
-        case PhysicalType::FixedLenByteArray: return ByteArrays{};
+        case PhysicalType::FixedLenByteArray:
+            return ByteArrays{};
     }
     return ByteArrays{};
 }

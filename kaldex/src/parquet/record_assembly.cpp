@@ -10,16 +10,19 @@ namespace {
 bool annotated(const SchemaNode& n, LogicalType::Kind kind, ConvertedType converted) {
     return n.element.logical.kind == kind || n.element.converted_type == converted;
 }
-bool is_list(const SchemaNode& n) { return annotated(n, LogicalType::Kind::List, ConvertedType::List); }
+bool is_list(const SchemaNode& n) {
+    return annotated(n, LogicalType::Kind::List, ConvertedType::List);
+}
 bool is_map(const SchemaNode& n) {
-    return annotated(n, LogicalType::Kind::Map, ConvertedType::Map) || n.element.converted_type == ConvertedType::MapKeyValue;
+    return annotated(n, LogicalType::Kind::Map, ConvertedType::Map) ||
+           n.element.converted_type == ConvertedType::MapKeyValue;
 }
 
 /// Walks the leaves' level streams in step; each node reads one instance of itself.
 class Assembler {
-public:
-    Assembler(const SchemaNode& field, const std::vector<AssemblyLeaf>& leaves) : field_(field), leaves_(leaves),
-        level_pos_(leaves.size(), 0), value_pos_(leaves.size(), 0) {}
+  public:
+    Assembler(const SchemaNode& field, const std::vector<AssemblyLeaf>& leaves)
+        : field_(field), leaves_(leaves), level_pos_(leaves.size(), 0), value_pos_(leaves.size(), 0) {}
 
     Value row() {
         for (std::size_t i = 0; i < leaves_.size(); ++i) {
@@ -28,7 +31,7 @@ public:
         return field(field_);
     }
 
-private:
+  private:
     std::size_t local(const SchemaNode& n) const { return static_cast<std::size_t>(n.first_leaf - field_.first_leaf); }
 
     int def_at(const SchemaNode& n) const {

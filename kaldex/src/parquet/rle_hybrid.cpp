@@ -5,7 +5,9 @@
 
 namespace kaldex::detail {
 
-int bit_width_of(std::uint64_t max_value) noexcept { return static_cast<int>(std::bit_width(max_value)); }
+int bit_width_of(std::uint64_t max_value) noexcept {
+    return static_cast<int>(std::bit_width(max_value));
+}
 
 void unpack_bits(std::span<const std::uint8_t> in, int bit_width, std::size_t count, std::uint64_t* out) {
     if (bit_width == 0) {
@@ -21,8 +23,8 @@ void unpack_bits(std::span<const std::uint8_t> in, int bit_width, std::size_t co
         const int shift = static_cast<int>(bit % 8);
         // Gather up to 9 bytes covering the value; the bound check above keeps byte in range.
         std::uint64_t v = 0;
-        const std::size_t span_bytes = std::min<std::size_t>((static_cast<std::size_t>(shift + bit_width) + 7) / 8,
-                                                             in.size() - byte);
+        const std::size_t span_bytes =
+            std::min<std::size_t>((static_cast<std::size_t>(shift + bit_width) + 7) / 8, in.size() - byte);
         for (std::size_t k = 0; k < span_bytes && k < 8; ++k) v |= std::uint64_t{in[byte + k]} << (8 * k);
         v >>= shift;
         if (shift + bit_width > 64) v |= std::uint64_t{in[byte + 8]} << (64 - shift);
@@ -30,7 +32,8 @@ void unpack_bits(std::span<const std::uint8_t> in, int bit_width, std::size_t co
     }
 }
 
-std::size_t decode_msb_bit_packed(std::span<const std::uint8_t> in, int bit_width, std::size_t count, std::uint8_t* out) {
+std::size_t decode_msb_bit_packed(std::span<const std::uint8_t> in, int bit_width, std::size_t count,
+                                  std::uint8_t* out) {
     if (bit_width < 0 || bit_width > 8) corrupt("a level bit width is out of range");
     const std::size_t bytes = (count * static_cast<std::size_t>(bit_width) + 7) / 8;
     if (bytes > in.size()) corrupt("bit-packed levels run past the end of their data");
@@ -64,7 +67,8 @@ void unpack32(const std::uint8_t* p, int bit_width, std::size_t count, Out* out)
 
 template <class Out>
 void decode_hybrid(ByteCursor in, int bit_width, std::size_t count, Out* out) {
-    if (bit_width < 0 || bit_width > static_cast<int>(8 * sizeof(Out))) corrupt("a level or index bit width is out of range");
+    if (bit_width < 0 || bit_width > static_cast<int>(8 * sizeof(Out)))
+        corrupt("a level or index bit width is out of range");
     const std::size_t value_bytes = static_cast<std::size_t>(bit_width + 7) / 8;
     std::size_t done = 0;
     while (done < count) {
@@ -76,8 +80,10 @@ void decode_hybrid(ByteCursor in, int bit_width, std::size_t count, Out* out) {
             const std::size_t bytes = static_cast<std::size_t>(groups) * static_cast<std::size_t>(bit_width);
             auto packed = in.take(bytes, "a bit-packed run");
             const std::size_t take = std::min(values, count - done);
-            if (bit_width == 0) std::fill(out + done, out + done + take, Out{0});
-            else unpack32(packed.data(), bit_width, take, out + done);
+            if (bit_width == 0)
+                std::fill(out + done, out + done + take, Out{0});
+            else
+                unpack32(packed.data(), bit_width, take, out + done);
             done += take;
         } else {
             const std::uint64_t run = header >> 1;
@@ -105,7 +111,7 @@ void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uin
 namespace {
 
 class HybridEncoder {
-public:
+  public:
     explicit HybridEncoder(int bit_width) : width_(bit_width), value_bytes_((bit_width + 7) / 8) {}
 
     void rle_run(std::uint32_t value, std::size_t length) {
@@ -130,7 +136,7 @@ public:
     }
     std::vector<std::uint8_t> take() { return std::move(out_); }
 
-private:
+  private:
     void varint(std::uint64_t v) {
         while (v >= 0x80) {
             out_.push_back(static_cast<std::uint8_t>(v | 0x80));

@@ -18,7 +18,8 @@ void decode_rle_hybrid(ByteCursor in, int bit_width, std::size_t count, std::uin
 
 /// The deprecated BIT_PACKED level encoding: count values of bit_width bits packed from the
 /// most significant bit of each byte down, with no length prefix; returns the bytes used.
-std::size_t decode_msb_bit_packed(std::span<const std::uint8_t> in, int bit_width, std::size_t count, std::uint8_t* out);
+std::size_t decode_msb_bit_packed(std::span<const std::uint8_t> in, int bit_width, std::size_t count,
+                                  std::uint8_t* out);
 
 /// Bit-unpacks count values of bit_width bits (0..64), little-endian bit order.
 void unpack_bits(std::span<const std::uint8_t> in, int bit_width, std::size_t count, std::uint64_t* out);

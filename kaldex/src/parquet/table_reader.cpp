@@ -6,20 +6,22 @@
 #include <mutex>
 #include <optional>
 
+#include "common/parallel_for.h"
+#include "common/text_parts.h"
 #include "kaldex/value.h"
 #include "parquet/column_chunk_reader.h"
 #include "parquet/fixed_column.h"
 #include "parquet/leaf_kind.h"
 #include "parquet/leaf_values.h"
-#include "common/parallel_for.h"
-#include "common/text_parts.h"
 #include "parquet/record_assembly.h"
 
 namespace kaldex::detail {
 
 namespace {
 
-bool is_flat(const SchemaNode& field) { return field.is_leaf() && field.repetition != Repetition::Repeated; }
+bool is_flat(const SchemaNode& field) {
+    return field.is_leaf() && field.repetition != Repetition::Repeated;
+}
 
 std::size_t count_rows(const LeafChunk& c) {
     if (c.rep.empty()) return c.num_levels;
@@ -74,18 +76,18 @@ struct Lane {
 
 /// Lanes that tasks borrow and give back: as many exist as tasks ever ran at once.
 class LanePool {
-public:
+  public:
     explicit LanePool(const std::filesystem::path& path) : path_(path) {}
 
     class Borrowed {
-    public:
+      public:
         Borrowed(LanePool& pool, std::unique_ptr<Lane> lane) : pool_(pool), lane_(std::move(lane)) {}
         Borrowed(const Borrowed&) = delete;
         Borrowed& operator=(const Borrowed&) = delete;
         ~Borrowed() { pool_.give_back(std::move(lane_)); }
         Lane& operator*() const noexcept { return *lane_; }
 
-    private:
+      private:
         LanePool& pool_;
         std::unique_ptr<Lane> lane_;
     };
@@ -102,7 +104,7 @@ public:
         return Borrowed(*this, std::make_unique<Lane>(Lane{FileSource(path_), {}}));
     }
 
-private:
+  private:
     void give_back(std::unique_ptr<Lane> lane) {
         const std::lock_guard lock(mutex_);
         free_.push_back(std::move(lane));
@@ -120,8 +122,8 @@ Piece read_piece(Lane& lane, const ParquetFooter& footer, const SchemaNode& fiel
     std::vector<LeafChunk> chunks;
     for (int k = 0; k < field.leaf_count; ++k) {
         const SchemaNode& leaf = *leaves[static_cast<std::size_t>(field.first_leaf + k)];
-        chunks.push_back(read_column_chunk(lane.file, footer.data_end,
-                                           group.columns[static_cast<std::size_t>(leaf.leaf_index)], leaf, lane.buffers));
+        chunks.push_back(read_column_chunk(
+            lane.file, footer.data_end, group.columns[static_cast<std::size_t>(leaf.leaf_index)], leaf, lane.buffers));
         if (count_rows(chunks.back()) != rows) corrupt("a column chunk's row count differs from its row group");
     }
     if (is_flat(field)) return flat_piece(chunks.front(), field, rows, fixed, first_row, lane.buffers);
@@ -169,8 +171,10 @@ ParsedColumn join(std::vector<Piece>& pieces, std::size_t rows, std::optional<Fi
         out.present.reserve(rows);
         for (const auto& p : pieces) {
             const auto& present = p.column.present;
-            if (present.empty()) out.present.insert(out.present.end(), p.rows, 1);
-            else out.present.insert(out.present.end(), present.begin(), present.end());
+            if (present.empty())
+                out.present.insert(out.present.end(), p.rows, 1);
+            else
+                out.present.insert(out.present.end(), present.begin(), present.end());
         }
     }
     return out;
@@ -199,7 +203,8 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     const std::size_t threads = footer.data_end < PARALLEL_BYTES ? 1 : ALL_CORES;
     const auto rows = static_cast<std::size_t>(footer.meta.num_rows);
     std::vector<std::size_t> first_rows(n_groups + 1, 0);
-    for (std::size_t g = 0; g < n_groups; ++g) first_rows[g + 1] = first_rows[g] + static_cast<std::size_t>(groups[g].num_rows);
+    for (std::size_t g = 0; g < n_groups; ++g)
+        first_rows[g + 1] = first_rows[g] + static_cast<std::size_t>(groups[g].num_rows);
     auto field_at = [&](std::size_t f) -> const SchemaNode& { return footer.schema.root.children[fields[f]]; };
 
     // Final buffers of fixed-width columns first; text columns are decoded first, as their
@@ -207,12 +212,17 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     std::vector<std::optional<FixedColumn>> fixed(fields.size());
     std::vector<char> texts(fields.size(), 0);
     std::vector<std::size_t> order;
-    parallel_for(fields.size(), [&](std::size_t f) {
-        const SchemaNode& field = field_at(f);
-        if (n_groups == 0 || !is_flat(field)) return;
-        if (is_flat_text(field)) texts[f] = 1;
-        else if (!is_generic(leaf_kind(field).dtype)) fixed[f].emplace(leaf_kind(field).dtype, rows);
-    }, threads);
+    parallel_for(
+        fields.size(),
+        [&](std::size_t f) {
+            const SchemaNode& field = field_at(f);
+            if (n_groups == 0 || !is_flat(field)) return;
+            if (is_flat_text(field))
+                texts[f] = 1;
+            else if (!is_generic(leaf_kind(field).dtype))
+                fixed[f].emplace(leaf_kind(field).dtype, rows);
+        },
+        threads);
     for (std::size_t f = 0; f < fields.size(); ++f) {
         if (texts[f]) order.push_back(f);
     }
@@ -221,18 +231,28 @@ std::vector<ParsedColumn> read_fields(const std::filesystem::path& path, const P
     }
 
     LanePool lanes(path);
-    parallel_for(fields.size() * n_groups, [&](std::size_t task) {
-        const std::size_t f = order[task / n_groups], g = task % n_groups;
-        const auto lane = lanes.borrow();
-        pieces[f][g] = read_piece(*lane, footer, field_at(f), groups[g], fixed[f] ? &*fixed[f] : nullptr, first_rows[g]);
-    }, threads);
+    parallel_for(
+        fields.size() * n_groups,
+        [&](std::size_t task) {
+            const std::size_t f = order[task / n_groups], g = task % n_groups;
+            const auto lane = lanes.borrow();
+            pieces[f][g] =
+                read_piece(*lane, footer, field_at(f), groups[g], fixed[f] ? &*fixed[f] : nullptr, first_rows[g]);
+        },
+        threads);
     std::vector<ParsedColumn> out(fields.size());
-    parallel_for(fields.size(), [&](std::size_t f) {
-        if (n_groups == 0) out[f] = empty_column(field_at(f));
-        else if (texts[f]) out[f] = ParsedColumn{join_texts(pieces[f]), {}};
-        else out[f] = join(pieces[f], rows, fixed[f]);
-        pieces[f].clear();
-    }, threads);
+    parallel_for(
+        fields.size(),
+        [&](std::size_t f) {
+            if (n_groups == 0)
+                out[f] = empty_column(field_at(f));
+            else if (texts[f])
+                out[f] = ParsedColumn{join_texts(pieces[f]), {}};
+            else
+                out[f] = join(pieces[f], rows, fixed[f]);
+            pieces[f].clear();
+        },
+        threads);
     return out;
 }
 

@@ -64,21 +64,32 @@ std::size_t CompactReader::list(CompactType& element_type) {
 void CompactReader::skip(CompactType type) {
     switch (type) {
         case CompactType::True:
-        case CompactType::False: return;
-        case CompactType::Byte: in_.skip(1, "a metadata byte"); return;
+        case CompactType::False:
+            return;
+        case CompactType::Byte:
+            in_.skip(1, "a metadata byte");
+            return;
         case CompactType::I16:
         case CompactType::I32:
-        case CompactType::I64: in_.varint(); return;
-        case CompactType::Double: in_.skip(8, "a metadata real"); return;
-        case CompactType::Binary: binary(); return;
+        case CompactType::I64:
+            in_.varint();
+            return;
+        case CompactType::Double:
+            in_.skip(8, "a metadata real");
+            return;
+        case CompactType::Binary:
+            binary();
+            return;
         case CompactType::List:
         case CompactType::Set: {
             CompactType element;
             const std::size_t n = list(element);
             enter();
             for (std::size_t i = 0; i < n; ++i) {
-                if (element == CompactType::True || element == CompactType::False) in_.skip(1, "a list element");
-                else skip(element);
+                if (element == CompactType::True || element == CompactType::False)
+                    in_.skip(1, "a list element");
+                else
+                    skip(element);
             }
             --depth_;
             return;
@@ -98,8 +109,11 @@ void CompactReader::skip(CompactType type) {
             --depth_;
             return;
         }
-        case CompactType::Struct: read_struct([](int, CompactType) { return false; }); return;
-        case CompactType::Stop: corrupt("unexpected Thrift stop field");
+        case CompactType::Struct:
+            read_struct([](int, CompactType) { return false; });
+            return;
+        case CompactType::Stop:
+            corrupt("unexpected Thrift stop field");
     }
 }
 
@@ -128,7 +142,9 @@ void CompactWriter::field(int id, CompactType type) {
     last = id;
 }
 
-void CompactWriter::field_bool(int id, bool value) { field(id, value ? CompactType::True : CompactType::False); }
+void CompactWriter::field_bool(int id, bool value) {
+    field(id, value ? CompactType::True : CompactType::False);
+}
 
 void CompactWriter::field_i32(int id, std::int32_t value) {
     field(id, CompactType::I32);

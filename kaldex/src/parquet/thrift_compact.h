@@ -12,12 +12,23 @@
 namespace kaldex::detail {
 
 enum class CompactType : std::uint8_t {
-    Stop = 0, True = 1, False = 2, Byte = 3, I16 = 4, I32 = 5, I64 = 6, Double = 7,
-    Binary = 8, List = 9, Set = 10, Map = 11, Struct = 12,
+    Stop = 0,
+    True = 1,
+    False = 2,
+    Byte = 3,
+    I16 = 4,
+    I32 = 5,
+    I64 = 6,
+    Double = 7,
+    Binary = 8,
+    List = 9,
+    Set = 10,
+    Map = 11,
+    Struct = 12,
 };
 
 class CompactReader {
-public:
+  public:
     explicit CompactReader(ByteCursor& in) : in_(in) {}
 
     /// Calls on_field(id, type) for every field of the struct at the cursor; on_field must read
@@ -35,14 +46,14 @@ public:
     std::size_t list(CompactType& element_type);
     void skip(CompactType type);
 
-private:
+  private:
     void enter();
     ByteCursor& in_;
     int depth_ = 0;
 };
 
 class CompactWriter {
-public:
+  public:
     std::vector<std::uint8_t>& bytes() { return out_; }
 
     void begin_struct() { last_ids_.push_back(0); }
@@ -56,7 +67,7 @@ public:
     void i32(std::int32_t value) { varint(zig(value)); }
     void binary(std::string_view value);
 
-private:
+  private:
     static std::uint64_t zig(std::int64_t v) {
         return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
     }

@@ -111,7 +111,8 @@ void decode_plain(ByteCursor& in, const LeafType& leaf, std::size_t count, Physi
             if constexpr (std::is_same_v<T, ByteArrays>) {
                 if (leaf.type == PhysicalType::FixedLenByteArray)
                     plain_fixed_arrays(in, static_cast<std::size_t>(leaf.type_length), count, v);
-                else plain_byte_arrays(in, count, v);
+                else
+                    plain_byte_arrays(in, count, v);
             } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
                 plain_booleans(in, count, v);
             } else {
@@ -141,7 +142,8 @@ void decode_delta_binary_packed(ByteCursor& in, const LeafType& leaf, std::size_
         append_integers(delta_integers(in, count, 64), std::get<std::vector<std::int32_t>>(out));
     else if (leaf.type == PhysicalType::Int64)
         append_integers(delta_integers(in, count, 64), std::get<std::vector<std::int64_t>>(out));
-    else corrupt("DELTA_BINARY_PACKED is used for a column that is not an integer column");
+    else
+        corrupt("DELTA_BINARY_PACKED is used for a column that is not an integer column");
 }
 
 void decode_delta_length_byte_array(ByteCursor& in, std::size_t count, PhysicalValues& out) {
@@ -165,7 +167,8 @@ void decode_delta_byte_array(ByteCursor& in, const LeafType& leaf, std::size_t c
         if (suffixes[i] > in.remaining()) corrupt("a delta byte array runs past the end of its data");
         current.assign(previous, 0, static_cast<std::size_t>(prefixes[i]));
         current.append(as_chars(in.take(static_cast<std::size_t>(suffixes[i]), "a byte-array suffix")));
-        if (leaf.type == PhysicalType::FixedLenByteArray && current.size() != static_cast<std::size_t>(leaf.type_length))
+        if (leaf.type == PhysicalType::FixedLenByteArray &&
+            current.size() != static_cast<std::size_t>(leaf.type_length))
             corrupt("a fixed-length byte array has the wrong length");
         arrays->push(current);
         previous.swap(current);
@@ -187,7 +190,8 @@ void decode_byte_stream_split(ByteCursor& in, const LeafType& leaf, std::size_t 
                     for (std::size_t k = 0; k < width; ++k) value[k] = static_cast<char>(bytes[k * count + i]);
                     v.push(value);
                 }
-            } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>> || std::is_same_v<T, std::vector<Int96>>) {
+            } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>> ||
+                                 std::is_same_v<T, std::vector<Int96>>) {
                 corrupt("BYTE_STREAM_SPLIT is used for a column type it does not support");
             } else {
                 split_streams(in, count, v);
@@ -208,17 +212,29 @@ void decode_rle_booleans(ByteCursor& in, std::size_t count, PhysicalValues& out)
 void decode_values(Encoding encoding, ByteCursor& in, const LeafType& leaf, const PhysicalValues* dictionary,
                    std::size_t count, PhysicalValues& out) {
     switch (encoding) {
-        case Encoding::Plain: decode_plain(in, leaf, count, out); return;
+        case Encoding::Plain:
+            decode_plain(in, leaf, count, out);
+            return;
         case Encoding::PlainDictionary:
         case Encoding::RleDictionary:
             if (!dictionary) corrupt("a dictionary-encoded page comes without a dictionary page");
             decode_dictionary_indices(in, *dictionary, count, out);
             return;
-        case Encoding::DeltaBinaryPacked: decode_delta_binary_packed(in, leaf, count, out); return;
-        case Encoding::DeltaLengthByteArray: decode_delta_length_byte_array(in, count, out); return;
-        case Encoding::DeltaByteArray: decode_delta_byte_array(in, leaf, count, out); return;
-        case Encoding::ByteStreamSplit: decode_byte_stream_split(in, leaf, count, out); return;
-        case Encoding::Rle: decode_rle_booleans(in, count, out); return;
+        case Encoding::DeltaBinaryPacked:
+            decode_delta_binary_packed(in, leaf, count, out);
+            return;
+        case Encoding::DeltaLengthByteArray:
+            decode_delta_length_byte_array(in, count, out);
+            return;
+        case Encoding::DeltaByteArray:
+            decode_delta_byte_array(in, leaf, count, out);
+            return;
+        case Encoding::ByteStreamSplit:
+            decode_byte_stream_split(in, leaf, count, out);
+            return;
+        case Encoding::Rle:
+            decode_rle_booleans(in, count, out);
+            return;
         default:
             fail(ErrorKind::Unsupported,
                  "Parquet value encoding " + std::to_string(static_cast<int>(encoding)) + " is not supported.");

@@ -36,8 +36,10 @@ void print_comments(const std::vector<std::string>& comments, std::ostream& out,
     for (std::size_t i = 0; i < comments.size(); ++i) {
         const std::string& c = comments[i];
         out << "    [" << i + 1 << "] ";
-        if (character_count(c) > max_chars) out << first_characters(c, max_chars >= 3 ? max_chars - 3 : 0) << "...\n";
-        else out << c << '\n';
+        if (character_count(c) > max_chars)
+            out << first_characters(c, max_chars >= 3 ? max_chars - 3 : 0) << "...\n";
+        else
+            out << c << '\n';
     }
 }
 
@@ -59,11 +61,14 @@ void print_csv_summary(const CsvDataFile& record, std::ostream& out, bool includ
     out << "  variables   : " << record.n_variables() << '\n';
     out << "  delimiter   : " << kaldex::quoted(record.delimiter) << '\n';
     out << "  has_header  : " << plain(record.has_header) << '\n';
-    if (record.header) out << "  header      : " << list_form(*record.header) << '\n';
-    else out << "  header      : (none - using generated column names)\n";
+    if (record.header)
+        out << "  header      : " << list_form(*record.header) << '\n';
+    else
+        out << "  header      : (none - using generated column names)\n";
     print_comments(record.comments, out, max_comment_chars);
     out << "  names       :\n";
-    const std::size_t shown = max_names ? std::min(*max_names, record.variable_names.size()) : record.variable_names.size();
+    const std::size_t shown =
+        max_names ? std::min(*max_names, record.variable_names.size()) : record.variable_names.size();
     for (std::size_t i = 0; i < shown; ++i) {
         const std::string& name = record.variable_names[i];
         print_column(name, record.get(name), out, include_stats);

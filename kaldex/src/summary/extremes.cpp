@@ -15,8 +15,10 @@ namespace {
 // Half-precision entries are ordered and tested by their value; only their text keeps them half.
 template <class T>
 auto number(const T& x) {
-    if constexpr (std::is_same_v<T, Float16Bits>) return float16_to_double(x);
-    else return x;
+    if constexpr (std::is_same_v<T, Float16Bits>)
+        return float16_to_double(x);
+    else
+        return x;
 }
 
 template <class T>
@@ -30,26 +32,36 @@ bool less(const T& a, const T& b) {
 
 template <class T>
 bool is_nan(const T& x) {
-    if constexpr (std::is_floating_point_v<decltype(number(x))>) return std::isnan(number(x));
-    else if constexpr (std::is_integral_v<T>) return false;
-    else return std::isnan(x.real()) || std::isnan(x.imag());
+    if constexpr (std::is_floating_point_v<decltype(number(x))>)
+        return std::isnan(number(x));
+    else if constexpr (std::is_integral_v<T>)
+        return false;
+    else
+        return std::isnan(x.real()) || std::isnan(x.imag());
 }
 
 template <class T>
 bool is_infinite(const T& x) {
-    if constexpr (std::is_floating_point_v<decltype(number(x))>) return std::isinf(number(x));
-    else return false;
+    if constexpr (std::is_floating_point_v<decltype(number(x))>)
+        return std::isinf(number(x));
+    else
+        return false;
 }
 
 template <class T>
 std::string text(const T& x) {
     if constexpr (std::is_same_v<T, std::complex<float>> || std::is_same_v<T, std::complex<double>>)
         return plain_complex(x.real(), x.imag());
-    else if constexpr (std::is_same_v<T, Float16Bits>) return plain_float16(x);
-    else if constexpr (std::is_same_v<T, float>) return plain(x);
-    else if constexpr (std::is_floating_point_v<T>) return plain(static_cast<double>(x));
-    else if constexpr (std::is_unsigned_v<T>) return plain(static_cast<std::uint64_t>(x));
-    else return plain(static_cast<std::int64_t>(x));
+    else if constexpr (std::is_same_v<T, Float16Bits>)
+        return plain_float16(x);
+    else if constexpr (std::is_same_v<T, float>)
+        return plain(x);
+    else if constexpr (std::is_floating_point_v<T>)
+        return plain(static_cast<double>(x));
+    else if constexpr (std::is_unsigned_v<T>)
+        return plain(static_cast<std::uint64_t>(x));
+    else
+        return plain(static_cast<std::int64_t>(x));
 }
 
 /// The first least and first greatest entry taking part, and the not-a-number count, of v.

@@ -16,7 +16,9 @@ namespace {
 const std::string OUTER_RULE(72, '=');
 const std::string INNER_RULE(72, '-');
 
-bool is_header_key(const std::string& key) { return key.rfind("__", 0) == 0; }
+bool is_header_key(const std::string& key) {
+    return key.rfind("__", 0) == 0;
+}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -68,8 +70,10 @@ void print_mat_summary(const MatFile& record, std::ostream& out, bool include_he
     const ValueMap arrays = record.array_variables();
     Lines array_lines, other_lines;
     for (const auto& [name, value] : record.variables) {
-        if (arrays.contains(name)) array_lines.emplace_back(name, detail::mat_value_form(value, max_array_preview));
-        else if (!scalars.contains(name)) other_lines.emplace_back(name, detail::mat_value_form(value));
+        if (arrays.contains(name))
+            array_lines.emplace_back(name, detail::mat_value_form(value, max_array_preview));
+        else if (!scalars.contains(name))
+            other_lines.emplace_back(name, detail::mat_value_form(value));
     }
     print_block(out, "Array / waveform variables", array_lines);
     out << INNER_RULE << '\n';

@@ -85,16 +85,22 @@ std::string decoded_bytes(const std::string& bytes) {
 
 std::string mat_value_form(const Value& value, std::size_t preview_length) {
     switch (value.kind()) {
-        case ValueKind::Bytes: return quoted(decoded_bytes(value.as_bytes().data));
-        case ValueKind::Text: return text_form(value.as_text());
+        case ValueKind::Bytes:
+            return quoted(decoded_bytes(value.as_bytes().data));
+        case ValueKind::Text:
+            return text_form(value.as_text());
         case ValueKind::Bool:
         case ValueKind::Int:
         case ValueKind::UInt:
         case ValueKind::Real:
-        case ValueKind::Complex: return display(value);
-        case ValueKind::Array: return array_form(value.as_array(), preview_length);
-        case ValueKind::Struct: return struct_form(value.as_struct());
-        case ValueKind::List: return value_kind_name(ValueKind::List) + " length=" + std::to_string(value.as_list().size());
+        case ValueKind::Complex:
+            return display(value);
+        case ValueKind::Array:
+            return array_form(value.as_array(), preview_length);
+        case ValueKind::Struct:
+            return struct_form(value.as_struct());
+        case ValueKind::List:
+            return value_kind_name(ValueKind::List) + " length=" + std::to_string(value.as_list().size());
         default: {
             bool cut = false;
             return value_kind_name(value.kind()) + ": " + first_characters(display(value), MAX_TEXT_CHARS, cut);

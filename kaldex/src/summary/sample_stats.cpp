@@ -22,16 +22,22 @@ struct Partial {
 
 template <DType D>
 double as_real(const storage_t<D>& x) {
-    if constexpr (D == DType::Float16) return float16_to_double(x);
-    else if constexpr (D == DType::Complex64 || D == DType::Complex128) return static_cast<double>(std::abs(x));
-    else return static_cast<double>(x);
+    if constexpr (D == DType::Float16)
+        return float16_to_double(x);
+    else if constexpr (D == DType::Complex64 || D == DType::Complex128)
+        return static_cast<double>(std::abs(x));
+    else
+        return static_cast<double>(x);
 }
 
 template <DType D>
 bool left_out(const storage_t<D>& x) {
-    if constexpr (D == DType::DateTime || D == DType::TimeDelta) return x == NOT_A_TIME;
-    else if constexpr (std::is_integral_v<storage_t<D>>) return false;
-    else return std::isnan(as_real<D>(x));
+    if constexpr (D == DType::DateTime || D == DType::TimeDelta)
+        return x == NOT_A_TIME;
+    else if constexpr (std::is_integral_v<storage_t<D>>)
+        return false;
+    else
+        return std::isnan(as_real<D>(x));
 }
 
 /// Integers are ordered as themselves and converted once at the end: the conversion keeps order,

@@ -21,7 +21,7 @@ namespace tavrel {
 
 /// Thrown when a read is ended by its stop token.
 class ReadCancelled : public std::runtime_error {
-public:
+  public:
     ReadCancelled() : std::runtime_error("The read was cancelled.") {}
 };
 
@@ -37,7 +37,7 @@ SignalRecord read_isolated(const std::filesystem::path& path, std::stop_token st
 /// The memory file that a reader's answer is laid out in. The reader program keeps its large
 /// allocations there too, so samples decoded there go into the answer where they lie, uncopied.
 class AnswerImage {
-public:
+  public:
     virtual ~AnswerImage() = default;
     virtual int fd() const = 0;
     /// Room for bytes at the end of the file, on a SAMPLE_ALIGNMENT boundary; its offset.
@@ -51,7 +51,7 @@ public:
 /// The file a reader reads, opened by the program too: the runs of samples that the reader left
 /// in it are read from here, each only after checking that the file holds it.
 class SourceFile final : public wire::FileSamples {
-public:
+  public:
     explicit SourceFile(const std::filesystem::path& path);
     ~SourceFile() override;
     SourceFile(const SourceFile&) = delete;
@@ -59,7 +59,7 @@ public:
     std::shared_ptr<const kaldex::ElementStore> read(std::uint64_t offset, std::uint64_t bytes,
                                                      std::size_t count) override;
 
-private:
+  private:
     int fd_;
     std::uint64_t size_ = 0;
 };

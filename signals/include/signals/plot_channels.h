@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "signals/signal_file.h"
 #include "kaldex/array.h"
 #include "kaldex/value.h"
+#include "signals/signal_file.h"
 
 namespace tavrel {
 
@@ -23,8 +23,8 @@ struct PlotChannel {
     std::string name;
     std::size_t n_samples = 0;  // at least 2
     std::string dtype;
-    kaldex::Array array;        // one-dimensional, in the element type the reader delivered
-    std::optional<double> fs;   // Hz, a usable rate (kaldex::is_usable_rate) when present
+    kaldex::Array array;       // one-dimensional, in the element type the reader delivered
+    std::optional<double> fs;  // Hz, a usable rate (kaldex::is_usable_rate) when present
 };
 
 /// Bookkeeping names that MAT merges write beside the data; never channels.

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "kaldex/errors.h"
 #include "signals/shared_image.h"
 #include "signals/signal_file.h"
-#include "kaldex/errors.h"
 
 namespace tavrel::wire {
 
@@ -27,7 +27,7 @@ struct Placement {
 
 /// Decides where each run of samples goes, and returns its place there.
 class SamplePlacer {
-public:
+  public:
     virtual ~SamplePlacer() = default;
     virtual Placement place(const void* data, std::size_t bytes) = 0;
 };
@@ -35,7 +35,7 @@ public:
 /// The receiver's side of runs left in the file: reads one into a buffer of its own, after
 /// checking that the file holds it; throws std::runtime_error when it does not.
 class FileSamples {
-public:
+  public:
     virtual ~FileSamples() = default;
     virtual std::shared_ptr<const kaldex::ElementStore> read(std::uint64_t offset, std::uint64_t bytes,
                                                              std::size_t count) = 0;

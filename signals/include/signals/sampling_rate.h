@@ -14,15 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "signals/signal_file.h"
 #include "kaldex/value.h"
+#include "signals/signal_file.h"
 
 namespace tavrel {
 
 inline constexpr std::array<std::string_view, 7> FS_KEYS = {
     "fs", "fs_hz", "sampling_frequency", "sampling_rate", "sample_rate", "samplerate", "samplingfrequency"};
-inline constexpr std::array<std::string_view, 6> DT_KEYS = {"dt",         "delta_t",       "deltat",
-                                                            "sampling_period", "sample_period", "ts"};
+inline constexpr std::array<std::string_view, 6> DT_KEYS = {
+    "dt", "delta_t", "deltat", "sampling_period", "sample_period", "ts"};
 
 /// The rate a mapping's own keys state: the first of FS_KEYS (after normalize_key) holding a
 /// usable rate, else the inverse of the first of DT_KEYS; a later key that normalises alike wins.
@@ -48,12 +48,12 @@ std::vector<double> scale_numeric_timestamps(std::vector<double> values);
 /// channel (the file's own parameters, a mapping's rate keys, its timestamp vector) is looked up
 /// once, so a file of n channels costs n lookups rather than n times its width.
 class SamplingRateFinder {
-public:
+  public:
     explicit SamplingRateFinder(const LoadedSignal& loaded);
     /// The rate in Hz of the named channel (a usable rate), or nothing.
     std::optional<double> rate_for(const std::string& channel_name) const;
 
-private:
+  private:
     using RateCache = std::unordered_map<const void*, std::optional<double>>;
 
     std::optional<double> mat_rate(const kaldex::MatFile& mat, const std::string& name) const;

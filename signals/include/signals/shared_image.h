@@ -13,7 +13,7 @@ namespace tavrel {
 
 /// One mapped image, unmapped on destruction.
 class SharedImage {
-public:
+  public:
     /// Seals the memory file fd against shrinking and maps the whole of it read-only; its
     /// writer must have finished with it.
     static std::shared_ptr<const SharedImage> map(int fd);
@@ -23,7 +23,7 @@ public:
 
     std::span<const std::byte> bytes() const noexcept { return {base_, size_}; }
 
-private:
+  private:
     SharedImage(const std::byte* base, std::size_t size) : base_(base), size_(size) {}
     const std::byte* base_;
     std::size_t size_;
@@ -31,13 +31,13 @@ private:
 
 /// Fixed-width samples inside a mapped image.
 class MappedStore final : public kaldex::ElementStore {
-public:
+  public:
     MappedStore(std::shared_ptr<const SharedImage> image, const void* data, std::size_t count)
         : image_(std::move(image)), data_(data), count_(count) {}
     std::size_t size() const noexcept override { return count_; }
     const void* data() const noexcept override { return data_; }
 
-private:
+  private:
     std::shared_ptr<const SharedImage> image_;
     const void* data_;
     std::size_t count_;

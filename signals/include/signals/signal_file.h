@@ -14,8 +14,8 @@
 namespace tavrel {
 
 /// The record of one opened file; consumers decide by its kind, never by the format text.
-using SignalRecord = std::variant<kaldex::ParquetDataFile, kaldex::Hdf5Contents, kaldex::MatFile,
-                                  kaldex::CsvDataFile, kaldex::RawSignalFile>;
+using SignalRecord = std::variant<kaldex::ParquetDataFile, kaldex::Hdf5Contents, kaldex::MatFile, kaldex::CsvDataFile,
+                                  kaldex::RawSignalFile>;
 
 /// One opened file.
 struct LoadedSignal {

@@ -21,10 +21,10 @@ struct NamedVector;
 /// Where a channel's rate is looked for when the file's own parameters give none, or, for the
 /// tree kinds, before them.
 enum class ChannelRateRule {
-    FileOnly,        // the rate the file was read with
-    TimestampColumn, // the file's parameters, else the spacing of a timestamp column
-    StructScopes,    // the structs along the channel's dotted name, deepest first
-    GroupPath,       // the groups along the channel's path, then the nearest timestamp vector
+    FileOnly,         // the rate the file was read with
+    TimestampColumn,  // the file's parameters, else the spacing of a timestamp column
+    StructScopes,     // the structs along the channel's dotted name, deepest first
+    GroupPath,        // the groups along the channel's path, then the nearest timestamp vector
 };
 
 struct SignalKind {

@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "app/main_window.h"
-#include "signals/signal_file.h"
 #include "config/config_file.h"
 #include "config/folders.h"
 #include "config/parameter_configuration_dialog.h"
@@ -17,6 +16,7 @@
 #include "config/system_configuration_dialog.h"
 #include "config/theme_colors.h"
 #include "shell/theme.h"
+#include "signals/signal_file.h"
 
 namespace tavrel {
 
@@ -49,7 +49,9 @@ AppConfig snapshot_configuration(const QWidget* window) {
     return snapshot;
 }
 
-AppConfig collect_configuration(const QWidget* window) { return snapshot_configuration(window); }
+AppConfig collect_configuration(const QWidget* window) {
+    return snapshot_configuration(window);
+}
 
 void MainWindow::_connect_configuration_commands() {
     connect(act_system_colors, &QAction::triggered, this, &MainWindow::configure_system_colors);
@@ -76,8 +78,7 @@ void MainWindow::configure_parameters() {
     dialog.apply_to(_config);
     apply_folder_parameters(_config);
     if (_config_dialog && _config_dialog->isVisible()) _refresh_system_configuration();
-    statusBar()->showMessage("Folder paths and plot defaults updated. Save the configuration to keep them.",
-                             STATUS_MS);
+    statusBar()->showMessage("Folder paths and plot defaults updated. Save the configuration to keep them.", STATUS_MS);
 }
 
 void MainWindow::_refresh_system_configuration() {

@@ -12,8 +12,8 @@
 #include "app/main_window.h"
 #include "app/parameter_summary_dialog.h"
 #include "app/raw_signal_params_dialog.h"
-#include "signals/signal_file.h"
 #include "config/folders.h"
+#include "signals/signal_file.h"
 
 namespace tavrel {
 
@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString to_qstring(const fs::path& p) { return QString::fromStdString(p.string()); }
+QString to_qstring(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 /// One line of the failure list: "{file name}: {message}", each run of line breaks or other
 /// control characters (a file name may hold one) shown as one blank, so that every failed file
@@ -31,10 +33,12 @@ QString failure_line(const QString& path, const std::string& error) {
     QString line;
     bool in_break = false;
     for (const QChar c : text) {
-        const bool breaks = c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-                            c == QChar::ParagraphSeparator;
-        if (!breaks) line += c;
-        else if (!in_break) line += ' ';
+        const bool breaks =
+            c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        if (!breaks)
+            line += c;
+        else if (!in_break)
+            line += ' ';
         in_break = breaks;
     }
     return line;
@@ -150,8 +154,10 @@ void MainWindow::_refresh_buffer_views() {
 
 void MainWindow::_refresh_title() {
     QString title = "Tavrel";
-    if (_loaded.size() == 1) title += QString::fromUtf8("  \u2014  ") + to_qstring(_loaded[0].path.filename());
-    else if (_loaded.size() > 1) title += QString::fromUtf8("  \u2014  %1 files").arg(_loaded.size());
+    if (_loaded.size() == 1)
+        title += QString::fromUtf8("  \u2014  ") + to_qstring(_loaded[0].path.filename());
+    else if (_loaded.size() > 1)
+        title += QString::fromUtf8("  \u2014  %1 files").arg(_loaded.size());
     setWindowTitle(title);
 }
 

@@ -29,10 +29,20 @@ void MainWindow::_connect_info_commands() {
     connect(act_acknowledgments, &QAction::triggered, this, &MainWindow::show_acknowledgments);
 }
 
-void MainWindow::show_help() { present(_help_dialog, this); }
-void MainWindow::show_about() { present(_about_dialog, this); }
-void MainWindow::show_app_identity() { present(_identity_dialog, this); }
-void MainWindow::show_author() { present(_author_dialog, this); }
-void MainWindow::show_acknowledgments() { present(_acknowledgments_dialog, this); }
+void MainWindow::show_help() {
+    present(_help_dialog, this);
+}
+void MainWindow::show_about() {
+    present(_about_dialog, this);
+}
+void MainWindow::show_app_identity() {
+    present(_identity_dialog, this);
+}
+void MainWindow::show_author() {
+    present(_author_dialog, this);
+}
+void MainWindow::show_acknowledgments() {
+    present(_acknowledgments_dialog, this);
+}
 
 }  // namespace tavrel

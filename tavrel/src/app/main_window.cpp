@@ -45,8 +45,8 @@ QAction* make_action(QObject* parent, const QString& label, const QString& statu
 
 }  // namespace
 
-MainWindow::MainWindow() : QMainWindow(nullptr, Qt::Window | Qt::FramelessWindowHint),
-                           _ui(std::make_unique<UserInteraction>()) {
+MainWindow::MainWindow()
+    : QMainWindow(nullptr, Qt::Window | Qt::FramelessWindowHint), _ui(std::make_unique<UserInteraction>()) {
     setWindowTitle("Tavrel");
     setMinimumWidth(MINIMUM_WIDTH);
     setMouseTracking(true);  // the resize cursor follows the pointer with no button held
@@ -74,7 +74,9 @@ MainWindow::~MainWindow() {
     delete _open_job;  // asks a read still running to stop before the pool waits for its worker
 }
 
-void MainWindow::set_user_interaction(std::unique_ptr<UserInteraction> ui) { _ui = std::move(ui); }
+void MainWindow::set_user_interaction(std::unique_ptr<UserInteraction> ui) {
+    _ui = std::move(ui);
+}
 
 void MainWindow::_create_actions() {
     act_open = make_action(this, "&Open...", "Open a signal file and read its parameters", "Open file");
@@ -110,9 +112,9 @@ void MainWindow::_create_actions() {
     act_help->setMenuRole(QAction::NoRole);
     act_help_icon = make_action(this, "Help", "Show Tavrel help", "Help");
     act_help_icon->setIcon(help_icon());
-    act_system_config = make_action(this, "System configuration",
-                                    "Show folders, default parameters, and current system colors",
-                                    "System configuration");
+    act_system_config =
+        make_action(this, "System configuration", "Show folders, default parameters, and current system colors",
+                    "System configuration");
     act_system_config->setIcon(system_configuration_icon());
     act_parameter_config_icon = make_action(this, "Parameter configuration", parameters_tip, "Parameter configuration");
     act_parameter_config_icon->setIcon(app_parameters_icon());

@@ -12,11 +12,11 @@
 
 #include "app/open_read_job.h"
 #include "app/user_interaction.h"
-#include "signals/plot_channels.h"
-#include "signals/signal_file.h"
 #include "config/app_config.h"
 #include "config/host_config.h"
 #include "shell/window_frame.h"
+#include "signals/plot_channels.h"
+#include "signals/signal_file.h"
 
 class QAction;
 class QMenu;
@@ -38,7 +38,7 @@ inline constexpr int MINIMUM_WIDTH = 600;
 
 class MainWindow : public QMainWindow, public ConfigHost {
     Q_OBJECT
-public:
+  public:
     MainWindow();
     ~MainWindow() override;
 
@@ -85,7 +85,7 @@ public:
     /// The plot windows that are open, in the order they were opened.
     QList<QWidget*> plot_windows() const;
 
-public slots:
+  public slots:
     void open_files();
     void summarize_header();
     void clear_file_buffer();
@@ -105,7 +105,7 @@ public slots:
     void show_author();
     void show_acknowledgments();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Edge resizing: the window has no platform frame.
@@ -113,7 +113,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void _create_actions();
     void _create_menus();
     void _create_toolbar();

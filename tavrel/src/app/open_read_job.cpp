@@ -76,7 +76,9 @@ void OpenReadJob::_start_worker(QThreadPool& pool, SignalReader reader, std::opt
     });
 }
 
-std::vector<FileReadOutcome> OpenReadJob::take_outcomes() { return std::move(_shared->outcomes); }
+std::vector<FileReadOutcome> OpenReadJob::take_outcomes() {
+    return std::move(_shared->outcomes);
+}
 
 void OpenReadJob::cancel() {
     if (_ended) return;

@@ -43,7 +43,7 @@ inline constexpr int OPEN_PROGRESS_DELAY_MS = 500;
 
 class OpenReadJob : public QObject {
     Q_OBJECT
-public:
+  public:
     /// Starts reading paths at once on a thread of pool; window is the progress dialog's parent.
     /// The pool must outlive the job; destroying the pool waits for the worker.
     OpenReadJob(QWidget* window, QThreadPool& pool, SignalReader reader, QStringList paths, std::optional<double> fs,
@@ -56,15 +56,15 @@ public:
     /// After completed(): the outcome of every path, in the order of paths().
     std::vector<FileReadOutcome> take_outcomes();
 
-public slots:
+  public slots:
     /// Ends the Open without its files: stops the read and emits cancelled().
     void cancel();
 
-signals:
+  signals:
     void completed();
     void cancelled();
 
-private:
+  private:
     struct Shared;
     void _start_worker(QThreadPool& pool, SignalReader reader, std::optional<double> fs, std::string dtype);
     void _show_progress();

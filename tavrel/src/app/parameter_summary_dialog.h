@@ -10,12 +10,12 @@ namespace tavrel {
 
 class ParameterSummaryDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     ParameterSummaryDialog(QWidget* parent, const QString& title, const QString& text);
 
     QPlainTextEdit* text_view() const { return view_; }
 
-private:
+  private:
     QPlainTextEdit* view_;
 };
 

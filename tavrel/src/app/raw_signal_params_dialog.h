@@ -13,7 +13,7 @@ namespace tavrel {
 
 class RawSignalParamsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit RawSignalParamsDialog(QWidget* parent, double fs = 1000.0, const QString& dtype = "int16",
                                    int file_count = 1);
 
@@ -24,7 +24,7 @@ public:
     QComboBox* dtype_combo() const { return dtype_combo_; }
     QLabel* message_label() const { return message_; }
 
-private:
+  private:
     QLabel* message_;
     QDoubleSpinBox* fs_spin_;
     QComboBox* dtype_combo_;

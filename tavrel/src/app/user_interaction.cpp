@@ -15,6 +15,8 @@ QString UserInteraction::open_file_name(QWidget* parent, const QString& title, c
     return QFileDialog::getOpenFileName(parent, title, start, filter);
 }
 
-int UserInteraction::run_dialog(QDialog& dialog) { return dialog.exec(); }
+int UserInteraction::run_dialog(QDialog& dialog) {
+    return dialog.exec();
+}
 
 }  // namespace tavrel

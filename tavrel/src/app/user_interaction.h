@@ -13,7 +13,7 @@ class QWidget;
 namespace tavrel {
 
 class UserInteraction : public UserDialogs {
-public:
+  public:
     /// A multi-file open dialog; empty when nothing was chosen.
     virtual QStringList open_file_names(QWidget* parent, const QString& title, const QString& folder,
                                         const QString& filter);

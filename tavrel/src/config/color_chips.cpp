@@ -28,7 +28,9 @@ QString swatch_style(const QString& color, int font_weight) {
         .arg(CHIP_BORDER);
 }
 
-QString _on_off(bool flag) { return flag ? "On" : "Off"; }
+QString _on_off(bool flag) {
+    return flag ? "On" : "Off";
+}
 
 QLabel* _color_chip(const QString& color, const QString& label) {
     auto* chip = new QLabel(label);

@@ -73,11 +73,12 @@ const Field FIELDS[] = {
 };
 
 // The file's groups, each with its keys in file order.
-constexpr const char* PARAMETER_KEYS[] = {
-    "signals_dir", "configuration_dir", "images_dir", "last_raw_fs", "last_raw_dtype", "pen_width",
-    "trace_colors", "grid", "grid_alpha", "marker_size", "antialias", "n", "advance_percent",
-    "slide_hops_per_s", "gain_percent", "auto_range", "overlay", "show_time", "discrete_waveform",
-    "discrete_dft", "freq_axis", "dft_window", "plot_width", "plot_height"};
+constexpr const char* PARAMETER_KEYS[] = {"signals_dir",     "configuration_dir", "images_dir",        "last_raw_fs",
+                                          "last_raw_dtype",  "pen_width",         "trace_colors",      "grid",
+                                          "grid_alpha",      "marker_size",       "antialias",         "n",
+                                          "advance_percent", "slide_hops_per_s",  "gain_percent",      "auto_range",
+                                          "overlay",         "show_time",         "discrete_waveform", "discrete_dft",
+                                          "freq_axis",       "dft_window",        "plot_width",        "plot_height"};
 constexpr const char* SESSION_KEYS[] = {"last_open_dir",   "last_config_path", "last_config_dir",
                                         "last_export_dir", "recent_files",     "open_file_filter"};
 
@@ -88,14 +89,21 @@ constexpr std::uintmax_t MAX_FILE_SIZE = 64u << 20;
 
 bool truth_of(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::boolean: return v.get<bool>();
-        case Json::value_t::number_integer: return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float: return v.get<double>() != 0.0;
-        case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
+        case Json::value_t::boolean:
+            return v.get<bool>();
+        case Json::value_t::number_integer:
+            return v.get<std::int64_t>() != 0;
+        case Json::value_t::number_unsigned:
+            return v.get<std::uint64_t>() != 0;
+        case Json::value_t::number_float:
+            return v.get<double>() != 0.0;
+        case Json::value_t::string:
+            return !v.get_ref<const std::string&>().empty();
         case Json::value_t::array:
-        case Json::value_t::object: return !v.empty();
-        default: return false;
+        case Json::value_t::object:
+            return !v.empty();
+        default:
+            return false;
     }
 }
 
@@ -136,14 +144,19 @@ long long saturated(double x) {
 
 std::optional<long long> integer_of(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::number_integer: return v.get<std::int64_t>();
+        case Json::value_t::number_integer:
+            return v.get<std::int64_t>();
         case Json::value_t::number_unsigned:
-            return static_cast<long long>(std::min<std::uint64_t>(v.get<std::uint64_t>(),
-                                                                  std::numeric_limits<long long>::max()));
-        case Json::value_t::number_float: return saturated(v.get<double>());
-        case Json::value_t::boolean: return v.get<bool>() ? 1 : 0;
-        case Json::value_t::string: return integer_of_text(v.get_ref<const std::string&>());
-        default: return std::nullopt;
+            return static_cast<long long>(
+                std::min<std::uint64_t>(v.get<std::uint64_t>(), std::numeric_limits<long long>::max()));
+        case Json::value_t::number_float:
+            return saturated(v.get<double>());
+        case Json::value_t::boolean:
+            return v.get<bool>() ? 1 : 0;
+        case Json::value_t::string:
+            return integer_of_text(v.get_ref<const std::string&>());
+        default:
+            return std::nullopt;
     }
 }
 
@@ -169,15 +182,15 @@ std::vector<std::string> texts_of(const Json& array) {
     return texts;
 }
 
-void convert(bool& field, const Json& v) { field = truth_of(v); }
+void convert(bool& field, const Json& v) {
+    field = truth_of(v);
+}
 
 template <class Integer>
-void convert(Integer& field, const Json& v)
-    requires std::is_integral_v<Integer>
-{
+void convert(Integer& field, const Json& v) requires std::is_integral_v<Integer> {
     if (const auto value = integer_of(v))
-        field = static_cast<Integer>(std::clamp<long long>(*value, std::numeric_limits<Integer>::min(),
-                                                           std::numeric_limits<Integer>::max()));
+        field = static_cast<Integer>(
+            std::clamp<long long>(*value, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
 }
 
 void convert(double& field, const Json& v) {
@@ -344,7 +357,9 @@ AppConfig AppConfig::from_file_data(const Json& data) {
     return config;
 }
 
-AppConfig AppConfig::load(const fs::path& path) { return from_file_data(parsed(file_text(path))); }
+AppConfig AppConfig::load(const fs::path& path) {
+    return from_file_data(parsed(file_text(path)));
+}
 
 void AppConfig::save(const fs::path& path) {
     apply_folder_parameters(*this);
@@ -371,7 +386,9 @@ std::string configuration_text(const AppConfig& config) {
     return text;
 }
 
-AppConfig mapping_copy(const AppConfig& config) { return AppConfig::from_mapping(config.to_mapping()); }
+AppConfig mapping_copy(const AppConfig& config) {
+    return AppConfig::from_mapping(config.to_mapping());
+}
 
 std::string configuration_file_start(AppConfig& config, std::string_view name) {
     apply_folder_parameters(config);

@@ -10,9 +10,14 @@ struct DialogItem {
 
 /// The roles both colour dialogs show, in display order ("accent_text" has no row).
 inline constexpr DialogItem EDITABLE_COLOR_ROLES[] = {
-    {"window", "Window background"}, {"chrome", "Chrome / toolbar"},  {"title", "Title bar"},
-    {"accent", "Accent"},            {"text", "Text"},                {"button", "Button"},
-    {"border", "Border"},            {"plot_background", "Plot background"},
+    {"window", "Window background"},
+    {"chrome", "Chrome / toolbar"},
+    {"title", "Title bar"},
+    {"accent", "Accent"},
+    {"text", "Text"},
+    {"button", "Button"},
+    {"border", "Border"},
+    {"plot_background", "Plot background"},
     {"plot_foreground", "Plot foreground"},
 };
 
@@ -20,7 +25,7 @@ inline constexpr DialogItem FREQ_AXIS_ITEMS[] = {
     {"hz", "Hz"}, {"index", "Coefficient index"}, {"normalized", "Normalized frequency"}};
 
 /// The sample types of raw .sig files; two blanks before each parenthesis.
-inline constexpr DialogItem SAMPLE_TYPE_ITEMS[] = {
-    {"int16", "int16  (fixed-point)"}, {"float32", "float32  (floating-point)"}};
+inline constexpr DialogItem SAMPLE_TYPE_ITEMS[] = {{"int16", "int16  (fixed-point)"},
+                                                   {"float32", "float32  (floating-point)"}};
 
 }  // namespace tavrel

@@ -11,10 +11,10 @@ namespace tavrel {
 /// windows and dialogs find the main window through this, never through the application's own
 /// headers.
 class ConfigHost {
-public:
+  public:
     virtual AppConfig& config() = 0;
 
-protected:
+  protected:
     ~ConfigHost() = default;
 };
 

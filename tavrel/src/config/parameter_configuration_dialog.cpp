@@ -26,7 +26,9 @@ namespace tavrel {
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QSpinBox* int_spin(QWidget* parent, int low, int high, const QString& suffix = {}) {
     auto* spin = new QSpinBox(parent);
@@ -60,10 +62,14 @@ QComboBox* item_combo(QWidget* parent, const DialogItem (&items)[N]) {
     return combo;
 }
 
-QCheckBox* on_check(QWidget* parent) { return new QCheckBox("On", parent); }
+QCheckBox* on_check(QWidget* parent) {
+    return new QCheckBox("On", parent);
+}
 
 /// Selects the item whose data is value, else the first item.
-void select_data(QComboBox* combo, const QVariant& value) { combo->setCurrentIndex(std::max(0, combo->findData(value))); }
+void select_data(QComboBox* combo, const QVariant& value) {
+    combo->setCurrentIndex(std::max(0, combo->findData(value)));
+}
 
 void set_clamped(QSpinBox* spin, long long value) {
     spin->setValue(static_cast<int>(std::clamp<long long>(value, spin->minimum(), spin->maximum())));
@@ -74,7 +80,9 @@ QString data_or(const QComboBox* combo, const char* fallback) {
     return value.isEmpty() ? fallback : value;
 }
 
-std::string trimmed(const QLineEdit* edit) { return trim_blanks(edit->text().toStdString()); }
+std::string trimmed(const QLineEdit* edit) {
+    return trim_blanks(edit->text().toStdString());
+}
 
 constexpr QSize TRACE_BUTTON_SIZE(36, 24);
 
@@ -82,8 +90,8 @@ constexpr QSize TRACE_BUTTON_SIZE(36, 24);
 // height and padding would grow the trace buttons and squeeze their numbers: their own sheet
 // pins the height inside the swatch's 1 px border and drops the padding.
 QString trace_button_style(const QString& color) {
-    return swatch_style(color, 700) +
-           QString(" QPushButton { padding: 0px; min-height: %1px; max-height: %1px; }").arg(TRACE_BUTTON_SIZE.height() - 2);
+    return swatch_style(color, 700) + QString(" QPushButton { padding: 0px; min-height: %1px; max-height: %1px; }")
+                                          .arg(TRACE_BUTTON_SIZE.height() - 2);
 }
 
 }  // namespace
@@ -94,8 +102,7 @@ FolderChooser default_folder_chooser() {
     };
 }
 
-ParameterConfigurationDialog::ParameterConfigurationDialog(QWidget* parent, const AppConfig& config)
-    : QDialog(parent) {
+ParameterConfigurationDialog::ParameterConfigurationDialog(QWidget* parent, const AppConfig& config) : QDialog(parent) {
     setWindowTitle("Parameter configuration");
     setWindowIcon(app_parameters_icon());
     setModal(true);
@@ -158,10 +165,9 @@ QWidget* ParameterConfigurationDialog::_folders_group() {
     auto* box = new QGroupBox("Folders");
     auto* form = new QFormLayout(box);
     form->setSpacing(6);
-    form->addRow("Signal files",
-                 _folder_row(_e.signals_dir, _e.browse[0], "Folder where signal files are stored"));
-    form->addRow("Configuration files", _folder_row(_e.configuration_dir, _e.browse[1],
-                                                    "Folder for Read / Save Configuration JSON files"));
+    form->addRow("Signal files", _folder_row(_e.signals_dir, _e.browse[0], "Folder where signal files are stored"));
+    form->addRow("Configuration files",
+                 _folder_row(_e.configuration_dir, _e.browse[1], "Folder for Read / Save Configuration JSON files"));
     form->addRow("Plot images (SVG / PNG / JPG)",
                  _folder_row(_e.images_dir, _e.browse[2], "Folder for saved plot images"));
     return box;

@@ -27,7 +27,7 @@ inline constexpr int TRACE_COLOR_BUTTONS = 16;
 
 class ParameterConfigurationDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     ParameterConfigurationDialog(QWidget* parent, const AppConfig& config);
 
     /// Writes the editors' values into config; its colour map is not touched.
@@ -67,7 +67,7 @@ public:
     void set_color_chooser(ColorChooser chooser) { _choose_color = std::move(chooser); }
     void set_folder_chooser(FolderChooser chooser) { _choose_folder = std::move(chooser); }
 
-private:
+  private:
     QWidget* _folders_group();
     QWidget* _parameters_group();
     QWidget* _folder_row(QLineEdit*& edit, QPushButton*& browse, const QString& tool_tip);

@@ -14,7 +14,7 @@ namespace tavrel {
 
 class SystemColorsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     SystemColorsDialog(QWidget* parent, const ColorMap& colors);
 
     /// A copy of the working map: all ten roles.
@@ -23,7 +23,7 @@ public:
     QPushButton* restore_defaults_button() const { return _restore; }
     void set_color_chooser(ColorChooser chooser) { _choose = std::move(chooser); }
 
-private:
+  private:
     void _choose_color(const QString& role);
     void _restore_defaults();
     void _paint(const QString& role);

@@ -19,7 +19,9 @@ namespace tavrel {
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString text(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 QGroupBox* form_group(const QString& title, QFormLayout*& form) {
     auto* box = new QGroupBox(title);

@@ -12,14 +12,14 @@ namespace tavrel {
 
 class SystemConfigurationDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit SystemConfigurationDialog(QWidget* parent);
 
     /// Replaces the page with one that shows config (its colour map merged over the defaults).
     void populate(const AppConfig& config);
     QScrollArea* scroll_area() const { return _scroll; }
 
-private:
+  private:
     QScrollArea* _scroll = nullptr;
 };
 

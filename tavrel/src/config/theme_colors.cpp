@@ -22,8 +22,12 @@ ColorMap merge_colors(const ColorMap& colors) {
     return merged;
 }
 
-ColorMap current_colors() { return current_map(); }
+ColorMap current_colors() {
+    return current_map();
+}
 
-void set_current_colors(const ColorMap& colors) { current_map() = merge_colors(colors); }
+void set_current_colors(const ColorMap& colors) {
+    current_map() = merge_colors(colors);
+}
 
 }  // namespace tavrel

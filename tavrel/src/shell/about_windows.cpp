@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "shell/screen_fit.h"
 #include "shell/icons.h"
+#include "shell/screen_fit.h"
 #include "shell/top_level_window.h"
 
 namespace tavrel {

@@ -22,13 +22,13 @@ QSize acknowledgments_window_size(const QSize& picture_size);
 
 class AuthorDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit AuthorDialog(QWidget* parent, const ResourceFolders& folders = ResourceFolders::found());
 };
 
 class AcknowledgmentsDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit AcknowledgmentsDialog(QWidget* parent, const ResourceFolders& folders = ResourceFolders::found());
 };
 

@@ -11,7 +11,7 @@ inline constexpr int HTML_SVG_IMAGE_SIZE = 64;
 
 class HelpBrowser : public QTextBrowser {
     Q_OBJECT
-public:
+  public:
     HelpBrowser(const QString& icons_folder, QWidget* parent = nullptr);
 
     QVariant loadResource(int type, const QUrl& url) override;
@@ -19,7 +19,7 @@ public:
     /// The files an image URL may name, in the order they are tried, without repeats.
     QStringList image_candidates(const QUrl& url) const;
 
-private:
+  private:
     QString _icons_folder;
 };
 

@@ -5,12 +5,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "shell/version.h"
-#include "shell/screen_fit.h"
 #include "shell/help_browser.h"
 #include "shell/icons.h"
 #include "shell/resource_folders.h"
+#include "shell/screen_fit.h"
 #include "shell/top_level_window.h"
+#include "shell/version.h"
 
 namespace tavrel {
 
@@ -26,7 +26,9 @@ QString read_html(const QString& path) {
 
 }  // namespace
 
-QString fill_version(QString html) { return html.replace("{{VERSION}}", VERSION_TEXT); }
+QString fill_version(QString html) {
+    return html.replace("{{VERSION}}", VERSION_TEXT);
+}
 
 HtmlDocumentDialog::HtmlDocumentDialog(QWidget* parent, const QString& title, const QString& html_path,
                                        const QIcon& icon)

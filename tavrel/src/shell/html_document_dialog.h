@@ -11,24 +11,24 @@ class HelpBrowser;
 
 class HtmlDocumentDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     HtmlDocumentDialog(QWidget* parent, const QString& title, const QString& html_path, const QIcon& icon);
 
     HelpBrowser* browser() const { return _browser; }
 
-private:
+  private:
     HelpBrowser* _browser = nullptr;
 };
 
 class HelpDialog : public HtmlDocumentDialog {
     Q_OBJECT
-public:
+  public:
     explicit HelpDialog(QWidget* parent);
 };
 
 class AboutDialog : public HtmlDocumentDialog {
     Q_OBJECT
-public:
+  public:
     explicit AboutDialog(QWidget* parent);
 };
 

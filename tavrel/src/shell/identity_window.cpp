@@ -6,8 +6,8 @@
 #include <QMetaObject>
 #include <QVBoxLayout>
 
-#include "shell/version.h"
 #include "shell/icons.h"
+#include "shell/version.h"
 
 namespace tavrel {
 
@@ -19,7 +19,8 @@ QString identity_text(const QDateTime& now) {
         "The Tavrel signal analysis project",
         "Home: the Tavrel source repository",
         now.toString("'Date: 'dd/MM/yyyy'  Time: 'HH:mm:ss"),
-    }.join('\n');
+    }
+        .join('\n');
 }
 
 AppIdentityDialog::AppIdentityDialog(QWidget* parent, Clock clock) : QDialog(parent), _clock(std::move(clock)) {
@@ -58,14 +59,18 @@ AppIdentityDialog::AppIdentityDialog(QWidget* parent, Clock clock) : QDialog(par
     _refresh();
 }
 
-QString AppIdentityDialog::text() const { return _text->text(); }
+QString AppIdentityDialog::text() const {
+    return _text->text();
+}
 
 void AppIdentityDialog::showEvent(QShowEvent* event) {
     _refresh();
     QDialog::showEvent(event);
 }
 
-void AppIdentityDialog::_refresh() { _text->setText(identity_text(_clock())); }
+void AppIdentityDialog::_refresh() {
+    _text->setText(identity_text(_clock()));
+}
 
 void show_app_identity_of(QWidget* widget) {
     if (widget) QMetaObject::invokeMethod(widget->window(), "show_app_identity");

@@ -16,15 +16,15 @@ QString identity_text(const QDateTime& now);
 
 class AppIdentityDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit AppIdentityDialog(QWidget* parent, Clock clock = &QDateTime::currentDateTime);
 
     QString text() const;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void _refresh();
 
     Clock _clock;

@@ -32,7 +32,8 @@ ResourceFolders ResourceFolders::found() {
 
 void warn_if_resources_missing() {
     if (QFileInfo(ResourceFolders::found().resources).isDir()) return;
-    std::cerr << "Tavrel: resources folder not found in " << ResourceFolders::candidates().join(" or ").toStdString() << std::endl;
+    std::cerr << "Tavrel: resources folder not found in " << ResourceFolders::candidates().join(" or ").toStdString()
+              << std::endl;
 }
 
 QString find_about_file(const ResourceFolders& folders, const QString& name) {

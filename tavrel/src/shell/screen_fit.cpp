@@ -29,23 +29,26 @@ QMargins frame_margins(const QWidget* window) {
 // Fits the window again once it is first shown and the window system's frame is known, then
 // goes away.
 class FitOnFirstShow : public QObject {
-public:
+  public:
     static constexpr const char* NAME = "fitOnFirstShow";
     explicit FitOnFirstShow(QWidget* window) : QObject(window) {
         setObjectName(NAME);
         window->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
             // The platform window gets its frame only after the show event: fit just after it.
             auto* window = static_cast<QWidget*>(watched);
             window->removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this, window] {
-                resize_on_screen(window, window->size());
-                deleteLater();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, window] {
+                    resize_on_screen(window, window->size());
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

@@ -11,10 +11,12 @@ namespace {
 
 // The roles whose default colours the template is written with, in substitution order. The
 // two plot roles have no say in the chrome.
-constexpr std::array<std::string_view, 8> STYLED_ROLES = {"window", "chrome",      "title", "accent",
-                                                          "accent_text", "text", "button", "border"};
+constexpr std::array<std::string_view, 8> STYLED_ROLES = {"window",      "chrome", "title",  "accent",
+                                                          "accent_text", "text",   "button", "border"};
 
-QString latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QString default_color(std::string_view role) {
     for (const ColorRole& entry : DEFAULT_COLORS)
@@ -30,7 +32,9 @@ QString painted(const ColorMap& colors, std::string_view role) {
     return QColor::isValidColorName(text) ? text : default_color(role);
 }
 
-QString placeholder(std::string_view role) { return "@" + latin1(role) + "@"; }
+QString placeholder(std::string_view role) {
+    return "@" + latin1(role) + "@";
+}
 
 }  // namespace
 
@@ -44,8 +48,7 @@ QString theme_style_sheet(const ColorMap& colors) {
     QString sheet = app_style_sheet_template();
     // Every default becomes a placeholder first, so a chosen colour that equals a later role's
     // default is not picked up by that role's pass.
-    for (std::string_view role : STYLED_ROLES)
-        sheet.replace(default_color(role), placeholder(role));
+    for (std::string_view role : STYLED_ROLES) sheet.replace(default_color(role), placeholder(role));
     for (std::string_view role : STYLED_ROLES) sheet.replace(placeholder(role), painted(colors, role));
     return sheet;
 }

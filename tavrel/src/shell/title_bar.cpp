@@ -58,7 +58,9 @@ TitleBar::TitleBar(QWidget* host) : QWidget(host), _host(host) {
     connect(_host, &QWidget::windowTitleChanged, this, &TitleBar::set_title);
 }
 
-void TitleBar::set_title(const QString& text) { _title->setText(text); }
+void TitleBar::set_title(const QString& text) {
+    _title->setText(text);
+}
 
 void TitleBar::_show_identity() {
     // A host without an identity window has no such slot; the click then does nothing.
@@ -68,8 +70,7 @@ void TitleBar::_show_identity() {
 
 void TitleBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    if (!start_system_move(*_host))
-        _drag_offset = event->globalPosition().toPoint() - _host->frameGeometry().topLeft();
+    if (!start_system_move(*_host)) _drag_offset = event->globalPosition().toPoint() - _host->frameGeometry().topLeft();
     event->accept();
 }
 

@@ -14,7 +14,7 @@ namespace tavrel {
 
 class TitleBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     /// Builds the bar inside host, which it moves, minimises and closes. The title follows the
     /// host's window title.
     explicit TitleBar(QWidget* host);
@@ -26,12 +26,12 @@ public:
     QPushButton* minimize_button() const { return _minimize; }
     QPushButton* close_button() const { return _close; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void _show_identity();
 
     QWidget* _host;

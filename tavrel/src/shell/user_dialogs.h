@@ -10,7 +10,7 @@ class QWidget;
 namespace tavrel {
 
 class UserDialogs {
-public:
+  public:
     virtual ~UserDialogs() = default;
 
     /// A save dialog; empty when nothing was chosen.

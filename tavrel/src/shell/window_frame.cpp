@@ -29,11 +29,17 @@ int locked_height(int header_height, int toolbar_height) {
     return header_height + std::max(toolbar_height, MINIMUM_TOOLBAR_HEIGHT);
 }
 
-int shown_width(int width, int available_width) { return std::max(width, std::min(COMPACT_WIDTH, available_width)); }
+int shown_width(int width, int available_width) {
+    return std::max(width, std::min(COMPACT_WIDTH, available_width));
+}
 
-bool client_places_windows(QStringView platform_name) { return !platform_name.startsWith(u"wayland"); }
+bool client_places_windows(QStringView platform_name) {
+    return !platform_name.startsWith(u"wayland");
+}
 
-bool client_places_windows() { return client_places_windows(QGuiApplication::platformName()); }
+bool client_places_windows() {
+    return client_places_windows(QGuiApplication::platformName());
+}
 
 bool start_system_move(QWidget& window) {
     if (client_places_windows()) return false;

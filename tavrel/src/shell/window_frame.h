@@ -12,8 +12,8 @@ class QWidget;
 
 namespace tavrel {
 
-inline constexpr int COMPACT_WIDTH = 750;       // the width a shown window is brought up to
-inline constexpr int RESIZE_MARGIN = 6;         // the sensitive band at each side edge
+inline constexpr int COMPACT_WIDTH = 750;  // the width a shown window is brought up to
+inline constexpr int RESIZE_MARGIN = 6;    // the sensitive band at each side edge
 inline constexpr int MINIMUM_TOOLBAR_HEIGHT = 48;
 
 enum class ResizeEdge { None, Left, Right };
@@ -43,14 +43,14 @@ bool start_system_move(QWidget& window);
 /// The edge resizing of one frameless window, fed from its mouse handlers. Each handler
 /// returns true when it took the event.
 class EdgeResizer {
-public:
+  public:
     explicit EdgeResizer(QWidget& window) : _window(window) {}
 
     bool press(const QMouseEvent& event);
     bool move(const QMouseEvent& event);
     void release();
 
-private:
+  private:
     QWidget& _window;
     ResizeEdge _resize_edge = ResizeEdge::None;
     QPoint _resize_origin;

@@ -18,7 +18,7 @@ constexpr int MIN_COLUMNS = 16;
 
 /// The library's readable steps, rounded to whole numbers of at least one.
 class IndexTicker : public QCPAxisTicker {
-protected:
+  protected:
     double getTickStep(const QCPRange& range) override {
         return std::max(1.0, std::floor(QCPAxisTicker::getTickStep(range)));
     }

@@ -50,7 +50,7 @@ struct TitleBounds {
 };
 
 class CachingAxisPainter : public QCPAxisPainterPrivate {
-public:
+  public:
     CachingAxisPainter(QCustomPlot* plot, const QCPAxisPainterPrivate& from) : QCPAxisPainterPrivate(plot) {
         type = from.type;
         basePen = from.basePen;
@@ -99,15 +99,20 @@ public:
         const int rest = QCPAxisPainterPrivate::size();
         label = title;
         const QFontMetrics metrics(labelFont);
-        const QRect bounds = _layout_title.of(label, labelFont, metrics, 0,
-                                              Qt::TextDontClip | Qt::AlignHCenter | Qt::AlignVCenter);
+        const QRect bounds =
+            _layout_title.of(label, labelFont, metrics, 0, Qt::TextDontClip | Qt::AlignHCenter | Qt::AlignVCenter);
         return rest + bounds.height() + labelPadding;
     }
 
-protected:
+  protected:
     QByteArray generateLabelParameterHash() const override {
-        const LabelLook look{mParentPlot->bufferDevicePixelRatio(), tickLabelRotation, tickLabelSide,
-                             substituteExponent, numberMultiplyCross, tickLabelColor, tickLabelFont};
+        const LabelLook look{mParentPlot->bufferDevicePixelRatio(),
+                             tickLabelRotation,
+                             tickLabelSide,
+                             substituteExponent,
+                             numberMultiplyCross,
+                             tickLabelColor,
+                             tickLabelFont};
         if (_hash.isEmpty() || !(look == _look)) {
             _hash = QCPAxisPainterPrivate::generateLabelParameterHash();
             _look = look;
@@ -115,13 +120,12 @@ protected:
         return _hash;
     }
 
-    void placeTickLabel(QCPPainter* painter, double position, int distance, const QString& text,
-                        QSize* size) override {
+    void placeTickLabel(QCPPainter* painter, double position, int distance, const QString& text, QSize* size) override {
         QCPAxisPainterPrivate::placeTickLabel(painter, position, distance, text, size);
         if (size) _tick_labels_size = *size;
     }
 
-private:
+  private:
     void draw_title(QCPPainter* painter);
 
     QSize _tick_labels_size;  // the largest tick label the last draw placed
@@ -136,18 +140,27 @@ void CachingAxisPainter::draw_title(QCPPainter* painter) {
     const bool outside = tickLabelSide == QCPAxis::lsOutside;
     const int ticks_out = std::max(0, std::max(tickLengthOut, subTickLengthOut));
     const int tick_labels = horizontal ? _tick_labels_size.height() : _tick_labels_size.width();
-    const int margin = ticks_out + (!tickLabels.isEmpty() && outside ? tickLabelPadding + tick_labels : 0) + labelPadding;
+    const int margin =
+        ticks_out + (!tickLabels.isEmpty() && outside ? tickLabelPadding + tick_labels : 0) + labelPadding;
     painter->setFont(labelFont);
     painter->setPen(QPen(labelColor));
-    const QRect bounds = _drawn_title.of(label, labelFont, painter->fontMetrics(), painter->device()->logicalDpiY(),
-                                         Qt::TextDontClip);
+    const QRect bounds =
+        _drawn_title.of(label, labelFont, painter->fontMetrics(), painter->device()->logicalDpiY(), Qt::TextDontClip);
     const int flags = Qt::TextDontClip | Qt::AlignCenter;
     QPoint origin;
     switch (type) {
-        case QCPAxis::atLeft: origin = axisRect.bottomLeft() + QPoint(-offset, 0); break;
-        case QCPAxis::atRight: origin = axisRect.bottomRight() + QPoint(+offset, 0); break;
-        case QCPAxis::atTop: origin = axisRect.topLeft() + QPoint(0, -offset); break;
-        case QCPAxis::atBottom: origin = axisRect.bottomLeft() + QPoint(0, +offset); break;
+        case QCPAxis::atLeft:
+            origin = axisRect.bottomLeft() + QPoint(-offset, 0);
+            break;
+        case QCPAxis::atRight:
+            origin = axisRect.bottomRight() + QPoint(+offset, 0);
+            break;
+        case QCPAxis::atTop:
+            origin = axisRect.topLeft() + QPoint(0, -offset);
+            break;
+        case QCPAxis::atBottom:
+            origin = axisRect.bottomLeft() + QPoint(0, +offset);
+            break;
     }
     if (type == QCPAxis::atLeft || type == QCPAxis::atRight) {
         const QTransform old = painter->transform();

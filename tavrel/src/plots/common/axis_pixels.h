@@ -9,11 +9,11 @@ namespace tavrel {
 /// and rectangle taken once: the axis's own call checks its scale, direction and orientation,
 /// and reaches its rectangle, for every point. A logarithmic or reversed axis is asked itself.
 class AxisPixels {
-public:
+  public:
     explicit AxisPixels(const QCPAxis* axis);
     double operator()(double value) const;
 
-private:
+  private:
     const QCPAxis* _axis;
     bool _direct = false;
     bool _horizontal = true;

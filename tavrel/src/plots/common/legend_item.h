@@ -14,14 +14,14 @@ namespace tavrel {
 /// the icon height changes.
 class CachedLegendItem : public QCPPlottableLegendItem {
     Q_OBJECT
-public:
+  public:
     CachedLegendItem(QCPLegend* legend, QCPAbstractPlottable* plottable);
 
-protected:
+  protected:
     void draw(QCPPainter* painter) override;
     QSize minimumOuterSizeHint() const override;
 
-private:
+  private:
     /// Bounds of the name as the library lays it out beside an icon of the legend's height.
     QRect text_bounds() const;
 

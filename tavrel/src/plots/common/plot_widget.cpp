@@ -17,7 +17,7 @@ class OpaquePaintBuffer;
 
 /// A plot that keeps its bottom layer buffer opaque when its background is.
 class PlotWidget : public QCustomPlot {
-public:
+  public:
     PlotWidget();
     /// The colour that fills the plot, when it is one opaque colour and nothing is drawn over it.
     std::optional<QColor> opaque_background() const {
@@ -38,7 +38,7 @@ public:
         return rect->rect() & viewport().translated(0, -1);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
@@ -66,7 +66,7 @@ void fill_around(QImage& image, const QRect& inside, const QColor& colour) {
 /// a transparent buffer over a background painted first. A background with any transparency
 /// keeps the library's way: a transparent buffer over the background.
 class OpaquePaintBuffer : public QCPAbstractPaintBuffer {
-public:
+  public:
     OpaquePaintBuffer(const PlotWidget* plot, const QSize& size, double ratio)
         : QCPAbstractPaintBuffer(size, ratio), _plot(plot) {
         OpaquePaintBuffer::reallocateBuffer();
@@ -91,7 +91,7 @@ public:
             _image.fill(Qt::transparent);
     }
 
-protected:
+  protected:
     void reallocateBuffer() override {
         setInvalidated();
         allocate(QImage::Format_RGB32);
@@ -99,7 +99,7 @@ protected:
         if (opaque()) _image.fill(*_plot->opaque_background());  // whole until a replot draws the data area
     }
 
-private:
+  private:
     void allocate(QImage::Format format) {
         _image = QImage(mSize * mDevicePixelRatio, format);
         _image.setDevicePixelRatio(mDevicePixelRatio);

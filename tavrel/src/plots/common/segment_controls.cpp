@@ -49,9 +49,13 @@ void SegmentMotionControls::add_to(QToolBar* bar) {
     bar->addWidget(_next);
 }
 
-int SegmentMotionControls::advance_percent() const { return _advance->value(); }
+int SegmentMotionControls::advance_percent() const {
+    return _advance->value();
+}
 
-bool SegmentMotionControls::sliding() const { return _sliding->isChecked(); }
+bool SegmentMotionControls::sliding() const {
+    return _sliding->isChecked();
+}
 
 void SegmentMotionControls::set_sliding(bool on) {
     {
@@ -103,8 +107,8 @@ void SegmentMotionControls::drag(ViewBoxDrag& event, TimeShiftViewBox& view_box,
     if (_segment.drag_by(drag_sample_shift(event, view_box, _segment.n()))) emit moved();
 }
 
-YRangeControls::YRangeControls(const AppConfig& config, const QString& auto_tip,
-                               std::function<SampleRange()> shown, QObject* window)
+YRangeControls::YRangeControls(const AppConfig& config, const QString& auto_tip, std::function<SampleRange()> shown,
+                               QObject* window)
     : QObject(window), _range(config.auto_range), _shown(std::move(shown)) {
     _auto = make_toolbar_button("Auto range", auto_tip, true);
     _auto->setChecked(config.auto_range);

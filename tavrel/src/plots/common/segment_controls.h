@@ -28,7 +28,7 @@ struct ViewBoxDrag;
 
 class SegmentMotionControls : public QObject {
     Q_OBJECT
-public:
+  public:
     /// advance_tip: the Advance box's tool tip, which names N as each window does.
     SegmentMotionControls(SlidingSegment& segment, const AppConfig& config, const QString& advance_tip,
                           QObject* window);
@@ -46,12 +46,12 @@ public:
     /// of the window, for the hand cursors.
     void drag(ViewBoxDrag& event, TimeShiftViewBox& view_box, const std::vector<TimeShiftViewBox*>& boxes);
 
-signals:
+  signals:
     /// The segment moved: the window redraws.
     void moved();
     void advance_changed();
 
-private:
+  private:
     void _apply_sliding(bool on);
     void _step_forward();
     void _step_backward();
@@ -67,7 +67,7 @@ private:
 
 class YRangeControls : public QObject {
     Q_OBJECT
-public:
+  public:
     /// auto_tip: the Auto range button's tool tip; shown: the extremes the segment now shows,
     /// which seed the manual limits.
     YRangeControls(const AppConfig& config, const QString& auto_tip, std::function<SampleRange()> shown,
@@ -82,13 +82,13 @@ public:
     /// Back to a saved state, without a redraw.
     void restore(const YRange::State& state);
 
-signals:
+  signals:
     /// Auto range was switched: the window redraws.
     void automatic_toggled();
     /// The manual limits changed: the window applies them.
     void manual_changed();
 
-private:
+  private:
     void _on_auto_toggled(bool checked);
     void _on_box_changed();
     void _nudge(int direction);

@@ -19,7 +19,9 @@ bool pixel_exact(const QPainter& painter, const QPen& pen) {
            device.dy() == std::floor(device.dy());
 }
 
-int floor_int(double v) { return static_cast<int>(std::floor(v)); }
+int floor_int(double v) {
+    return static_cast<int>(std::floor(v));
+}
 
 // Sets each vertical line, moved by shift, as pixels of the image inside area (image pixels).
 // The stroker draws a pixel-wide vertical line from y1 to y2 at x on column floor(x), rows
@@ -55,8 +57,8 @@ bool draw_strokes_as_pixels(QPainter& painter, const QPen& pen, const QVector<QL
     // An opaque pen on a 32-bit image replaces the pixels it covers: they are set in the device
     // itself. Any other device gets them through an image of the area, drawn once.
     QImage* device = painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
-    const bool direct = device && (device->format() == QImage::Format_RGB32 ||
-                                   device->format() == QImage::Format_ARGB32_Premultiplied);
+    const bool direct =
+        device && (device->format() == QImage::Format_RGB32 || device->format() == QImage::Format_ARGB32_Premultiplied);
     if (direct) {
         set_strokes(*device, area.translated(offset), offset, lines, pen.color().rgba());
         return true;

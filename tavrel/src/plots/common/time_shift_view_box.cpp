@@ -22,9 +22,13 @@ QPointF TimeShiftViewBox::map_to_axis(const QPointF& scene_pos) const {
     return {_plot->xAxis->pixelToCoord(scene_pos.x()), _plot->yAxis->pixelToCoord(scene_pos.y())};
 }
 
-double TimeShiftViewBox::width_px() const { return _plot->axisRect()->rect().width(); }
+double TimeShiftViewBox::width_px() const {
+    return _plot->axisRect()->rect().width();
+}
 
-void TimeShiftViewBox::set_cursor(Qt::CursorShape shape) { _plot->setCursor(shape); }
+void TimeShiftViewBox::set_cursor(Qt::CursorShape shape) {
+    _plot->setCursor(shape);
+}
 
 bool TimeShiftViewBox::on_y_axis(const QPointF& scene_pos) const {
     const QRect rect = _plot->axisRect()->rect();

@@ -25,7 +25,7 @@ struct ViewBoxDrag {
 
 /// What a window that owns view boxes provides to them.
 class TimeShiftOwner {
-public:
+  public:
     virtual ~TimeShiftOwner() = default;
     virtual bool zoom_armed() const = 0;
     virtual void _drag_time_window(ViewBoxDrag& event, TimeShiftViewBox& view_box) = 0;
@@ -34,7 +34,7 @@ public:
 
 class TimeShiftViewBox : public QObject {
     Q_OBJECT
-public:
+  public:
     /// Watches the plot's mouse events; owned by the plot.
     explicit TimeShiftViewBox(QCustomPlot* plot);
 
@@ -50,10 +50,10 @@ public:
     double width_px() const;
     void set_cursor(Qt::CursorShape shape);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     bool on_y_axis(const QPointF& scene_pos) const;
     bool deliver(ViewBoxDrag& drag);
 

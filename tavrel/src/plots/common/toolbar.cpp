@@ -33,7 +33,7 @@ constexpr int TEXT_SLACK_PX = 6;
 /// the style sheet, the font or a value box's text changes.
 template <class Box>
 class FittedBox : public Box {
-public:
+  public:
     FittedBox() {
         if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
             QObject::connect(this, &Box::textChanged, this, [this] {
@@ -46,7 +46,7 @@ public:
     // ±1e18 range, far wider than any value it shows.
     QSize sizeHint() const override { return {fitted_width(), Box::sizeHint().height()}; }
 
-protected:
+  protected:
     bool event(QEvent* event) override {
         const bool handled = Box::event(event);
         const QEvent::Type type = event->type();
@@ -55,7 +55,7 @@ protected:
         return handled;
     }
 
-private:
+  private:
     std::array<decltype(std::declval<const Box&>().value()), 2> values_to_fit() const {
         if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
             return {0.0, this->value()};
@@ -162,8 +162,9 @@ GainCluster make_gain_cluster(int gain_percent) {
     }
     row->addWidget(stack);
     row->addWidget(make_toolbar_label("Gain"));
-    cluster.gain = make_int_box(1, 1000, gain_percent, " %",
-                                "Vertical range step as a percent of the signal's original dynamic range (default 20%)");
+    cluster.gain =
+        make_int_box(1, 1000, gain_percent, " %",
+                     "Vertical range step as a percent of the signal's original dynamic range (default 20%)");
     row->addWidget(cluster.gain);
     return cluster;
 }

@@ -30,7 +30,7 @@ QCPRange finite_range(const std::vector<double>& values, bool& found) {
 
 // Points to pixels for one draw, as the plottable's axes place them.
 class PointPixels {
-public:
+  public:
     PointPixels(const QCPAxis* key, const QCPAxis* value)
         : _key(key), _value(value), _key_horizontal(key->orientation() == Qt::Horizontal) {}
 
@@ -41,7 +41,7 @@ public:
         return {std::clamp(p.x(), -PIXEL_LIMIT, PIXEL_LIMIT), std::clamp(p.y(), -PIXEL_LIMIT, PIXEL_LIMIT)};
     }
 
-private:
+  private:
     AxisPixels _key;
     AxisPixels _value;
     bool _key_horizontal;
@@ -66,14 +66,17 @@ void TraceCurve::clear_points() {
     _y.clear();
 }
 
-double TraceCurve::selectTest(const QPointF&, bool, QVariant*) const { return -1.0; }
+double TraceCurve::selectTest(const QPointF&, bool, QVariant*) const {
+    return -1.0;
+}
 
-QCPRange TraceCurve::getKeyRange(bool& found_range, QCP::SignDomain) const { return finite_range(_x, found_range); }
+QCPRange TraceCurve::getKeyRange(bool& found_range, QCP::SignDomain) const {
+    return finite_range(_x, found_range);
+}
 
 QCPRange TraceCurve::getValueRange(bool& found_range, QCP::SignDomain, const QCPRange&) const {
     return finite_range(_y, found_range);
 }
-
 
 void TraceCurve::draw(QCPPainter* painter) {
     if (_x.empty() || !keyAxis() || !valueAxis()) return;

@@ -12,7 +12,7 @@ namespace tavrel {
 
 class TraceCurve : public QCPAbstractPlottable {
     Q_OBJECT
-public:
+  public:
     enum class Connect { Sequence, Pairs };
 
     TraceCurve(QCPAxis* key_axis, QCPAxis* value_axis);
@@ -35,11 +35,11 @@ public:
     /// The legend icon, for a legend entry of our own.
     void draw_legend_icon(QCPPainter* painter, const QRectF& rect) const { drawLegendIcon(painter, rect); }
 
-protected:
+  protected:
     void draw(QCPPainter* painter) override;
     void drawLegendIcon(QCPPainter* painter, const QRectF& rect) const override;
 
-private:
+  private:
     void draw_sequence(QCPPainter* painter) const;
     void draw_pairs(QCPPainter* painter);
     void draw_column_line(QCPPainter* painter);

@@ -32,7 +32,9 @@ QString normalised_format(const QString& format) {
     return upper == "JPEG" ? QStringLiteral("JPG") : upper;
 }
 
-QString format_tumbler_qml_file() { return ResourceFolders::found().resources + "/qml/format_tumbler.qml"; }
+QString format_tumbler_qml_file() {
+    return ResourceFolders::found().resources + "/qml/format_tumbler.qml";
+}
 
 void configure_qt_quick_for_widgets() {
     // Once the scene graph runs the choice is fixed, and asking again only prints a warning.

@@ -30,22 +30,22 @@ void configure_qt_quick_for_widgets();
 class PlotSaveFormat : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString format READ format WRITE set_format NOTIFY formatChanged)
-public:
+  public:
     using QObject::QObject;
     QString format() const { return _format; }
     /// Normalised; a value outside SAVE_FORMATS, or the current one, changes nothing.
     void set_format(const QString& value);
 
-signals:
+  signals:
     void formatChanged(const QString& format);
 
-private:
+  private:
     QString _format = "PNG";
 };
 
 class FormatTumbler : public QWidget {
     Q_OBJECT
-public:
+  public:
     /// qml_file: the tumbler's QML; when it does not load, the label fallback is built.
     explicit FormatTumbler(QWidget* parent = nullptr, const QString& qml_file = format_tumbler_qml_file());
 
@@ -56,10 +56,10 @@ public:
     /// The fallback's labels top to bottom (null when the QML tumbler is used).
     std::array<QLabel*, 3> labels() const { return _labels; }
 
-protected:
+  protected:
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     bool _try_qml(const QString& qml_file);
     void _build_fallback();
     void _refresh_fallback();

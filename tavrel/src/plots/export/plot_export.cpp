@@ -205,8 +205,8 @@ std::optional<QString> prompt_and_save_plot(QMainWindow* window, const std::vect
     if (dialogs.question(window, SAVE_TITLE, QString("Save this plot as %1?").arg(format),
                          QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Save) != QMessageBox::Save)
         return std::nullopt;
-    const QString suggested = QDir(export_start_dir(window, channels))
-                                  .filePath(suggested_plot_name(channels, kind) + "." + format.toLower());
+    const QString suggested =
+        QDir(export_start_dir(window, channels)).filePath(suggested_plot_name(channels, kind) + "." + format.toLower());
     const QString chosen = dialogs.save_file_name(window, SAVE_TITLE, suggested, format_filter(format));
     if (chosen.isEmpty()) return std::nullopt;
     const QString path = path_with_image_extension(chosen, format);

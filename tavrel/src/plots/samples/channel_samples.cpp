@@ -17,7 +17,9 @@ constexpr std::size_t BASE_BLOCK = std::size_t{1} << BASE_SHIFT;
 constexpr std::size_t LEVEL_FACTOR = std::size_t{1} << LEVEL_SHIFT;
 static_assert(BASE_BLOCK == ChannelSamples::SUMMARY_BLOCK);
 
-constexpr std::size_t level_shift(std::size_t level) { return BASE_SHIFT + LEVEL_SHIFT * level; }
+constexpr std::size_t level_shift(std::size_t level) {
+    return BASE_SHIFT + LEVEL_SHIFT * level;
+}
 
 // The same conversion as Array::real_at, one element type at a time.
 template <kaldex::DType D>
@@ -136,17 +138,38 @@ SampleRange ChannelSamples::scan(std::size_t begin, std::size_t end) const {
     };
     using kaldex::DType;
     switch (_array.dtype()) {
-        case DType::Int8: fast(std::integral_constant<DType, DType::Int8>{}); break;
-        case DType::Int16: fast(std::integral_constant<DType, DType::Int16>{}); break;
-        case DType::Int32: fast(std::integral_constant<DType, DType::Int32>{}); break;
-        case DType::Int64: fast(std::integral_constant<DType, DType::Int64>{}); break;
-        case DType::UInt8: fast(std::integral_constant<DType, DType::UInt8>{}); break;
-        case DType::UInt16: fast(std::integral_constant<DType, DType::UInt16>{}); break;
-        case DType::UInt32: fast(std::integral_constant<DType, DType::UInt32>{}); break;
-        case DType::UInt64: fast(std::integral_constant<DType, DType::UInt64>{}); break;
-        case DType::Float32: fast(std::integral_constant<DType, DType::Float32>{}); break;
-        case DType::Float64: fast(std::integral_constant<DType, DType::Float64>{}); break;
-        default: break;
+        case DType::Int8:
+            fast(std::integral_constant<DType, DType::Int8>{});
+            break;
+        case DType::Int16:
+            fast(std::integral_constant<DType, DType::Int16>{});
+            break;
+        case DType::Int32:
+            fast(std::integral_constant<DType, DType::Int32>{});
+            break;
+        case DType::Int64:
+            fast(std::integral_constant<DType, DType::Int64>{});
+            break;
+        case DType::UInt8:
+            fast(std::integral_constant<DType, DType::UInt8>{});
+            break;
+        case DType::UInt16:
+            fast(std::integral_constant<DType, DType::UInt16>{});
+            break;
+        case DType::UInt32:
+            fast(std::integral_constant<DType, DType::UInt32>{});
+            break;
+        case DType::UInt64:
+            fast(std::integral_constant<DType, DType::UInt64>{});
+            break;
+        case DType::Float32:
+            fast(std::integral_constant<DType, DType::Float32>{});
+            break;
+        case DType::Float64:
+            fast(std::integral_constant<DType, DType::Float64>{});
+            break;
+        default:
+            break;
     }
     if (!done) {
         range = SampleRange{};
@@ -162,9 +185,7 @@ SampleRange ChannelSamples::expand(const Extremes& e) noexcept {
 void ChannelSamples::build_levels() {
     const std::size_t blocks = size() / BASE_BLOCK;
     if (blocks < 2) return;
-    const auto compact = [](const SampleRange& r) {
-        return r.found ? Extremes{r.lo, r.hi} : Extremes{1.0, -1.0};
-    };
+    const auto compact = [](const SampleRange& r) { return r.found ? Extremes{r.lo, r.hi} : Extremes{1.0, -1.0}; };
     std::vector<Extremes> base(blocks);
     for (std::size_t i = 0; i < blocks; ++i) base[i] = compact(scan(i * BASE_BLOCK, (i + 1) * BASE_BLOCK));
     _levels.push_back(std::move(base));

@@ -21,7 +21,7 @@ struct SampleRange {
 };
 
 class ChannelSamples {
-public:
+  public:
     /// Samples per block of the finest summary: runs that start and end on its multiples are
     /// summarised without reading a sample.
     static constexpr std::size_t SUMMARY_BLOCK = 128;
@@ -37,7 +37,7 @@ public:
     /// Bytes held by the summaries (the samples themselves are shared, not copied).
     std::size_t summary_bytes() const noexcept;
 
-private:
+  private:
     /// Extremes of one summary block; lo > hi when the block holds no finite value.
     struct Extremes {
         double lo;

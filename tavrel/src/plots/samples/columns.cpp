@@ -6,14 +6,15 @@
 #include <stdexcept>
 #include <utility>
 
-
 namespace tavrel {
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Infinite samples cannot be placed on an axis; they are drawn as gaps.
-double drawable(double v) { return std::isfinite(v) ? v : NaN; }
+double drawable(double v) {
+    return std::isfinite(v) ? v : NaN;
+}
 
 std::vector<double> sample_indices(std::size_t begin, std::size_t count) {
     std::vector<double> x(count);
@@ -36,8 +37,7 @@ std::size_t column_start(std::size_t begin, std::size_t count, std::size_t colum
 
 // Calls f(first sample, extremes) for each of `columns` nearly equal runs of the slice.
 template <class F>
-void for_each_column(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns,
-                     F&& f) {
+void for_each_column(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns, F&& f) {
     std::size_t first = begin;
     for (std::size_t c = 0; c < columns; ++c) {
         const std::size_t last = column_start(begin, count, columns, c + 1);
@@ -52,8 +52,7 @@ bool needs_column_reduction(std::size_t count, std::size_t columns) {
     return columns > 0 && count > 2 * columns;
 }
 
-TracePoints line_points(const ChannelSamples& samples, std::size_t begin, std::size_t count,
-                        std::size_t columns) {
+TracePoints line_points(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns) {
     TracePoints points;
     if (!needs_column_reduction(count, columns)) {
         points.x = sample_indices(begin, count);
@@ -72,8 +71,7 @@ TracePoints line_points(const ChannelSamples& samples, std::size_t begin, std::s
     return points;
 }
 
-TracePoints stem_points(const ChannelSamples& samples, std::size_t begin, std::size_t count,
-                        std::size_t columns) {
+TracePoints stem_points(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns) {
     TracePoints points;
     if (!needs_column_reduction(count, columns)) {
         std::vector<double> y = samples.read(begin, count);

@@ -23,13 +23,11 @@ bool needs_column_reduction(std::size_t count, std::size_t columns);
 
 /// Points of a continuous line through samples [begin, begin + count): the samples themselves,
 /// or per pixel column its minimum and maximum (gaps where a column holds no finite value).
-TracePoints line_points(const ChannelSamples& samples, std::size_t begin, std::size_t count,
-                        std::size_t columns);
+TracePoints line_points(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns);
 
 /// Stem segments (pairs of points) for samples [begin, begin + count): one stem per sample, or
 /// per pixel column one stem covering all of that column's stems.
-TracePoints stem_points(const ChannelSamples& samples, std::size_t begin, std::size_t count,
-                        std::size_t columns);
+TracePoints stem_points(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns);
 
 /// Stems as disjoint pairs: for every sample a segment from (x, 0) to (x, y).
 std::pair<std::vector<double>, std::vector<double>> _stem_segments(const std::vector<double>& x,

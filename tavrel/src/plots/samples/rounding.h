@@ -6,6 +6,8 @@
 namespace tavrel {
 
 /// Rounds to the nearest integer, halves to even.
-inline long long round_half_even(double value) { return static_cast<long long>(std::nearbyint(value)); }
+inline long long round_half_even(double value) {
+    return static_cast<long long>(std::nearbyint(value));
+}
 
 }  // namespace tavrel

@@ -8,7 +8,7 @@
 namespace tavrel {
 
 class SlidingSegment {
-public:
+  public:
     /// length: samples of the longest channel; n is held within [min_n, max_n].
     SlidingSegment(std::size_t length, long long n, long long min_n, long long max_n);
 
@@ -38,7 +38,7 @@ public:
     /// "Samples a–b of length  |  N=n  |  hop=h (p% of N)", the head of both status lines.
     std::string status_text(int advance_percent) const;
 
-private:
+  private:
     std::size_t _length;
     long long _min_n;
     long long _max_n;
@@ -48,7 +48,6 @@ private:
 };
 
 /// The head of a status line for a segment of n samples from start with the given hop.
-std::string segment_status_text(long long start, long long n, std::size_t length, long long hop,
-                                int advance_percent);
+std::string segment_status_text(long long start, long long n, std::size_t length, long long hop, int advance_percent);
 
 }  // namespace tavrel

@@ -22,8 +22,7 @@ YLimits widened_range(const SampleRange& range) {
     return limits;
 }
 
-std::optional<YLimits> nudged_range(const YLimits& current, const YLimits& seeded, int gain_percent,
-                                    int direction) {
+std::optional<YLimits> nudged_range(const YLimits& current, const YLimits& seeded, int gain_percent, int direction) {
     const double span0 = seeded.hi - seeded.lo;
     if (!(span0 > 0.0)) return std::nullopt;
     const double step = std::max(1, gain_percent) / 100.0;
@@ -33,7 +32,9 @@ std::optional<YLimits> nudged_range(const YLimits& current, const YLimits& seede
     return YLimits{centre - half, centre + half};
 }
 
-void YRange::seed(const SampleRange& shown) { _state.manual = _state.seeded = widened_range(shown); }
+void YRange::seed(const SampleRange& shown) {
+    _state.manual = _state.seeded = widened_range(shown);
+}
 
 void YRange::set_automatic(bool automatic, const SampleRange& shown) {
     _state.automatic = automatic;

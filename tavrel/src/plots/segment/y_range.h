@@ -20,12 +20,11 @@ YLimits widened_range(const SampleRange& range);
 /// The range after one Gain step (direction +1 or −1): the half-span grows or shrinks by half of
 /// gain percent of the seeded span around the centre, never below 0.5 % of the seeded span.
 /// Nothing when the seeded span is not positive.
-std::optional<YLimits> nudged_range(const YLimits& current, const YLimits& seeded, int gain_percent,
-                                    int direction);
+std::optional<YLimits> nudged_range(const YLimits& current, const YLimits& seeded, int gain_percent, int direction);
 
 /// Automatic, or manual limits with the range they were seeded with: the Gain steps' measure.
 class YRange {
-public:
+  public:
     struct State {
         bool automatic = true;
         YLimits manual;
@@ -50,7 +49,7 @@ public:
     /// Back to a saved state; an automatic one keeps the manual limits as they are.
     void restore(const State& state);
 
-private:
+  private:
     State _state;
 };
 

@@ -60,8 +60,8 @@ QWidget* PlotSignalSelectDialog::_build_list(std::vector<ChannelGroup>& channels
     for (auto& [label, channels] : channels_by_file) {
         const std::size_t k = channels.size();
         const bool any = k > 0;
-        const Row file_row = _make_row(label, QString("%1 %2").arg(k).arg(k == 1 ? "signal" : "signals"), "", true,
-                                       any, false);
+        const Row file_row =
+            _make_row(label, QString("%1 %2").arg(k).arg(k == 1 ? "signal" : "signals"), "", true, any, false);
         file_row.widget->setToolTip(any ? QString::fromStdString(channels.front().path.string()) : label);
         layout->addWidget(file_row.widget);
         FileBoxes file{file_row.box, {}};
@@ -191,11 +191,15 @@ void PlotSignalSelectDialog::_on_file_clicked(VisibleCheckBox* file_box) {
 
 void PlotSignalSelectDialog::_sync_file_box(const FileBoxes& file) {
     if (file.channels.empty()) return;
-    const auto checked = std::count_if(file.channels.begin(), file.channels.end(), [](auto* b) { return b->isChecked(); });
+    const auto checked =
+        std::count_if(file.channels.begin(), file.channels.end(), [](auto* b) { return b->isChecked(); });
     const QSignalBlocker block(file.box);
-    if (checked == 0) file.box->setCheckState(Qt::Unchecked);
-    else if (checked == static_cast<long>(file.channels.size())) file.box->setCheckState(Qt::Checked);
-    else file.box->setCheckState(Qt::PartiallyChecked);
+    if (checked == 0)
+        file.box->setCheckState(Qt::Unchecked);
+    else if (checked == static_cast<long>(file.channels.size()))
+        file.box->setCheckState(Qt::Checked);
+    else
+        file.box->setCheckState(Qt::PartiallyChecked);
 }
 
 void PlotSignalSelectDialog::_update_count() {

@@ -26,7 +26,7 @@ using ChannelGroup = std::pair<QString, std::vector<PlotChannel>>;
 
 class PlotSignalSelectDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     PlotSignalSelectDialog(QWidget* parent, const QString& plot_title, std::vector<ChannelGroup> channels_by_file,
                            int max_signals);
 
@@ -49,7 +49,7 @@ public:
     QPushButton* ok_button() const { return _ok; }
     QLabel* intro_label() const { return _intro; }
 
-private:
+  private:
     struct Row {
         QWidget* widget;
         VisibleCheckBox* box;

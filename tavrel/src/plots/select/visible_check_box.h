@@ -8,7 +8,7 @@ namespace tavrel {
 
 class VisibleCheckBox : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit VisibleCheckBox(QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {30, 30}; }
@@ -16,10 +16,10 @@ public:
     void setCheckState(Qt::CheckState state);
     void setChecked(bool checked);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     bool _partial = false;
 };
 

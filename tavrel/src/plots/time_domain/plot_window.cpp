@@ -21,10 +21,10 @@
 #include "plots/common/plot_common.h"
 #include "plots/common/plot_widget.h"
 #include "plots/common/rates.h"
-#include "shell/screen_fit.h"
 #include "plots/common/style.h"
 #include "plots/common/window.h"
 #include "plots/segment/limits.h"
+#include "shell/screen_fit.h"
 
 namespace tavrel {
 namespace {
@@ -35,7 +35,9 @@ std::vector<PlotChannel> require_channels(std::vector<PlotChannel> channels) {
 }
 
 // Zoom highlights are drawn above everything, the legend included.
-void add_zoom_layer(QCustomPlot* plot) { plot->addLayer("zoom", plot->layer("legend"), QCustomPlot::limAbove); }
+void add_zoom_layer(QCustomPlot* plot) {
+    plot->addLayer("zoom", plot->layer("legend"), QCustomPlot::limAbove);
+}
 
 }  // namespace
 
@@ -64,11 +66,17 @@ TimeDomainPlotWindow::TimeDomainPlotWindow(std::vector<PlotChannel> channels, QW
 
 TimeDomainPlotWindow::~TimeDomainPlotWindow() = default;
 
-AppConfig TimeDomainPlotWindow::_config() const { return host_config(this); }
+AppConfig TimeDomainPlotWindow::_config() const {
+    return host_config(this);
+}
 
-bool TimeDomainPlotWindow::_uses_overlay() const { return _overlay || _channels.size() == 1; }
+bool TimeDomainPlotWindow::_uses_overlay() const {
+    return _overlay || _channels.size() == 1;
+}
 
-std::optional<double> TimeDomainPlotWindow::_channel_fs(std::size_t k) const { return usable_rate(_channels[k].fs); }
+std::optional<double> TimeDomainPlotWindow::_channel_fs(std::size_t k) const {
+    return usable_rate(_channels[k].fs);
+}
 
 bool TimeDomainPlotWindow::_all_channels_have_fs() const {
     for (std::size_t k = 0; k < _channels.size(); ++k)
@@ -118,8 +126,8 @@ void TimeDomainPlotWindow::_build_plot_area() {
     }
     const AppConfig config = _config();
     const bool stacked = !_uses_overlay() && _channels.size() > 1;
-    resize_on_screen(this, QSize(isVisible() ? width() : config.plot_width,
-                                 stacked ? 2 * config.plot_height : config.plot_height));
+    resize_on_screen(
+        this, QSize(isVisible() ? width() : config.plot_width, stacked ? 2 * config.plot_height : config.plot_height));
     if (_zoom_armed) _set_zoom_cursors(true);
 }
 
@@ -172,7 +180,9 @@ void TimeDomainPlotWindow::_refresh_title() {
     }
 }
 
-void TimeDomainPlotWindow::_return_to_tavrel() { close(); }
+void TimeDomainPlotWindow::_return_to_tavrel() {
+    close();
+}
 
 void TimeDomainPlotWindow::closeEvent(QCloseEvent* event) {
     _motion->set_sliding(false);

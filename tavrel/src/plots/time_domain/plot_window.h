@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "signals/plot_channels.h"
 #include "plots/common/channel_trace.h"
 #include "plots/common/segment_controls.h"
 #include "plots/common/style.h"
@@ -18,6 +17,7 @@
 #include "plots/segment/limits.h"
 #include "plots/segment/sliding_segment.h"
 #include "plots/time_domain/zoom_snapshot.h"
+#include "signals/plot_channels.h"
 
 class QCPItemRect;
 class QCPLegend;
@@ -34,7 +34,7 @@ struct AppConfig;
 
 class TimeDomainPlotWindow : public QMainWindow, public TimeShiftOwner {
     Q_OBJECT
-public:
+  public:
     /// channels: at least one, in selection order; parent: the main window (or none).
     explicit TimeDomainPlotWindow(std::vector<PlotChannel> channels, QWidget* parent = nullptr);
     ~TimeDomainPlotWindow() override;
@@ -48,11 +48,11 @@ public:
     /// The committed window length N, never below 2.
     long long _window_length() const;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // Construction and the plot area.
     AppConfig _config() const;
     void _build_plot_area();
@@ -121,7 +121,7 @@ private:
     std::vector<QCustomPlot*> _plots;
     std::vector<TimeShiftViewBox*> _view_boxes;
     std::vector<QCPLegend*> _legends;
-    std::vector<ChannelTrace> _traces;  // the curve and the markers of each channel, in channel order
+    std::vector<ChannelTrace> _traces;          // the curve and the markers of each channel, in channel order
     std::vector<std::size_t> _plot_of_channel;  // index into _plots of each channel's plot
     std::vector<std::size_t> _drawn_columns;    // pixel columns each plot was last drawn for
     PlotStyle _style;

@@ -14,7 +14,9 @@
 
 namespace tavrel {
 
-long long TimeDomainPlotWindow::_window_length() const { return _segment.n(); }
+long long TimeDomainPlotWindow::_window_length() const {
+    return _segment.n();
+}
 
 TimeDomainPlotWindow::XLimits TimeDomainPlotWindow::_x_limits(long long n) const {
     const XLimits samples{static_cast<double>(_segment.start()), static_cast<double>(_segment.start() + n - 1)};
@@ -47,8 +49,8 @@ void TimeDomainPlotWindow::_draw_channel(std::size_t k, long long n, std::size_t
     }
     const auto begin = static_cast<std::size_t>(_segment.start());
     const std::size_t count = std::min(static_cast<std::size_t>(n), samples.size() - begin);
-    TracePoints points = _discrete ? stem_points(samples, begin, count, columns)
-                                   : line_points(samples, begin, count, columns);
+    TracePoints points =
+        _discrete ? stem_points(samples, begin, count, columns) : line_points(samples, begin, count, columns);
     if (const auto fs = _channel_fs(k); _show_time && fs)
         for (double& x : points.x) x /= *fs;
     draw_channel_trace(_traces[k], std::move(points), _discrete, count, columns);

@@ -11,7 +11,8 @@ inline const QString ZOOM_ARMED_TOOL_TIP =
 inline const QString ZOOM_RESTORE_TOOL_TIP = QStringLiteral("Restore the previous view");
 
 inline QString layout_tool_tip(bool overlaid) {
-    return overlaid ? QStringLiteral("Stack signals in separate panes") : QStringLiteral("Overlay all signals in one plot");
+    return overlaid ? QStringLiteral("Stack signals in separate panes")
+                    : QStringLiteral("Overlay all signals in one plot");
 }
 
 }  // namespace tavrel

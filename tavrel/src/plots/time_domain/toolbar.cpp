@@ -25,8 +25,9 @@ void TimeDomainPlotWindow::_build_toolbar() {
 
     _build_window_length_controls(bar);
     bar->addSeparator();
-    _y_range = new YRangeControls(config, "Automatic vertical dynamic range",
-                                  [this] { return shown_range(_ys, _segment.start(), _window_length()); }, this);
+    _y_range = new YRangeControls(
+        config, "Automatic vertical dynamic range",
+        [this] { return shown_range(_ys, _segment.start(), _window_length()); }, this);
     connect(_y_range, &YRangeControls::automatic_toggled, this, &TimeDomainPlotWindow::_apply_window);
     connect(_y_range, &YRangeControls::manual_changed, this, &TimeDomainPlotWindow::_apply_y_range);
     _y_range->add_to(bar);
@@ -50,8 +51,9 @@ void TimeDomainPlotWindow::_build_toolbar() {
 
 void TimeDomainPlotWindow::_build_window_length_controls(QToolBar* bar) {
     bar->addWidget(make_toolbar_label("numder of samples"));
-    _n_spin = make_int_box(static_cast<int>(MIN_WINDOW_LENGTH), static_cast<int>(MAX_WINDOW_LENGTH),
-                           static_cast<int>(_segment.n()), "", "Window length in samples (x-axis). Press Enter to apply.");
+    _n_spin =
+        make_int_box(static_cast<int>(MIN_WINDOW_LENGTH), static_cast<int>(MAX_WINDOW_LENGTH),
+                     static_cast<int>(_segment.n()), "", "Window length in samples (x-axis). Press Enter to apply.");
     _n_spin->setObjectName("plotWindowLengthBox");
     _n_spin->setKeyboardTracking(false);
     _n_spin->installEventFilter(this);
@@ -74,17 +76,19 @@ void TimeDomainPlotWindow::_build_icon_buttons(QToolBar* bar) {
     _name_btn->setChecked(true);
     connect(_name_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_signal_name_toggled);
 
-    _layout_btn = make_icon_button("plotLayoutButton", plot_window_mode_toggle_icon(), layout_tool_tip(_overlay && several), true);
+    _layout_btn = make_icon_button("plotLayoutButton", plot_window_mode_toggle_icon(),
+                                   layout_tool_tip(_overlay && several), true);
     _layout_btn->setEnabled(several);
     _layout_btn->setChecked(_overlay && several);
     connect(_layout_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_plot_layout_toggled);
 
-    _mode_btn = make_icon_button("plotModeButton", signal_mode_toggle_icon(), "Toggle continuous / discrete waveform", true);
+    _mode_btn =
+        make_icon_button("plotModeButton", signal_mode_toggle_icon(), "Toggle continuous / discrete waveform", true);
     _mode_btn->setChecked(_discrete);
     connect(_mode_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_signal_mode_toggled);
 
-    _time_btn = make_icon_button("plotTimeAxisButton", time_sample_toggle_icon(), time_axis_tool_tip(_all_channels_have_fs(), _show_time),
-                                 true);
+    _time_btn = make_icon_button("plotTimeAxisButton", time_sample_toggle_icon(),
+                                 time_axis_tool_tip(_all_channels_have_fs(), _show_time), true);
     _time_btn->setChecked(_show_time);
     _time_btn->setEnabled(_all_channels_have_fs());
     connect(_time_btn, &QToolButton::toggled, this, &TimeDomainPlotWindow::_on_time_axis_toggled);
@@ -115,9 +119,13 @@ void TimeDomainPlotWindow::_refresh_n_buttons() {
     _btn_double->setEnabled(_segment.can_double());
 }
 
-void TimeDomainPlotWindow::_halve_n() { _set_committed_n(_segment.n() / 2, true); }
+void TimeDomainPlotWindow::_halve_n() {
+    _set_committed_n(_segment.n() / 2, true);
+}
 
-void TimeDomainPlotWindow::_double_n() { _set_committed_n(2 * _segment.n(), true); }
+void TimeDomainPlotWindow::_double_n() {
+    _set_committed_n(2 * _segment.n(), true);
+}
 
 void TimeDomainPlotWindow::_on_n_return_pressed() {
     _n_spin->interpretText();  // text that does not parse leaves the previous value

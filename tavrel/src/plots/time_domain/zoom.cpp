@@ -67,7 +67,8 @@ void TimeDomainPlotWindow::_on_zoom_toggled(bool checked) {
 }
 
 void TimeDomainPlotWindow::_set_zoom_cursors(bool selecting) {
-    for (TimeShiftViewBox* view_box : _view_boxes) view_box->set_cursor(selecting ? Qt::CrossCursor : Qt::OpenHandCursor);
+    for (TimeShiftViewBox* view_box : _view_boxes)
+        view_box->set_cursor(selecting ? Qt::CrossCursor : Qt::OpenHandCursor);
 }
 
 void TimeDomainPlotWindow::_clear_zoom_regions() {

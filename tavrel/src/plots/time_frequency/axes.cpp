@@ -10,27 +10,36 @@ FreqAxisMode freq_axis_from_config(std::string_view text) {
 
 FreqAxisMode next_freq_axis(FreqAxisMode mode) {
     switch (mode) {
-        case FreqAxisMode::hz: return FreqAxisMode::index;
-        case FreqAxisMode::index: return FreqAxisMode::normalized;
-        case FreqAxisMode::normalized: break;
+        case FreqAxisMode::hz:
+            return FreqAxisMode::index;
+        case FreqAxisMode::index:
+            return FreqAxisMode::normalized;
+        case FreqAxisMode::normalized:
+            break;
     }
     return FreqAxisMode::hz;
 }
 
 std::string freq_axis_name(FreqAxisMode mode) {
     switch (mode) {
-        case FreqAxisMode::index: return "Coefficient index";
-        case FreqAxisMode::normalized: return "Normalized frequency";
-        case FreqAxisMode::hz: break;
+        case FreqAxisMode::index:
+            return "Coefficient index";
+        case FreqAxisMode::normalized:
+            return "Normalized frequency";
+        case FreqAxisMode::hz:
+            break;
     }
     return "Frequency (Hz)";
 }
 
 std::string freq_axis_status_name(FreqAxisMode mode) {
     switch (mode) {
-        case FreqAxisMode::index: return "coefficient index";
-        case FreqAxisMode::normalized: return "normalized (0\u20130.5)";
-        case FreqAxisMode::hz: break;
+        case FreqAxisMode::index:
+            return "coefficient index";
+        case FreqAxisMode::normalized:
+            return "normalized (0\u20130.5)";
+        case FreqAxisMode::hz:
+            break;
     }
     return "Hz";
 }
@@ -55,8 +64,12 @@ std::vector<double> lag_values(std::size_t count, std::optional<double> rate) {
     return lags;
 }
 
-std::string lag_axis_label(bool show_time) { return show_time ? "Lag (s)" : "Lag (samples)"; }
+std::string lag_axis_label(bool show_time) {
+    return show_time ? "Lag (s)" : "Lag (samples)";
+}
 
-std::string time_axis_label(bool show_time) { return show_time ? "Time (s)" : "Sample"; }
+std::string time_axis_label(bool show_time) {
+    return show_time ? "Time (s)" : "Sample";
+}
 
 }  // namespace tavrel

@@ -16,10 +16,10 @@
 #include "plots/common/plot_common.h"
 #include "plots/common/plot_widget.h"
 #include "plots/common/rates.h"
-#include "shell/screen_fit.h"
 #include "plots/common/style.h"
 #include "plots/common/window.h"
 #include "plots/time_frequency/style.h"
+#include "shell/screen_fit.h"
 
 namespace tavrel {
 namespace {
@@ -27,8 +27,7 @@ namespace {
 constexpr int SPLITTER_HANDLE_PX = 3;
 
 std::vector<PlotChannel> first_channels(std::vector<PlotChannel> channels) {
-    if (channels.empty())
-        throw std::invalid_argument("TimeFrequencyMagnitudeWindow requires at least one signal.");
+    if (channels.empty()) throw std::invalid_argument("TimeFrequencyMagnitudeWindow requires at least one signal.");
     if (channels.size() > TIME_FREQUENCY_MAX_CHANNELS) channels.resize(TIME_FREQUENCY_MAX_CHANNELS);
     return channels;
 }
@@ -87,7 +86,9 @@ TimeFrequencyMagnitudeWindow::TimeFrequencyMagnitudeWindow(std::vector<PlotChann
 
 TimeFrequencyMagnitudeWindow::~TimeFrequencyMagnitudeWindow() = default;
 
-AppConfig TimeFrequencyMagnitudeWindow::_config() const { return host_config(this); }
+AppConfig TimeFrequencyMagnitudeWindow::_config() const {
+    return host_config(this);
+}
 
 bool TimeFrequencyMagnitudeWindow::_all_channels_have_fs() const {
     return std::all_of(_rates.begin(), _rates.end(), [](const auto& fs) { return fs.has_value(); });
@@ -103,8 +104,7 @@ void TimeFrequencyMagnitudeWindow::_build_plot_area() {
 
 TimeFrequencyMagnitudeWindow::ChannelPlots TimeFrequencyMagnitudeWindow::_build_channel_plots(std::size_t i) {
     const AppConfig config = _config();
-    const TraceLook look{QColor(QString::fromStdString(trace_color(config, i))), config.pen_width,
-                         config.marker_size};
+    const TraceLook look{QColor(QString::fromStdString(trace_color(config, i))), config.pen_width, config.marker_size};
     const QString name = QString::fromStdString(_channels[i].file_name + " / " + _channels[i].name);
 
     ChannelPlots row;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "signals/plot_channels.h"
 #include "dsp/fft.h"
 #include "dsp/windows.h"
 #include "plots/common/channel_trace.h"
@@ -25,6 +24,7 @@
 #include "plots/time_frequency/analysis.h"
 #include "plots/time_frequency/axes.h"
 #include "plots/time_frequency/mode.h"
+#include "signals/plot_channels.h"
 
 class QAction;
 class QActionGroup;
@@ -45,7 +45,7 @@ inline constexpr std::size_t TIME_FREQUENCY_MAX_CHANNELS = 8;
 
 class TimeFrequencyMagnitudeWindow : public QMainWindow, public TimeShiftOwner {
     Q_OBJECT
-public:
+  public:
     /// channels: at least one, in selection order; at most one flag set, none for the magnitude.
     explicit TimeFrequencyMagnitudeWindow(std::vector<PlotChannel> channels, bool show_phase = false,
                                           bool show_periodogram = false, bool show_autocorrelation = false,
@@ -88,10 +88,10 @@ public:
     const std::string& window_kind() const noexcept { return _window_cache.kind(); }
     FreqAxisMode freq_axis_mode() const noexcept { return _freq_axis_mode; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     /// The plots and traces of one channel; phase only in the magnitude-and-phase view.
     struct ChannelPlots {
         QCustomPlot* time = nullptr;

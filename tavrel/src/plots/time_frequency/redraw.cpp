@@ -34,7 +34,6 @@ void TimeFrequencyMagnitudeWindow::_set_phase_range(QCustomPlot* plot) {
     plot->yAxis2->setRange(-PHASE_LIMIT_DEGREES, PHASE_LIMIT_DEGREES);
 }
 
-
 std::optional<double> TimeFrequencyMagnitudeWindow::_time_rate(std::size_t i) const {
     return _show_time ? _rates[i] : std::nullopt;
 }
@@ -87,7 +86,8 @@ std::vector<SegmentAnalysis> TimeFrequencyMagnitudeWindow::_segment_jobs(
     std::vector<SegmentAnalysis> jobs(_ys.size());
     for (std::size_t i = 0; i < _ys.size(); ++i) {
         if (_segment.start() >= static_cast<long long>(_ys[i].size())) continue;  // the channel has ended: no segment
-        jobs[i].segment = _ys[i].read(static_cast<std::size_t>(_segment.start()), static_cast<std::size_t>(_segment.n()));
+        jobs[i].segment =
+            _ys[i].read(static_cast<std::size_t>(_segment.start()), static_cast<std::size_t>(_segment.n()));
         const std::size_t length = jobs[i].segment.size();
         auto taper = tapers.find(length);
         if (taper == tapers.end())
@@ -107,8 +107,8 @@ void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i, SegmentAnalysis&
     const auto begin = static_cast<std::size_t>(_segment.start());
     const std::size_t count = job.segment.size();
     const std::size_t columns = plot_pixel_columns(row.time);
-    TracePoints points = _discrete ? stem_points(_ys[i], begin, count, columns)
-                                   : line_points(_ys[i], begin, count, columns);
+    TracePoints points =
+        _discrete ? stem_points(_ys[i], begin, count, columns) : line_points(_ys[i], begin, count, columns);
     if (const auto fs = _time_rate(i))
         for (double& x : points.x) x /= *fs;
     draw_channel_trace(row.time_trace, std::move(points), _discrete, count, columns);
@@ -125,12 +125,11 @@ void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i, SegmentAnalysis&
 }
 
 void TimeFrequencyMagnitudeWindow::_draw_analysis_trace(const ChannelTrace& trace, QCustomPlot* plot,
-                                                         std::vector<double> values,
-                                                         const std::vector<double>& axis) {
+                                                        std::vector<double> values, const std::vector<double>& axis) {
     const std::size_t columns = plot_pixel_columns(plot);
     const std::size_t count = values.size();
-    draw_channel_trace(trace, analysis_points(std::move(values), axis, _discrete_freq, columns), _discrete_freq,
-                       count, columns);
+    draw_channel_trace(trace, analysis_points(std::move(values), axis, _discrete_freq, columns), _discrete_freq, count,
+                       columns);
     set_exact_x_range(plot, axis.front(), axis.back());
 }
 
@@ -175,7 +174,9 @@ std::string TimeFrequencyMagnitudeWindow::_freq_axis_label(std::size_t i) const 
     return freq_axis_label(_freq_axis_mode, _rates[i].has_value());
 }
 
-std::string TimeFrequencyMagnitudeWindow::_lag_axis_label() const { return lag_axis_label(_show_time); }
+std::string TimeFrequencyMagnitudeWindow::_lag_axis_label() const {
+    return lag_axis_label(_show_time);
+}
 
 std::string TimeFrequencyMagnitudeWindow::_secondary_axis_label(std::size_t i) const {
     return _view == TimeFrequencyView::autocorrelation ? _lag_axis_label() : _freq_axis_label(i);
@@ -186,13 +187,17 @@ bool TimeFrequencyMagnitudeWindow::_analysis_axis_counts(std::size_t i) const {
     return _freq_axis_mode == FreqAxisMode::index || (_freq_axis_mode == FreqAxisMode::hz && !_rates[i]);
 }
 
-std::string TimeFrequencyMagnitudeWindow::_x_axis_label() const { return time_axis_label(_show_time); }
+std::string TimeFrequencyMagnitudeWindow::_x_axis_label() const {
+    return time_axis_label(_show_time);
+}
 
 std::string TimeFrequencyMagnitudeWindow::_spectrum_left_label() const {
     return spectrum_left_label(_view, _use_autocovariance);
 }
 
-std::string TimeFrequencyMagnitudeWindow::_view_title() const { return view_title(_view, _use_autocovariance); }
+std::string TimeFrequencyMagnitudeWindow::_view_title() const {
+    return view_title(_view, _use_autocovariance);
+}
 
 std::string TimeFrequencyMagnitudeWindow::_dft_spectrum_name() const {
     return dft_spectrum_name(_view, _use_autocovariance);

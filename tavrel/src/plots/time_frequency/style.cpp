@@ -22,10 +22,10 @@ QSplitter::handle { background: #1aa3c4; }
 QString time_frequency_style_sheet() {
     const std::string sheet =
         std::string(plot_sheet::CHROME) +
-        plot_sheet::icon_buttons({"plotExitButton", "plotModeButton", "plotNameButton", "plotTimeAxisButton",
-                                  "plotDftButton", "plotFreqAxisButton", "plotAcovButton", "plotSaveButton"},
-                                 {"plotModeButton", "plotNameButton", "plotTimeAxisButton", "plotDftButton",
-                                  "plotAcovButton"}) +
+        plot_sheet::icon_buttons(
+            {"plotExitButton", "plotModeButton", "plotNameButton", "plotTimeAxisButton", "plotDftButton",
+             "plotFreqAxisButton", "plotAcovButton", "plotSaveButton"},
+            {"plotModeButton", "plotNameButton", "plotTimeAxisButton", "plotDftButton", "plotAcovButton"}) +
         std::string(plot_sheet::SAVE_CLUSTER) + MENU_AND_SPLITTER_RULES;
     return QString::fromStdString(sheet);
 }

@@ -32,7 +32,9 @@ inline QString freq_axis_tool_tip(FreqAxisMode mode) {
              QString::fromStdString(freq_axis_name(next_freq_axis(mode))).toLower());
 }
 
-inline QString window_menu_header(const QString& label) { return QStringLiteral("In use: %1").arg(label); }
+inline QString window_menu_header(const QString& label) {
+    return QStringLiteral("In use: %1").arg(label);
+}
 
 inline QString window_button_tool_tip(const QString& label) {
     return QStringLiteral("Signal windowing: %1. Click to choose another DFT window.").arg(label);

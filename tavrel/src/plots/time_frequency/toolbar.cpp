@@ -24,7 +24,9 @@ QString to_qstring(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString label_of(std::string_view kind) { return to_qstring(dsp::window_label(kind)); }
+QString label_of(std::string_view kind) {
+    return to_qstring(dsp::window_label(kind));
+}
 
 }  // namespace
 
@@ -47,16 +49,17 @@ void TimeFrequencyMagnitudeWindow::_build_toolbar() {
     _refresh_n_controls();
     bar->addSeparator();
 
-    _y_range = new YRangeControls(config, "Automatic vertical dynamic range (time plots)",
-                                  [this] { return shown_range(_ys, _segment.start(), _segment.n()); }, this);
+    _y_range = new YRangeControls(
+        config, "Automatic vertical dynamic range (time plots)",
+        [this] { return shown_range(_ys, _segment.start(), _segment.n()); }, this);
     connect(_y_range, &YRangeControls::automatic_toggled, this, &TimeFrequencyMagnitudeWindow::_apply_window);
     connect(_y_range, &YRangeControls::manual_changed, this, &TimeFrequencyMagnitudeWindow::_on_manual_range_changed);
     _y_range->add_to(bar);
     bar->addSeparator();
 
     // The Advance is read at each step: a change shows in the status line from the next redraw on.
-    _motion = new SegmentMotionControls(_segment, config, "Window advance as a percent of N (default 1% of window)",
-                                        this);
+    _motion =
+        new SegmentMotionControls(_segment, config, "Window advance as a percent of N (default 1% of window)", this);
     connect(_motion, &SegmentMotionControls::moved, this, &TimeFrequencyMagnitudeWindow::_apply_window);
     _motion->add_to(bar);
     bar->addSeparator();
@@ -81,7 +84,8 @@ void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
     bar->addWidget(_name_btn);
 
     if (lags) {
-        _acov_btn = make_icon_button("plotAcovButton", autocorrelation_autocovariance_toggle_icon(), autocovariance_tool_tip(false), true);
+        _acov_btn = make_icon_button("plotAcovButton", autocorrelation_autocovariance_toggle_icon(),
+                                     autocovariance_tool_tip(false), true);
         connect(_acov_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_autocovariance_toggled);
         bar->addWidget(_acov_btn);
     }
@@ -91,20 +95,22 @@ void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
     connect(_mode_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_signal_mode_toggled);
     bar->addWidget(_mode_btn);
 
-    _dft_btn = make_icon_button("plotDftButton", dft_display_toggle_icon(), dft_display_tool_tip(_discrete_freq, _dft_spectrum_name()),
-                                true);
+    _dft_btn = make_icon_button("plotDftButton", dft_display_toggle_icon(),
+                                dft_display_tool_tip(_discrete_freq, _dft_spectrum_name()), true);
     _dft_btn->setChecked(_discrete_freq);
     connect(_dft_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_dft_display_toggled);
     bar->addWidget(_dft_btn);
 
     if (!lags) {
-        _freq_axis_btn = make_icon_button("plotFreqAxisButton", dft_frequency_axis_selector_icon(), freq_axis_tool_tip(_freq_axis_mode), false);
+        _freq_axis_btn = make_icon_button("plotFreqAxisButton", dft_frequency_axis_selector_icon(),
+                                          freq_axis_tool_tip(_freq_axis_mode), false);
         connect(_freq_axis_btn, &QToolButton::clicked, this, &TimeFrequencyMagnitudeWindow::_on_freq_axis_clicked);
         bar->addWidget(_freq_axis_btn);
     }
 
     const bool every_rate = _all_channels_have_fs();
-    _time_btn = make_icon_button("plotTimeAxisButton", time_sample_toggle_icon(), time_axis_tool_tip(every_rate, _show_time), true);
+    _time_btn = make_icon_button("plotTimeAxisButton", time_sample_toggle_icon(),
+                                 time_axis_tool_tip(every_rate, _show_time), true);
     _time_btn->setChecked(_show_time);
     _time_btn->setEnabled(every_rate);
     connect(_time_btn, &QToolButton::toggled, this, &TimeFrequencyMagnitudeWindow::_on_time_axis_toggled);
@@ -117,8 +123,8 @@ void TimeFrequencyMagnitudeWindow::_build_icon_buttons(QToolBar* bar) {
 }
 
 void TimeFrequencyMagnitudeWindow::_rebuild_engine() {
-    const auto length = dsp::analysis_engine_length(analysis_mode(_view, _use_autocovariance),
-                                                    static_cast<std::size_t>(_segment.n()));
+    const auto length =
+        dsp::analysis_engine_length(analysis_mode(_view, _use_autocovariance), static_cast<std::size_t>(_segment.n()));
     _engine = std::make_unique<dsp::FftLookupTable>(static_cast<std::int64_t>(length));
 }
 
