@@ -90,7 +90,9 @@ TEST(Hdf5VectorChunks, TheReaderGivesEveryVectorWholeInItsShapeOnSeveralThreads)
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < N; ++i) wrong += a.real_at(i) != c.value(i);
         EXPECT_EQ(wrong, 0u);
-        if (c.planned && worker_count() >= 2) EXPECT_GT(probe.most_threads(), 1u);
+        if (c.planned && worker_count() >= 2) {
+            EXPECT_GT(probe.most_threads(), 1u);
+        }
     }
 }
 

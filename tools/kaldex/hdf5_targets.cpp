@@ -100,8 +100,8 @@ bool convert_source(const fs::path& source, const Hdf5Conversion& c) {
 
 int run_convert_hdf5(const ParsedArgs& parsed, std::ostream& out, std::ostream& err) {
     if (parsed.positional.empty()) throw UsageError("convert needs at least one SOURCE");
-    Hdf5Conversion c{reading_choices(parsed), hdf5_writing(parsed), FolderRun{}, parsed.value("output")};
-    c.pattern = parsed.value("pattern");
+    Hdf5Conversion c{reading_choices(parsed), hdf5_writing(parsed), FolderRun{}, parsed.value("output"),
+                     parsed.value("pattern")};
     c.extension = parsed.value("extension").value_or(c.extension);
     c.recursive = parsed.flag("recursive");
     c.run = {parsed.flag("skip-invalid"), !parsed.flag("quiet"), jobs(parsed), &out};
