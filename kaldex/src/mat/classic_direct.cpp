@@ -16,21 +16,6 @@ namespace kaldex::mat {
 
 namespace {
 
-enum : std::uint32_t {
-    MI_INT8 = 1,
-    MI_UINT8 = 2,
-    MI_INT16 = 3,
-    MI_UINT16 = 4,
-    MI_INT32 = 5,
-    MI_UINT32 = 6,
-    MI_SINGLE = 7,
-    MI_DOUBLE = 9,
-    MI_INT64 = 12,
-    MI_UINT64 = 13,
-    MI_MATRIX = 14,
-};
-constexpr std::uint32_t FLAG_COMPLEX = 0x800, FLAG_GLOBAL = 0x400, FLAG_LOGICAL = 0x200;
-constexpr std::uint64_t MAX_NAME_BYTES = 4096;          // as the layout check keeps
 constexpr std::size_t MAX_READ = std::size_t{1} << 30;  // zlib counts output in 32 bits
 constexpr std::size_t SCRATCH_BYTES = std::size_t{1} << 16;
 

@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::size_t LEVEL5_HEADER_BYTES = 128;
 constexpr std::size_t DESCRIPTION_BYTES = 116;
-constexpr std::uint32_t MI_MATRIX = 14;
-constexpr std::uint32_t MI_COMPRESSED = 15;
 constexpr std::size_t LEVEL4_HEADER_BYTES = 20;
 constexpr std::uint32_t CLASS_DOUBLE = 6, CLASS_UINT64 = 15;  // the numeric classes lie between
 

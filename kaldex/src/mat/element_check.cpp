@@ -12,23 +12,6 @@ namespace kaldex::mat {
 namespace {
 
 enum : std::uint32_t {
-    MI_INT8 = 1,
-    MI_UINT8 = 2,
-    MI_INT16 = 3,
-    MI_UINT16 = 4,
-    MI_INT32 = 5,
-    MI_UINT32 = 6,
-    MI_SINGLE = 7,
-    MI_DOUBLE = 9,
-    MI_INT64 = 12,
-    MI_UINT64 = 13,
-    MI_MATRIX = 14,
-    MI_COMPRESSED = 15,
-    MI_UTF8 = 16,
-    MI_UTF16 = 17,
-    MI_UTF32 = 18,
-};
-enum : std::uint32_t {
     CLASS_CELL = 1,
     CLASS_STRUCT = 2,
     CLASS_OBJECT = 3,
@@ -39,7 +22,6 @@ enum : std::uint32_t {
     CLASS_OPAQUE = 17,
 };
 
-constexpr std::uint64_t MAX_NAME_BYTES = 4096;  // MATLAB's names have at most 63 characters
 constexpr std::uint64_t MAX_FIELDLESS_ELEMENTS = std::uint64_t{1} << 20;
 
 using Damage = ElementDamage;
@@ -79,7 +61,7 @@ class MatrixWalk {
         const std::uint32_t word = u32(flag_bytes);
         const std::uint32_t class_type = word & 0xFF;
         if (depth == 0) class_type_ = class_type;
-        const bool complex = (word & 0x800) != 0;
+        const bool complex = (word & FLAG_COMPLEX) != 0;
         // matio reads dimensions even for classes it does not know, sizing them by their tag.
         if (class_type > CLASS_OPAQUE) throw Damage("unknown class " + std::to_string(class_type));
         // Opaque objects (strings, tables, ...) have a layout of their own, without dimensions;

@@ -11,7 +11,30 @@
 
 namespace kaldex::mat {
 
-constexpr int MAX_NESTING = 512;  // far beyond real data; keeps matio's recursion off the stack's end
+constexpr int MAX_NESTING = 512;                // far beyond real data; keeps matio's recursion off the stack's end
+constexpr std::uint64_t MAX_NAME_BYTES = 4096;  // MATLAB's names have at most 63 characters
+
+/// The level-5 data types of element tags.
+enum : std::uint32_t {
+    MI_INT8 = 1,
+    MI_UINT8 = 2,
+    MI_INT16 = 3,
+    MI_UINT16 = 4,
+    MI_INT32 = 5,
+    MI_UINT32 = 6,
+    MI_SINGLE = 7,
+    MI_DOUBLE = 9,
+    MI_INT64 = 12,
+    MI_UINT64 = 13,
+    MI_MATRIX = 14,
+    MI_COMPRESSED = 15,
+    MI_UTF8 = 16,
+    MI_UTF16 = 17,
+    MI_UTF32 = 18,
+};
+
+/// The array-flag bits beside a variable's class.
+constexpr std::uint32_t FLAG_COMPLEX = 0x800, FLAG_GLOBAL = 0x400, FLAG_LOGICAL = 0x200;
 
 class ElementSource;
 
