@@ -25,6 +25,7 @@
 #include "kaldex/format.h"
 #include "kaldex/paths.h"
 #include "mat/column_major.h"
+#include "mat/element_check.h"
 #include "mat/matio_handles.h"
 
 namespace kaldex::convert {
@@ -241,11 +242,7 @@ MatVarHandle make_var(const Value& value, Keep& keep) {
 }
 
 constexpr std::size_t HEADER_BYTES = 128;
-constexpr std::uint32_t MI_INT8 = 1, MI_INT32 = 5, MI_UINT32 = 6, MI_MATRIX = 14, MI_COMPRESSED = 15;
-
-std::size_t padded(std::size_t n) {
-    return (n + 7) / 8 * 8;
-}
+using mat::MI_COMPRESSED, mat::MI_INT32, mat::MI_INT8, mat::MI_MATRIX, mat::MI_UINT32, mat::padded;
 
 /// A file that lives in memory only, for matio to write the variables we do not lay out ourselves.
 class MemoryFile {
