@@ -4,6 +4,7 @@
 #include "convert/hdf5_destination.h"
 #include "convert/hdf5_mat_variables.h"
 #include "convert/mat_outputs.h"
+#include "convert/number_scalar.h"
 #include "hdf5/handles.h"
 #include "hdf5/table_writer.h"
 #include "hdf5/utf8.h"
@@ -28,23 +29,6 @@ void write_text(hid_t group, const std::string& name, const std::string& origina
     const h5::Dataset dataset(H5Dopen2(group, name.c_str(), H5P_DEFAULT), "Unable to open dataset '" + name + "'");
     h5::write_attribute(dataset.get(), "original_name", original);
     h5::write_attribute(dataset.get(), "kind", "string");
-}
-
-std::optional<Array> number_array(const Value& value) {
-    switch (value.kind()) {
-        case ValueKind::Bool:
-            return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
-        case ValueKind::Int:
-            return Array::scalar(DType::Int64, value.as_int());
-        case ValueKind::UInt:
-            return Array::scalar(DType::UInt64, value.as_uint());
-        case ValueKind::Real:
-            return Array::scalar(DType::Float64, value.as_real());
-        case ValueKind::Complex:
-            return Array::scalar(DType::Complex128, value.as_complex());
-        default:
-            return std::nullopt;
-    }
 }
 
 }  // namespace
@@ -101,7 +85,7 @@ void write_mat_member(hid_t group, const std::string& original, const Value& val
         h5::write_attribute(dataset.get(), "kind", "string");
     } else if (value.is_array()) {
         h5::write_variable(group, name, original, value.as_array(), compression);
-    } else if (std::optional<Array> number = number_array(value)) {
+    } else if (std::optional<Array> number = number_scalar(value)) {
         h5::write_variable(group, name, original, *number, compression);
     } else {
         write_text(group, name, original, h5::stored_text(value));  // texts, byte strings, absent values

@@ -1,6 +1,7 @@
 // MAT names, MAT-compatible values and where MAT outputs go.
 #include "convert/mat_names.h"
 #include "convert/mat_outputs.h"
+#include "convert/number_scalar.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,15 +104,11 @@ Value _to_mat_compatible(const Value& value) {
         case ValueKind::Bytes:
             return detail::repair_utf8(value.as_bytes().data);
         case ValueKind::Bool:
-            return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
         case ValueKind::Int:
-            return Array::scalar(DType::Int64, value.as_int());
         case ValueKind::UInt:
-            return Array::scalar(DType::UInt64, value.as_uint());
         case ValueKind::Real:
-            return Array::scalar(DType::Float64, value.as_real());
         case ValueKind::Complex:
-            return Array::scalar(DType::Complex128, value.as_complex());
+            return *convert::number_scalar(value);
         case ValueKind::Absent:
             return std::string();
         case ValueKind::DateTime:

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "convert/hdf5_mat_variables.h"
+#include "convert/number_scalar.h"
 #include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/paths.h"
@@ -18,23 +19,9 @@ bool numeric(DType d) {
 
 /// A number, or a one-element numeric array, as a one-element array of its own type.
 std::optional<Array> scalar_of(const Value& value) {
-    switch (value.kind()) {
-        case ValueKind::Bool:
-            return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
-        case ValueKind::Int:
-            return Array::scalar(DType::Int64, value.as_int());
-        case ValueKind::UInt:
-            return Array::scalar(DType::UInt64, value.as_uint());
-        case ValueKind::Real:
-            return Array::scalar(DType::Float64, value.as_real());
-        case ValueKind::Complex:
-            return Array::scalar(DType::Complex128, value.as_complex());
-        case ValueKind::Array:
-            if (value.as_array().size() == 1 && numeric(value.as_array().dtype())) return value.as_array().reshape({});
-            return std::nullopt;
-        default:
-            return std::nullopt;
-    }
+    if (value.kind() != ValueKind::Array) return number_scalar(value);
+    if (value.as_array().size() == 1 && numeric(value.as_array().dtype())) return value.as_array().reshape({});
+    return std::nullopt;
 }
 
 /// The columns of an array or list; nothing when it cannot form columns (generic elements,
