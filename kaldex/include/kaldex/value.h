@@ -60,7 +60,8 @@ class Value {
     Value(double d) : Value(d, DType::Float64) {}
     Value(std::complex<double> c) : Value(c, DType::Complex128) {}
     /// A number read from an element of type `stored` (int16, float32, ...), which it keeps so
-    /// that it prints at its own precision and is written back in its own type.
+    /// that it prints at its own precision and is written back in its own type. `stored` is a
+    /// type of the number's own kind: a signed integer type for int64_t, a real type for double.
     Value(std::int64_t i, DType stored) : v_(Number<std::int64_t>{i, stored}) {}
     Value(std::uint64_t u, DType stored) : v_(Number<std::uint64_t>{u, stored}) {}
     Value(double d, DType stored) : v_(Number<double>{d, stored}) {}

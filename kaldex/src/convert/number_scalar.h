@@ -26,8 +26,6 @@ inline std::optional<Array> number_scalar(const Value& value) {
             return Array::scalar(D, T(value.as_complex()));
         else if constexpr (D == DType::Float32 || D == DType::Float64)
             return Array::scalar(D, static_cast<T>(value.as_real()));
-        else if constexpr (D == DType::DateTime || D == DType::TimeDelta)
-            return Array::scalar(DType::Int64, value.as_int());
         else if constexpr (is_unsigned(D))
             return Array::scalar(D, static_cast<T>(value.as_uint()));
         else
