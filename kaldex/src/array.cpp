@@ -145,15 +145,15 @@ Value Array::at(std::size_t i) const {
         else if constexpr (D == DType::TimeDelta)
             return Value(static_cast<std::int64_t>(x));
         else if constexpr (D == DType::Float16)
-            return Value(float16_to_double(x));
+            return Value(float16_to_double(x), D);
         else if constexpr (D == DType::Complex64 || D == DType::Complex128)
-            return Value(std::complex<double>(x.real(), x.imag()));
+            return Value(std::complex<double>(x.real(), x.imag()), D);
         else if constexpr (D == DType::Float32 || D == DType::Float64)
-            return Value(static_cast<double>(x));
+            return Value(static_cast<double>(x), D);
         else if constexpr (is_unsigned(D))
-            return Value(static_cast<std::uint64_t>(x));
+            return Value(static_cast<std::uint64_t>(x), D);
         else
-            return Value(static_cast<std::int64_t>(x));
+            return Value(static_cast<std::int64_t>(x), D);
     });
 }
 

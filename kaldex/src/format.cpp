@@ -98,6 +98,13 @@ std::string bytes_literal(const std::string& data) {
     return out;
 }
 
+/// A real at the precision of the type it was read as.
+std::string plain_stored(double x, DType stored) {
+    if (stored == DType::Float32) return plain(static_cast<float>(x));
+    if (stored == DType::Float16) return plain_float16(double_to_float16(x));
+    return plain(x);
+}
+
 std::string display_array(const Array& a) {
     if (a.ndim() == 0 && a.size() == 1) return display_element(a, 0);
     std::string out = "[";
@@ -189,7 +196,7 @@ std::string display(const Value& value) {
         case ValueKind::UInt:
             return plain(value.as_uint());
         case ValueKind::Real:
-            return plain(value.as_real());
+            return plain_stored(value.as_real(), value.number_type());
         case ValueKind::Complex:
             return plain_complex(value.as_complex().real(), value.as_complex().imag());
         case ValueKind::Text:

@@ -32,6 +32,23 @@ double Value::to_double() const noexcept {
     }
 }
 
+DType Value::number_type() const noexcept {
+    switch (kind()) {
+        case ValueKind::Bool:
+            return DType::Bool;
+        case ValueKind::Int:
+            return std::get<Number<std::int64_t>>(v_).stored;
+        case ValueKind::UInt:
+            return std::get<Number<std::uint64_t>>(v_).stored;
+        case ValueKind::Real:
+            return std::get<Number<double>>(v_).stored;
+        case ValueKind::Complex:
+            return std::get<Number<std::complex<double>>>(v_).stored;
+        default:
+            return DType::Object;
+    }
+}
+
 bool operator==(const Value& a, const Value& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {

@@ -1,10 +1,13 @@
 // Damaged and hostile files: a clear error carrying HDF5's own reason, never a crash.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include "hdf5_test_support.h"
 #include "kaldex/hdf5.h"
+#include "kaldex/mat.h"
 #include "kaldex/store.h"
 #include "kaldex/summary.h"
+#include "mat_test_support.h"
 #include "test_support.h"
 
 namespace kaldex {
@@ -31,6 +34,24 @@ TEST(Hdf5BadInput, DamagedFilesFailClearlyAndRegisterNothing) {
     EXPECT_EQ(message_of([] { read_hdf5_quantities(hdf5_fixture("random.h5")); }),
               "Unable to open HDF5 file " + hdf5_fixture("random.h5").string() +
                   " (unable to open file; unable to read superblock; file signature not found)");
+}
+
+// libhdf5 keeps some memory of the object header it failed to load in damaged_header.h5 and
+// says so at exit ("infinite loop closing library") if its error printing is on by then.
+TEST(Hdf5BadInput, AFailedReadLeavesNoObjectOpenAndLaterMatReadsKeepHdf5Quiet) {
+    const ssize_t open_before = H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL);
+    for (const auto& read : std::vector<std::function<void()>>{
+             [] { read_hdf5_quantities(hdf5_fixture("damaged_header.h5"), std::nullopt, false); },
+             [] { read_hdf5_file(hdf5_fixture("damaged_header.h5"), std::nullopt, std::nullopt, false); },
+             [] { list_hdf5_quantities_info(hdf5_fixture("damaged_header.h5")); }}) {
+        EXPECT_NE(message_of(read), "(no error)");
+        EXPECT_EQ(H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_ALL), open_before);
+    }
+    read_mat_file(testing::mat_fixture("numeric_v5.mat"), false);  // matio sets up its log here
+    H5E_auto2_t printer = nullptr;
+    void* data = nullptr;
+    ASSERT_GE(H5Eget_auto2(H5E_DEFAULT, &printer, &data), 0);
+    EXPECT_EQ(printer, nullptr);
 }
 
 TEST(Hdf5BadInput, RefusesDatasetsLargerThanTheFileCanHold) {

@@ -33,5 +33,18 @@ TEST(Hdf5CliLs, ListsQuantitiesWithShapeTypeAndAttributes) {
     EXPECT_EQ(status, 0);
 }
 
+TEST(Hdf5CliLs, NarrowRealAttributesShowAtTheirOwnPrecision) {
+    const std::string file = shell_word(hdf5_fixture("narrow_reals.h5"));
+    for (const auto& [args, shown] : std::vector<std::pair<std::string, std::string>>{
+             {file, "signal: shape=(2,), dtype=float32, attrs={'scale_f2': 0.3, 'scale_f4': 0.3, 'scale_f8': 0.3}\n"},
+             {"--json " + file, "\"attrs\":{\"scale_f2\":0.3,\"scale_f4\":0.3,\"scale_f8\":0.3}}]}"}}) {
+        int status = 0;
+        const std::string out = run_ls(args, status);
+        if (out.find("unknown verb") != std::string::npos) GTEST_SKIP() << "the ls verb is not registered yet";
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(out.find(shown), std::string::npos) << out;
+    }
+}
+
 }  // namespace
 }  // namespace kaldex

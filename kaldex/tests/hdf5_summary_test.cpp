@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "hdf5_test_support.h"
+#include "kaldex/format.h"
 #include "kaldex/hdf5.h"
 #include "kaldex/summary.h"
 
@@ -107,6 +108,27 @@ TEST(Hdf5Summary, TreeSummaryListsRootAttributesWhenThereAreAny) {
                   "  quantities :\n"
                   "    - group/data: shape=(2,), dtype=float64\n"
                   "        attrs: {'gain': 1.5, 'units': 'V'}\n");
+}
+
+TEST(Hdf5Summary, NarrowRealsPrintAtTheirOwnPrecision) {
+    const auto path = hdf5_fixture("narrow_reals.h5");
+    const Hdf5Contents record = read_hdf5_quantities(path, std::nullopt, false);
+    std::ostringstream out;
+    print_hdf5_quantities(record, out, std::nullopt, true);
+    EXPECT_EQ(out.str(), "HDF5 file : " + path.string() +
+                             "\n"
+                             "  groups     : 1\n"
+                             "  quantities : 6\n"
+                             "  root attrs : ['gain_f2', 'gain_f4']\n"
+                             "  quantities :\n"
+                             "    - scalar/f2: type=real, value=0.1\n"
+                             "    - scalar/f2_max: type=real, value=65500.0\n"
+                             "    - scalar/f4: type=real, value=0.1\n"
+                             "    - scalar/f4_big: type=real, value=3.4e+38\n"
+                             "    - scalar/f4_tiny: type=real, value=1e-05\n"
+                             "    - signal: shape=(2,), dtype=float32\n"
+                             "        attrs: {'scale_f2': 0.3, 'scale_f4': 0.3, 'scale_f8': 0.3}\n");
+    EXPECT_EQ(display(Value(Struct(*record.attributes.find("")))), "{'gain_f2': 0.1, 'gain_f4': 0.1}");
 }
 
 }  // namespace

@@ -58,15 +58,19 @@ class Encoder {
                 break;
             case ValueKind::Int:
                 put(v.as_int());
+                put(v.number_type());
                 break;
             case ValueKind::UInt:
                 put(v.as_uint());
+                put(v.number_type());
                 break;
             case ValueKind::Real:
                 put(v.as_real());
+                put(v.number_type());
                 break;
             case ValueKind::Complex:
                 put(v.as_complex());
+                put(v.number_type());
                 break;
             case ValueKind::Text:
                 put_text(v.as_text());
@@ -233,20 +237,34 @@ class Decoder {
         if (v.is_struct() || v.is_list() || v.is_array()) nodes_.push_back(v);
         return v;
     }
+    /// The element type a number was read as: one that `fits` and not `excluded`.
+    DType get_number_type(bool (*fits)(DType), bool (*excluded)(DType) = nullptr) {
+        const auto dtype = get<DType>();
+        if (dtype > DType::Text || !fits(dtype) || (excluded && excluded(dtype))) garbled();
+        return dtype;
+    }
     Value get_value_of(ValueKind kind, int depth) {
         switch (kind) {
             case ValueKind::Absent:
                 return Value();
             case ValueKind::Bool:
                 return Value(get<std::uint8_t>() != 0);
-            case ValueKind::Int:
-                return Value(static_cast<long long>(get<std::int64_t>()));
-            case ValueKind::UInt:
-                return Value(static_cast<unsigned long long>(get<std::uint64_t>()));
-            case ValueKind::Real:
-                return Value(get<double>());
-            case ValueKind::Complex:
-                return Value(get<std::complex<double>>());
+            case ValueKind::Int: {
+                const auto x = get<std::int64_t>();
+                return Value(x, get_number_type(kaldex::is_integer, kaldex::is_unsigned));
+            }
+            case ValueKind::UInt: {
+                const auto x = get<std::uint64_t>();
+                return Value(x, get_number_type(kaldex::is_unsigned));
+            }
+            case ValueKind::Real: {
+                const auto x = get<double>();
+                return Value(x, get_number_type(kaldex::is_floating));
+            }
+            case ValueKind::Complex: {
+                const auto x = get<std::complex<double>>();
+                return Value(x, get_number_type(kaldex::is_complex));
+            }
             case ValueKind::Text:
                 return Value(get_text());
             case ValueKind::Bytes:

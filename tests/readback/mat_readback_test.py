@@ -116,6 +116,23 @@ class MergeReadBack(Folder):
         v = got["a_2"][0, 0]["v"]
         self.assertEqual((v.dtype, v.tolist()), (np.dtype(np.int16), [[1], [2], [3]]))
 
+    def test_one_by_one_numbers_keep_their_class(self):
+        src = self.dir / "scalars"
+        src.mkdir()
+        scalars = {  # name: value, the dtype scipy reads the merged field as (a logical comes back as uint8)
+            "k16": (np.int16(-7), np.int16), "u8": (np.uint8(200), np.uint8), "i32": (np.int32(5), np.int32),
+            "u64": (np.uint64(2**64 - 1), np.uint64), "i64": (np.int64(-2**40), np.int64),
+            "g": (np.float32(0.1), np.float32), "d": (np.float64(2.5), np.float64),
+            "z64": (np.complex64(1 + 2j), np.complex64), "flag": (np.bool_(True), np.uint8),
+        }
+        sio.savemat(src / "p.mat", {name: value for name, (value, _) in scalars.items()})
+        out = self.dir / "merged.mat"
+        self.run_ok("merge", "--to", "mat", src, "--quiet", "-o", out)
+        p = sio.loadmat(out)["p"][0, 0]
+        for name, (value, dtype) in scalars.items():
+            self.assertEqual((p[name].shape, p[name].dtype), ((1, 1), np.dtype(dtype)), name)
+            self.assertEqual(p[name].item(), value.item(), name)
+
     def test_default_output_beside_the_folder_and_uncompressed(self):
         src = self.dir / "data"
         src.mkdir()

@@ -51,8 +51,8 @@ std::string value(const Value& v) {
             return plain(v.as_int());
         case ValueKind::UInt:
             return plain(v.as_uint());
-        case ValueKind::Real:
-            return number(v.as_real());
+        case ValueKind::Real:  // at the precision of its stored type, as the summaries show it
+            return std::isfinite(v.as_real()) ? display(v) : "null";
         case ValueKind::Text:
             return text(v.as_text());
         case ValueKind::Array:

@@ -51,14 +51,21 @@ class Value {
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : v_(b) {}
-    Value(int i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(long long i) : v_(static_cast<std::int64_t>(i)) {}
-    Value(unsigned u) : v_(static_cast<std::uint64_t>(u)) {}
-    Value(unsigned long u) : v_(static_cast<std::uint64_t>(u)) {}
-    Value(unsigned long long u) : v_(static_cast<std::uint64_t>(u)) {}
-    Value(double d) : v_(d) {}
-    Value(std::complex<double> c) : v_(c) {}
+    Value(int i) : Value(static_cast<std::int64_t>(i), DType::Int64) {}
+    Value(long i) : Value(static_cast<std::int64_t>(i), DType::Int64) {}
+    Value(long long i) : Value(static_cast<std::int64_t>(i), DType::Int64) {}
+    Value(unsigned u) : Value(static_cast<std::uint64_t>(u), DType::UInt64) {}
+    Value(unsigned long u) : Value(static_cast<std::uint64_t>(u), DType::UInt64) {}
+    Value(unsigned long long u) : Value(static_cast<std::uint64_t>(u), DType::UInt64) {}
+    Value(double d) : Value(d, DType::Float64) {}
+    Value(std::complex<double> c) : Value(c, DType::Complex128) {}
+    /// A number read from an element of type `stored` (int16, float32, ...), which it keeps so
+    /// that it prints at its own precision and is written back in its own type. `stored` is a
+    /// type of the number's own kind: a signed integer type for int64_t, a real type for double.
+    Value(std::int64_t i, DType stored) : v_(Number<std::int64_t>{i, stored}) {}
+    Value(std::uint64_t u, DType stored) : v_(Number<std::uint64_t>{u, stored}) {}
+    Value(double d, DType stored) : v_(Number<double>{d, stored}) {}
+    Value(std::complex<double> c, DType stored) : v_(Number<std::complex<double>>{c, stored}) {}
     Value(std::string s) : v_(std::move(s)) {}
     Value(const char* s) : v_(std::string(s)) {}
     Value(Bytes b) : v_(std::move(b)) {}
@@ -77,10 +84,10 @@ class Value {
     bool is_number() const noexcept;
 
     bool as_bool() const { return std::get<bool>(v_); }
-    std::int64_t as_int() const { return std::get<std::int64_t>(v_); }
-    std::uint64_t as_uint() const { return std::get<std::uint64_t>(v_); }
-    double as_real() const { return std::get<double>(v_); }
-    std::complex<double> as_complex() const { return std::get<std::complex<double>>(v_); }
+    std::int64_t as_int() const { return std::get<Number<std::int64_t>>(v_).value; }
+    std::uint64_t as_uint() const { return std::get<Number<std::uint64_t>>(v_).value; }
+    double as_real() const { return std::get<Number<double>>(v_).value; }
+    std::complex<double> as_complex() const { return std::get<Number<std::complex<double>>>(v_).value; }
     const std::string& as_text() const { return std::get<std::string>(v_); }
     const Bytes& as_bytes() const { return std::get<Bytes>(v_); }
     DateTime as_datetime() const { return std::get<DateTime>(v_); }
@@ -91,12 +98,25 @@ class Value {
     /// A real, integer, unsigned or boolean as a 64-bit real (NaN for anything else).
     double to_double() const noexcept;
 
+    /// The element type a number was read as (Bool for booleans; Int64, UInt64, Float64 or
+    /// Complex128 unless told otherwise); Object for anything that is not a number.
+    DType number_type() const noexcept;
+
     /// Structural equality (arrays element-wise, NaN equal to NaN).
     friend bool operator==(const Value& a, const Value& b);
 
   private:
-    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::complex<double>, std::string, Bytes,
-                 DateTime, Array, std::shared_ptr<const Struct>, std::shared_ptr<const List>>
+    /// A number and the element type it came from; equal numbers are equal whatever their type.
+    template <class T>
+    struct Number {
+        T value;
+        DType stored;
+        friend bool operator==(const Number& a, const Number& b) { return a.value == b.value; }
+    };
+
+    std::variant<std::monostate, bool, Number<std::int64_t>, Number<std::uint64_t>, Number<double>,
+                 Number<std::complex<double>>, std::string, Bytes, DateTime, Array, std::shared_ptr<const Struct>,
+                 std::shared_ptr<const List>>
         v_;
 };
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "common/matching_files.h"
+#include "convert/conversion_lines.h"
 #include "convert/csv_data_matrix.h"
 #include "convert/folder_run.h"
 #include "convert/mat_names.h"
@@ -55,10 +56,6 @@ fs::path write_csv_layout(CsvDataFile item, const fs::path& target, const MatWri
     return target;
 }
 
-std::string counts_detail(std::size_t variables, std::size_t samples) {
-    return std::to_string(variables) + " vars, " + std::to_string(samples) + " samples";
-}
-
 CsvDataFile read_for_conversion(const fs::path& path, const CsvReading& reading, bool register_vectors) {
     return read_csv_file(path, reading, std::nullopt, register_vectors);
 }
@@ -76,20 +73,10 @@ fs::path convert_csv_file_to_mat(const fs::path& csv_file, const fs::path& desti
     convert::require_file(csv_file, "CSV file not found: ");
     const fs::path target = _resolve_csv_mat_destination(csv_file, destination);
     CsvDataFile item = read_for_conversion(csv_file, reading, register_vectors);
-    const std::size_t n_variables = item.n_variables(), n_samples = item.n_samples(), comments = item.comments.size();
-    const bool has_header = item.has_header;
-    const std::optional<std::vector<std::string>> header = item.header;
+    const convert::CsvFacts facts = convert::csv_facts(item);
     const mat::MatioMessages hook;
     write_csv_layout(std::move(item), target, writing);
-    if (verbose) {
-        out << "Source CSV file           : " << path_text(csv_file) << '\n'
-            << "Destination MATLAB file   : " << path_text(target) << '\n'
-            << "  variables : " << n_variables << '\n'
-            << "  samples   : " << n_samples << '\n'
-            << "  has_header: " << plain(has_header) << '\n';
-        if (has_header && header) out << "  header    : " << list_form(*header) << '\n';
-        if (comments > 0) out << "  comments  : " << comments << " leading line(s)\n";
-    }
+    if (verbose) convert::print_csv_conversion(out, csv_file, "Destination MATLAB file   : ", target, facts);
     return target;
 }
 
@@ -102,27 +89,19 @@ std::vector<fs::path> convert_csv_directory_to_mat(const fs::path& csv_directory
     const std::vector<fs::path> inputs = detail::matching_files(csv_directory, pattern, recursive);
     if (inputs.empty())
         fail(ErrorKind::NotFound, "No CSV files matching '" + pattern + "' under " + path_text(csv_directory));
-    std::ostream& out = *run.out;
-    if (run.verbose) {
-        out << "Source CSV directory      : " << path_text(csv_directory) << '\n'
-            << "Destination MATLAB directory: " << path_text(mat_directory) << '\n'
-            << "Files to convert          : " << inputs.size() << '\n';
-    }
     const mat::MatioMessages hook;  // before any worker starts
-    const convert::FolderOutcome outcome = convert::run_folder_conversion(
+    return convert::run_folder_with_lines(
         inputs, convert::planned_outputs(inputs, mat_directory),
         [&](const fs::path& input) {
             CsvDataFile item = read_for_conversion(input, reading, false);
-            const std::string detail = counts_detail(item.n_variables(), item.n_samples());
+            const std::string detail = convert::counts_detail(item.n_variables(), item.n_samples());
             return convert::Converted{
                 write_csv_layout(std::move(item), convert::planned_output(input, mat_directory), writing), detail};
         },
-        run);
-    if (run.verbose) {
-        out << "Done. Wrote " << outcome.outputs.size() << " MATLAB file(s) to " << path_text(mat_directory) << '\n';
-        if (outcome.skipped > 0) out << "Skipped " << outcome.skipped << " invalid CSV file(s).\n";
-    }
-    return outcome.outputs;
+        run, mat_directory,
+        {"Source CSV directory      : " + path_text(csv_directory) + "\nDestination MATLAB directory: " +
+             path_text(mat_directory) + "\nFiles to convert          : " + std::to_string(inputs.size()) + "\n",
+         "MATLAB", "CSV"});
 }
 
 }  // namespace kaldex

@@ -10,6 +10,7 @@
 
 #include "common/parallel_for.h"
 #include "kaldex/errors.h"
+#include "kaldex/paths.h"
 
 namespace kaldex::convert {
 
@@ -106,6 +107,22 @@ FolderOutcome run_folder_conversion(const std::vector<fs::path>& inputs, const s
     }
     if (run.skipped) *run.skipped = outcome.skipped;
     return outcome;
+}
+
+std::vector<fs::path> run_folder_with_lines(const std::vector<fs::path>& inputs,
+                                            const std::vector<fs::path>& planned_outputs,
+                                            const std::function<Converted(const fs::path&)>& convert,
+                                            const FolderRun& run, const fs::path& destination, const FolderLines& lines,
+                                            const std::function<std::string(const fs::path&)>& input_name) {
+    std::ostream& out = *run.out;
+    if (run.verbose) out << lines.header;
+    FolderOutcome outcome = run_folder_conversion(inputs, planned_outputs, convert, run, input_name);
+    if (run.verbose) {
+        out << "Done. Wrote " << outcome.outputs.size() << ' ' << lines.written << " file(s) to "
+            << path_text(destination) << '\n';
+        if (outcome.skipped > 0) out << "Skipped " << outcome.skipped << " invalid " << lines.skipped << " file(s).\n";
+    }
+    return std::move(outcome.outputs);
 }
 
 }  // namespace kaldex::convert

@@ -36,4 +36,19 @@ FolderOutcome run_folder_conversion(const std::vector<std::filesystem::path>& in
                                     const FolderRun& run,
                                     const std::function<std::string(const std::filesystem::path&)>& input_name = {});
 
+/// The verbose lines around a folder conversion's loop.
+struct FolderLines {
+    std::string header;   // the lines before the loop, each ending in a line feed
+    std::string written;  // "MATLAB": "Done. Wrote {n} MATLAB file(s) to {destination}"
+    std::string skipped;  // "CSV": "Skipped {n} invalid CSV file(s)." when some were skipped
+};
+
+/// run_folder_conversion between lines.header and the closing lines (all only when run.verbose);
+/// the outputs in input order.
+std::vector<std::filesystem::path> run_folder_with_lines(
+    const std::vector<std::filesystem::path>& inputs, const std::vector<std::filesystem::path>& planned_outputs,
+    const std::function<Converted(const std::filesystem::path&)>& convert, const FolderRun& run,
+    const std::filesystem::path& destination, const FolderLines& lines,
+    const std::function<std::string(const std::filesystem::path&)>& input_name = {});
+
 }  // namespace kaldex::convert

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "common/matching_files.h"
+#include "convert/conversion_lines.h"
 #include "convert/csv_data_matrix.h"
 #include "convert/folder_run.h"
 #include "convert/hdf5_destination.h"
@@ -109,10 +110,6 @@ CsvDataFile read_csv(const fs::path& path, const CsvReading& reading, bool regis
     return read_csv_file(path, reading, std::nullopt, register_vectors);
 }
 
-std::string counts_detail(std::size_t variables, std::size_t samples) {
-    return std::to_string(variables) + " vars, " + std::to_string(samples) + " samples";
-}
-
 // ---- raw signals ---------------------------------------------------------------------------
 
 fs::path write_raw(const RawSignalFile& item, const fs::path& target, const std::optional<std::string>& signal_name,
@@ -141,10 +138,6 @@ fs::path write_raw(const RawSignalFile& item, const fs::path& target, const std:
     return out.target();
 }
 
-std::string samples_detail(const RawSignalFile& item) {
-    return std::to_string(item.n_samples()) + " samples, dtype=" + item.dtype_name;
-}
-
 void require_parquet_file(const fs::path& path) {
     convert::require_file(path, "Parquet file not found: ");
     std::string ext = path.extension().string();
@@ -165,15 +158,8 @@ fs::path convert_csv_file_to_hdf5(const fs::path& csv_file, const fs::path& dest
     convert::require_file(csv_file, "CSV file not found: ");
     const CsvDataFile item = read_csv(csv_file, reading, register_vectors);
     const fs::path target = write_csv(item, convert::single_file_output(csv_file, destination), writing);
-    if (verbose) {
-        out << "Source CSV file           : " << path_text(csv_file) << '\n'
-            << "Destination HDF5 file     : " << path_text(target) << '\n'
-            << "  variables : " << item.n_variables() << '\n'
-            << "  samples   : " << item.n_samples() << '\n'
-            << "  has_header: " << plain(item.has_header) << '\n';
-        if (item.has_header && item.header) out << "  header    : " << list_form(*item.header) << '\n';
-        if (!item.comments.empty()) out << "  comments  : " << item.comments.size() << " leading line(s)\n";
-    }
+    if (verbose)
+        convert::print_csv_conversion(out, csv_file, "Destination HDF5 file     : ", target, convert::csv_facts(item));
     return target;
 }
 
@@ -187,25 +173,17 @@ std::vector<fs::path> convert_csv_directory_to_hdf5(const fs::path& csv_director
     const std::vector<fs::path> inputs = detail::matching_files(csv_directory, pattern, recursive);
     if (inputs.empty())
         fail(ErrorKind::NotFound, "No CSV files matching '" + pattern + "' under " + path_text(csv_directory));
-    std::ostream& out = *run.out;
-    if (run.verbose) {
-        out << "Source CSV directory      : " << path_text(csv_directory) << '\n'
-            << "Destination HDF5 directory: " << path_text(hdf5_directory) << '\n'
-            << "Files to convert          : " << inputs.size() << '\n';
-    }
-    const convert::FolderOutcome outcome = convert::run_folder_conversion(
+    return convert::run_folder_with_lines(
         inputs, hdf5_outputs(inputs, hdf5_directory),
         [&](const fs::path& input) {
             const CsvDataFile item = read_csv(input, reading, false);
             return convert::Converted{write_csv(item, hdf5_output(input, hdf5_directory), writing),
-                                      counts_detail(item.n_variables(), item.n_samples())};
+                                      convert::counts_detail(item.n_variables(), item.n_samples())};
         },
-        run);
-    if (run.verbose) {
-        out << "Done. Wrote " << outcome.outputs.size() << " HDF5 file(s) to " << path_text(hdf5_directory) << '\n';
-        if (outcome.skipped > 0) out << "Skipped " << outcome.skipped << " invalid CSV file(s).\n";
-    }
-    return outcome.outputs;
+        run, hdf5_directory,
+        {"Source CSV directory      : " + path_text(csv_directory) + "\nDestination HDF5 directory: " +
+             path_text(hdf5_directory) + "\nFiles to convert          : " + std::to_string(inputs.size()) + "\n",
+         "HDF5", "CSV"});
 }
 
 fs::path write_raw_signal_to_hdf5(const RawSignalFile& item, const std::optional<fs::path>& output,
@@ -222,15 +200,7 @@ fs::path convert_raw_signal_file_to_hdf5(const fs::path& signal_file, const fs::
     const RawSignalFile item = read_raw_signal_file(signal_file, {.fs = fs, .dtype = dtype}, register_vectors);
     const fs::path target =
         write_raw(item, convert::single_file_output(signal_file, destination), signal_name, writing);
-    if (verbose) {
-        out << "Source raw signal file    : " << path_text(signal_file) << '\n'
-            << "Destination HDF5 file     : " << path_text(target) << '\n'
-            << "  dtype     : " << item.dtype_name << '\n'
-            << "  samples   : " << item.n_samples() << '\n'
-            << "  fs        : " << plain(item.fs) << " Hz\n"
-            << "  dt        : " << plain(item.dt()) << " s\n"
-            << "  T         : " << plain(item.T()) << " s\n";
-    }
+    if (verbose) convert::print_raw_conversion(out, signal_file, "Destination HDF5 file     : ", target, item);
     return target;
 }
 
@@ -247,27 +217,19 @@ std::vector<fs::path> convert_raw_signal_directory_to_hdf5(const fs::path& signa
     if (inputs.empty())
         fail(ErrorKind::NotFound,
              "No raw signal files with extension '" + ext + "' under " + path_text(signal_directory));
-    std::ostream& out = *run.out;
-    if (run.verbose) {
-        out << "Source raw-signal directory : " << path_text(signal_directory) << '\n'
-            << "Destination HDF5 directory  : " << path_text(hdf5_directory) << '\n'
-            << "Extension / dtype / fs      : " << ext << " / " << dtype_name(resolve_raw_dtype(dtype)) << " / "
-            << plain(fs) << '\n'
-            << "Files to convert            : " << inputs.size() << '\n';
-    }
-    const convert::FolderOutcome outcome = convert::run_folder_conversion(
+    return convert::run_folder_with_lines(
         inputs, hdf5_outputs(inputs, hdf5_directory),
         [&](const fs::path& input) {
             const RawSignalFile item = read_raw_signal_file(input, {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{write_raw(item, hdf5_output(input, hdf5_directory), std::nullopt, writing),
-                                      samples_detail(item)};
+                                      convert::samples_detail(item)};
         },
-        run);
-    if (run.verbose) {
-        out << "Done. Wrote " << outcome.outputs.size() << " HDF5 file(s) to " << path_text(hdf5_directory) << '\n';
-        if (outcome.skipped > 0) out << "Skipped " << outcome.skipped << " invalid raw signal file(s).\n";
-    }
-    return outcome.outputs;
+        run, hdf5_directory,
+        {"Source raw-signal directory : " + path_text(signal_directory) +
+             "\nDestination HDF5 directory  : " + path_text(hdf5_directory) + "\nExtension / dtype / fs      : " + ext +
+             " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) +
+             "\nFiles to convert            : " + std::to_string(inputs.size()) + "\n",
+         "HDF5", "raw signal"});
 }
 
 fs::path parquet_to_hdf5(const fs::path& path, const std::optional<fs::path>& output, const ColumnList& columns,
@@ -325,26 +287,20 @@ std::vector<fs::path> convert_parquet_directory_to_hdf5(const fs::path& parquet_
     const std::vector<fs::path> inputs = detail::matching_files(parquet_directory, pattern, recursive);
     if (inputs.empty())
         fail(ErrorKind::NotFound, "No Parquet files matching '" + pattern + "' under " + path_text(parquet_directory));
-    std::ostream& out = *run.out;
-    if (run.verbose) {
-        out << "Source Parquet directory : " << path_text(parquet_directory) << '\n'
-            << "Destination HDF5 directory: " << path_text(hdf5_directory) << '\n'
-            << "Files to convert          : " << inputs.size() << '\n';
-    }
-    FolderRun strict = run;
+    FolderRun strict = run;  // a bad Parquet file always stops the run: nothing is skipped
     strict.skip_invalid = false;
-    const convert::FolderOutcome outcome = convert::run_folder_conversion(
+    return convert::run_folder_with_lines(
         inputs, hdf5_outputs(inputs, hdf5_directory),
         [&](const fs::path& input) {
             const ParquetDataFile item = read_parquet_file(input, columns, std::nullopt, false);
             return convert::Converted{
                 write_parquet_to_hdf5(item, hdf5_output(input, hdf5_directory), writing.compression, writing.overwrite),
-                counts_detail(item.n_variables(), item.n_samples())};
+                convert::counts_detail(item.n_variables(), item.n_samples())};
         },
-        strict);
-    if (run.verbose)
-        out << "Done. Wrote " << outcome.outputs.size() << " HDF5 file(s) to " << path_text(hdf5_directory) << '\n';
-    return outcome.outputs;
+        strict, hdf5_directory,
+        {"Source Parquet directory : " + path_text(parquet_directory) + "\nDestination HDF5 directory: " +
+             path_text(hdf5_directory) + "\nFiles to convert          : " + std::to_string(inputs.size()) + "\n",
+         "HDF5", "Parquet"});
 }
 
 }  // namespace kaldex

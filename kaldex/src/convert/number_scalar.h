@@ -1,6 +1,7 @@
 #pragma once
 // A single number as the writers store it: a zero-dimensional array of the number's own type.
 
+#include <complex>
 #include <cstdint>
 #include <optional>
 
@@ -9,23 +10,27 @@
 
 namespace kaldex::convert {
 
-/// A Bool, Int, UInt, Real or Complex value as a zero-dimensional array of its type; nothing for
-/// any other kind.
+/// A Bool, Int, UInt, Real or Complex value as a zero-dimensional array of the type it was read
+/// as (a 1×1 int16 stays int16); nothing for any other kind.
 inline std::optional<Array> number_scalar(const Value& value) {
-    switch (value.kind()) {
-        case ValueKind::Bool:
-            return Array::scalar(DType::Bool, static_cast<std::uint8_t>(value.as_bool()));
-        case ValueKind::Int:
-            return Array::scalar(DType::Int64, value.as_int());
-        case ValueKind::UInt:
-            return Array::scalar(DType::UInt64, value.as_uint());
-        case ValueKind::Real:
-            return Array::scalar(DType::Float64, value.as_real());
-        case ValueKind::Complex:
-            return Array::scalar(DType::Complex128, value.as_complex());
-        default:
-            return std::nullopt;
-    }
+    if (!value.is_number()) return std::nullopt;
+    const DType dtype = value.number_type();
+    return visit_fixed_dtype(dtype, [&](auto tag) {
+        constexpr DType D = decltype(tag)::value;
+        using T = storage_t<D>;
+        if constexpr (D == DType::Bool)
+            return Array::scalar(D, static_cast<T>(value.as_bool()));
+        else if constexpr (D == DType::Float16)
+            return Array::scalar(D, double_to_float16(value.as_real()));
+        else if constexpr (D == DType::Complex64 || D == DType::Complex128)
+            return Array::scalar(D, T(value.as_complex()));
+        else if constexpr (D == DType::Float32 || D == DType::Float64)
+            return Array::scalar(D, static_cast<T>(value.as_real()));
+        else if constexpr (is_unsigned(D))
+            return Array::scalar(D, static_cast<T>(value.as_uint()));
+        else
+            return Array::scalar(D, static_cast<T>(value.as_int()));
+    });
 }
 
 }  // namespace kaldex::convert

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ostream>
 
+#include "convert/conversion_lines.h"
 #include "convert/mat_outputs.h"
 #include "convert/parquet_outputs.h"
 #include "kaldex/errors.h"
@@ -95,15 +96,8 @@ fs::path convert_csv_file_to_parquet(const fs::path& csv_file, const fs::path& d
     const fs::path target = _resolve_parquet_destination(csv_file, destination);
     const CsvDataFile item = convert::read_csv_for_conversion(csv_file, reading, register_vectors);
     convert::write_parquet_output(_csv_to_dataframe(item), target, writing);
-    if (verbose) {
-        out << "Source CSV file           : " << path_text(csv_file) << '\n'
-            << "Destination Parquet file  : " << path_text(target) << '\n'
-            << "  variables : " << item.n_variables() << '\n'
-            << "  samples   : " << item.n_samples() << '\n'
-            << "  has_header: " << plain(item.has_header) << '\n';
-        if (item.has_header && item.header) out << "  header    : " << list_form(*item.header) << '\n';
-        if (!item.comments.empty()) out << "  comments  : " << item.comments.size() << " leading line(s)\n";
-    }
+    if (verbose)
+        convert::print_csv_conversion(out, csv_file, "Destination Parquet file  : ", target, convert::csv_facts(item));
     return target;
 }
 
@@ -154,15 +148,7 @@ fs::path convert_raw_signal_file_to_parquet(const fs::path& signal_file, const f
     const fs::path target = _resolve_parquet_destination(signal_file, destination);
     const RawSignalFile item = read_raw_signal_file(signal_file, {.fs = fs, .dtype = dtype}, register_vectors);
     convert::write_parquet_output(_raw_signal_to_dataframe(item, signal_name), target, writing);
-    if (verbose) {
-        out << "Source raw signal file    : " << path_text(signal_file) << '\n'
-            << "Destination Parquet file  : " << path_text(target) << '\n'
-            << "  dtype     : " << item.dtype_name << '\n'
-            << "  samples   : " << item.n_samples() << '\n'
-            << "  fs        : " << plain(item.fs) << " Hz\n"
-            << "  dt        : " << plain(item.dt()) << " s\n"
-            << "  T         : " << plain(item.T()) << " s\n";
-    }
+    if (verbose) convert::print_raw_conversion(out, signal_file, "Destination Parquet file  : ", target, item);
     return target;
 }
 

@@ -2,10 +2,10 @@
 // output per input, on the shared folder loop.
 #include <functional>
 #include <map>
-#include <ostream>
 #include <set>
 
 #include "common/matching_files.h"
+#include "convert/conversion_lines.h"
 #include "convert/folder_run.h"
 #include "convert/mat_outputs.h"
 #include "convert/parquet_outputs.h"
@@ -28,12 +28,8 @@ std::vector<fs::path> flat_outputs(const std::vector<fs::path>& inputs, const fs
     return outputs;
 }
 
-std::string counts_detail(std::size_t variables, std::size_t samples) {
-    return std::to_string(variables) + " vars, " + std::to_string(samples) + " samples";
-}
-
-/// The header lines (the destination and count lines included) and the folder loop, then the
-/// closing lines: what every folder conversion to Parquet shares.
+/// The header lines (the destination and count lines included) around the folder loop: what
+/// every folder conversion to Parquet shares.
 std::vector<fs::path> run_conversion(const std::vector<fs::path>& inputs, const std::vector<fs::path>& outputs,
                                      const fs::path& parquet_directory, const std::string& header,
                                      const std::string& before_count, const std::string& after_count,
@@ -41,22 +37,14 @@ std::vector<fs::path> run_conversion(const std::vector<fs::path>& inputs, const 
                                      const std::function<convert::Converted(std::size_t)>& convert_one,
                                      const FolderRun& run,
                                      const std::function<std::string(const fs::path&)>& input_name = {}) {
-    std::ostream& out = *run.out;
-    if (run.verbose) {
-        out << header << "Destination Parquet directory: " << path_text(parquet_directory) << '\n'
-            << before_count << "Files to convert            : " << inputs.size() << '\n'
-            << after_count;
-    }
     std::map<fs::path, std::size_t> index;
     for (std::size_t i = 0; i < inputs.size(); ++i) index.emplace(inputs[i], i);
-    const convert::FolderOutcome outcome = convert::run_folder_conversion(
-        inputs, outputs, [&](const fs::path& input) { return convert_one(index.at(input)); }, run, input_name);
-    if (run.verbose) {
-        out << "Done. Wrote " << outcome.outputs.size() << " Parquet file(s) to " << path_text(parquet_directory)
-            << '\n';
-        if (outcome.skipped > 0) out << "Skipped " << outcome.skipped << " invalid " << kind << " file(s).\n";
-    }
-    return outcome.outputs;
+    return convert::run_folder_with_lines(
+        inputs, outputs, [&](const fs::path& input) { return convert_one(index.at(input)); }, run, parquet_directory,
+        {header + "Destination Parquet directory: " + path_text(parquet_directory) + "\n" + before_count +
+             "Files to convert            : " + std::to_string(inputs.size()) + "\n" + after_count,
+         "Parquet", kind},
+        input_name);
 }
 
 /// path relative to folder, or its file name when it is not below folder.
@@ -84,7 +72,7 @@ std::vector<fs::path> convert_csv_directory_to_parquet(const fs::path& csv_direc
         [&](std::size_t i) {
             const CsvDataFile item = convert::read_csv_for_conversion(inputs[i], reading, false);
             return convert::Converted{convert::write_parquet_output(_csv_to_dataframe(item), outputs[i], writing),
-                                      counts_detail(item.n_variables(), item.n_samples())};
+                                      convert::counts_detail(item.n_variables(), item.n_samples())};
         },
         run);
 }
@@ -136,7 +124,7 @@ std::vector<fs::path> convert_hdf5_directory_to_parquet(const fs::path& hdf5_dir
         [&](std::size_t i) {
             const ParquetDataFile item = read_hdf5_file(inputs[i], columns, std::nullopt, false);
             return convert::Converted{convert::write_parquet_output(_datafile_to_dataframe(item), outputs[i], writing),
-                                      counts_detail(item.n_variables(), item.n_samples())};
+                                      convert::counts_detail(item.n_variables(), item.n_samples())};
         },
         run);
 }
@@ -163,7 +151,7 @@ std::vector<fs::path> convert_raw_signal_directory_to_parquet(const fs::path& si
             const RawSignalFile item = read_raw_signal_file(inputs[i], {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{
                 convert::write_parquet_output(_raw_signal_to_dataframe(item), outputs[i], writing),
-                std::to_string(item.n_samples()) + " samples, dtype=" + item.dtype_name};
+                convert::samples_detail(item)};
         },
         run);
 }

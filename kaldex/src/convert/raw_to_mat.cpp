@@ -1,6 +1,7 @@
 // Raw signal files written as MAT files, one file or a folder at a time.
 #include <ostream>
 
+#include "convert/conversion_lines.h"
 #include "convert/folder_run.h"
 #include "convert/mat_names.h"
 #include "convert/mat_outputs.h"
@@ -40,10 +41,6 @@ fs::path write_raw_layout(const RawSignalFile& item, fs::path target, const std:
     return target;
 }
 
-std::string samples_detail(const RawSignalFile& item) {
-    return std::to_string(item.n_samples()) + " samples, dtype=" + item.dtype_name;
-}
-
 }  // namespace
 
 fs::path write_raw_signal_to_mat(const RawSignalFile& item, const std::optional<fs::path>& output,
@@ -63,15 +60,7 @@ fs::path convert_raw_signal_file_to_mat(const fs::path& signal_file, const fs::p
     const RawSignalFile item = read_raw_signal_file(signal_file, {.fs = fs, .dtype = dtype}, register_vectors);
     const mat::MatioMessages hook;
     write_raw_layout(item, target, signal_name, writing);
-    if (verbose) {
-        out << "Source raw signal file    : " << path_text(signal_file) << '\n'
-            << "Destination MATLAB file   : " << path_text(target) << '\n'
-            << "  dtype     : " << item.dtype_name << '\n'
-            << "  samples   : " << item.n_samples() << '\n'
-            << "  fs        : " << plain(item.fs) << " Hz\n"
-            << "  dt        : " << plain(item.dt()) << " s\n"
-            << "  T         : " << plain(item.T()) << " s\n";
-    }
+    if (verbose) convert::print_raw_conversion(out, signal_file, "Destination MATLAB file   : ", target, item);
     return target;
 }
 
@@ -87,29 +76,21 @@ std::vector<fs::path> convert_raw_signal_directory_to_mat(const fs::path& signal
     if (inputs.empty())
         fail(ErrorKind::NotFound,
              "No raw signal files with extension '" + ext + "' under " + path_text(signal_directory));
-    std::ostream& out = *run.out;
-    if (run.verbose) {
-        out << "Source raw-signal directory : " << path_text(signal_directory) << '\n'
-            << "Destination MATLAB directory: " << path_text(mat_directory) << '\n'
-            << "Extension / dtype / fs      : " << ext << " / " << dtype_name(resolve_raw_dtype(dtype)) << " / "
-            << plain(fs) << '\n'
-            << "Files to convert            : " << inputs.size() << '\n';
-    }
     const mat::MatioMessages hook;  // before any worker starts
-    const convert::FolderOutcome outcome = convert::run_folder_conversion(
+    return convert::run_folder_with_lines(
         inputs, convert::planned_outputs(inputs, mat_directory),
         [&](const fs::path& input) {
             const RawSignalFile item = read_raw_signal_file(input, {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{
                 write_raw_layout(item, convert::planned_output(input, mat_directory), std::nullopt, writing),
-                samples_detail(item)};
+                convert::samples_detail(item)};
         },
-        run);
-    if (run.verbose) {
-        out << "Done. Wrote " << outcome.outputs.size() << " MATLAB file(s) to " << path_text(mat_directory) << '\n';
-        if (outcome.skipped > 0) out << "Skipped " << outcome.skipped << " invalid raw signal file(s).\n";
-    }
-    return outcome.outputs;
+        run, mat_directory,
+        {"Source raw-signal directory : " + path_text(signal_directory) +
+             "\nDestination MATLAB directory: " + path_text(mat_directory) + "\nExtension / dtype / fs      : " + ext +
+             " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) +
+             "\nFiles to convert            : " + std::to_string(inputs.size()) + "\n",
+         "MATLAB", "raw signal"});
 }
 
 }  // namespace kaldex

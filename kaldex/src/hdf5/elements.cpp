@@ -40,9 +40,9 @@ Value decode_integer(hid_t type, const unsigned char* p) {
 Value decode_float(hid_t type, const unsigned char* p) {
     switch (H5Tget_size(type)) {
         case 2:
-            return Value(float16_to_double(load<Float16Bits>(p)));
+            return Value(float16_to_double(load<Float16Bits>(p)), DType::Float16);
         case 4:
-            return Value(static_cast<double>(load<float>(p)));
+            return Value(static_cast<double>(load<float>(p)), DType::Float32);
         case 8:
             return Value(load<double>(p));
         default:
@@ -80,7 +80,7 @@ Value decode_compound(hid_t type, const unsigned char* p) {
     const ElementInfo info = classify(type);
     if (info.element_class == ElementClass::Complex) {
         if (info.dtype == DType::Complex64)
-            return Value(std::complex<double>(load<float>(p), load<float>(p + sizeof(float))));
+            return Value(std::complex<double>(load<float>(p), load<float>(p + sizeof(float))), DType::Complex64);
         return Value(std::complex<double>(load<double>(p), load<double>(p + sizeof(double))));
     }
     Struct fields;

@@ -1,5 +1,7 @@
 #include "mat/matio_handles.h"
 
+#include <hdf5.h>
+
 namespace kaldex::mat {
 
 namespace {
@@ -14,7 +16,13 @@ void capture_log_line(int /*level*/, char* message) {
 }  // namespace
 
 MatioMessages::MatioMessages(bool install_hook) : outer_(active_capture) {
-    if (install_hook) Mat_LogInitFunc("kaldex", capture_log_line);
+    if (install_hook) {
+        Mat_LogInitFunc("kaldex", capture_log_line);
+        // matio's log set-up also hands HDF5's error stacks to its log, which turns HDF5's
+        // automatic error printing back on (libhdf5 then complains on stderr at exit about
+        // memory a damaged file left behind). We read v7.3 files ourselves: keep HDF5 quiet.
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
     active_capture = this;
 }
 
