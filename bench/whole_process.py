@@ -1,6 +1,6 @@
 """Whole-process timing shared by the reader benchmarks: what a user waits for is a fresh process
-that opens the file, so every run starts one, ours and the peer take turns (a drift of the
-machine's speed then touches both alike), and medians are reported with each run's peak memory.
+that opens the file, so every run starts one, ours and the peers take turns (a drift of the
+machine's speed then touches all alike), and medians are reported with each run's peak memory.
 """
 import os
 import shutil
@@ -35,25 +35,32 @@ def pinned_prefix(cores):
     return ["taskset", "-c", ",".join(str(c) for c in allowed[-cores:])]
 
 
+def named(peers):
+    """The peers as {name: command}: a single command is the one peer called "peer"."""
+    return peers if isinstance(peers, dict) else {"peer": peers}
+
+
 def compare(ours, peer, runs, pinned=(1,), peer_on=None):
     """Alternating fresh runs of ours and the peer on all cores, then pinned to each count of
     cores in pinned (the peer given its own thread setting by peer_on(cores) when it has one).
-    Returns, per column, the median seconds and the largest peak MB of each side, and the output
-    of our last run."""
-    columns = {"all cores": ([], peer)}
+    peer is one command or {name: command} for several peers, which all take part in every run.
+    Returns, per column, the median seconds and the largest peak MB of each side ("ours" and each
+    peer's name), and the output of our last run."""
+    columns = {"all cores": ([], named(peer))}
     for cores in pinned:
         prefix = pinned_prefix(cores)
         if prefix:
-            columns[f"{cores} core{'s' if cores > 1 else ''}"] = (prefix, peer_on(cores) if peer_on else peer)
+            columns[f"{cores} core{'s' if cores > 1 else ''}"] = (prefix, named(peer_on(cores) if peer_on else peer))
     results, output = {}, ""
-    for column, (pre, b) in columns.items():
-        seconds = {"ours": [], "peer": []}
-        peak = {"ours": 0.0, "peer": 0.0}
-        timed(pre + ours)  # page cache warmed for both, so neither pays for the first read from disk
+    for column, (pre, peers) in columns.items():
+        sides = [("ours", ours)] + list(peers.items())
+        seconds = {side: [] for side, _ in sides}
+        peak = {side: 0.0 for side, _ in sides}
+        timed(pre + ours)  # page cache warmed for all, so none pays for the first read from disk
         for run in range(runs):
-            # The order alternates too, so neither side always meets the cache the other warmed.
-            order = (("ours", ours), ("peer", b)) if run % 2 == 0 else (("peer", b), ("ours", ours))
-            for side, cmd in order:
+            # The order rotates too, so no side always meets the cache another warmed.
+            shift = run % len(sides)
+            for side, cmd in sides[shift:] + sides[:shift]:
                 s, mb, out = timed(pre + cmd)
                 seconds[side].append(s)
                 peak[side] = max(peak[side], mb)
@@ -64,11 +71,16 @@ def compare(ours, peer, runs, pinned=(1,), peer_on=None):
 
 
 def print_results(name, results, decoded_mb):
-    """One line per column: medians, ratio, and both peaks beside the decoded data's size."""
+    """One line per column: medians, ratio to each peer, and all peaks beside the decoded data's
+    size (MiB, as the peaks are)."""
     for column, r in results.items():
-        (ours_s, ours_mb), (peer_s, peer_mb) = r["ours"], r["peer"]
-        print(f"  {name} {column:9}: ours {ours_s:.3f} s, peer {peer_s:.3f} s, ratio ours/peer = {ours_s / peer_s:.2f}; "
-              f"peak ours {ours_mb:.0f} MB, peer {peer_mb:.0f} MB, decoded data {decoded_mb:.0f} MB "
+        ours_s, ours_mb = r["ours"]
+        peers = [(side, v) for side, v in r.items() if side != "ours"]
+        times = ", ".join(f"{side} {s:.3f} s" for side, (s, _) in peers)
+        ratios = "; ".join(f"ratio ours/{side} = {ours_s / s:.2f}" for side, (s, _) in peers)
+        peaks = ", ".join(f"{side} {mb:.0f} MB" for side, (_, mb) in peers)
+        print(f"  {name} {column:9}: ours {ours_s:.3f} s, {times}, {ratios}; "
+              f"peak ours {ours_mb:.0f} MB, {peaks}, decoded data {decoded_mb:.0f} MB "
               f"(ours {ours_mb / decoded_mb:.2f} x)")
 
 

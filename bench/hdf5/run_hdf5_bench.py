@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Opens HDF5 files the way a user does, `kaldex channels FILE` (the reader process, the header
 summary, the channel listing with min/max/mean), against h5py reading every numeric dataset and
-taking numpy's min, max and mean of each.
+taking numpy's min, max and mean of each, as two peers: h5py-drop reads one dataset at a time and
+drops it before the next, h5py-keep keeps every array it read. Our route keeps every channel, as
+the program holds the whole signal for analysis (and as DuckDB and pandas keep every column), so
+h5py-keep is the peer for memory; h5py-drop shows what reading alone costs.
 
 Usage: run_hdf5_bench.py --build BUILD [--samples N] [--variables V] [--runs R] [--dir DIR]
 Writes, unless DIR holds them already, V float64 variables of N samples (default 8 x 10 million)
@@ -25,13 +28,26 @@ import whole_process  # noqa: E402
 H5PY_PEER = r"""
 import sys
 import h5py
+keep = sys.argv[2] == "keep"
+kept = []
 def visit(name, node):
     if isinstance(node, h5py.Dataset) and node.dtype.kind in "fciub":
         v = node[()]
         v.min(), v.max(), v.mean()
+        if keep:
+            kept.append(v)
 with h5py.File(sys.argv[1], "r") as f:
     f.visititems(visit)
 """
+
+
+H5PY_PEERS_NOTE = ("peers: h5py-drop reads one dataset at a time and drops it; h5py-keep keeps every array it read, "
+                   "as our route (and DuckDB, pandas) keeps every channel")
+
+
+def h5py_peers(code, path):
+    """The two h5py peers of a file, by name (see the module's docstring)."""
+    return {f"h5py-{how}": [sys.executable, "-c", code, path, how] for how in ("drop", "keep")}
 
 
 def signals(n, count):
@@ -64,7 +80,7 @@ def decoded_mb(path):
             total += node.size * node.dtype.itemsize
     with h5py.File(path, "r") as f:
         f.visititems(add)
-    return total / 1e6
+    return total / 1048576  # MiB, as the peaks are
 
 
 def main():
@@ -76,12 +92,13 @@ def main():
     parser.add_argument("--dir")
     args = parser.parse_args()
     kaldex = os.path.join(args.build, "tools", "kaldex", "kaldex")
+    print(H5PY_PEERS_NOTE)
     with tempfile.TemporaryDirectory() as scratch:
         folder = args.dir or scratch
         os.makedirs(folder, exist_ok=True)
         for label, path in ensure_files(args.build, folder, args.samples, args.variables).items():
             whole_process.report("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", path],
-                                  [sys.executable, "-c", H5PY_PEER, path], args.runs, decoded_mb(path))
+                                  h5py_peers(H5PY_PEER, path), args.runs, decoded_mb(path))
 
 
 if __name__ == "__main__":

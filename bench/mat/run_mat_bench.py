@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Opens MAT files the way a user does, `kaldex channels FILE` (the reader process, the header
 summary, the channel listing with min/max/mean), against scipy.io.loadmat (classic) or h5py (v7.3)
-reading every variable and taking numpy's min, max and mean of each.
+reading every variable and taking numpy's min, max and mean of each. loadmat keeps every variable,
+as our route does; v7.3 has two h5py peers (see bench/hdf5/run_hdf5_bench.py): h5py-drop reads one
+variable at a time and drops it, h5py-keep keeps every array it read.
 
 usage: run_mat_bench.py BUILD_DIR [DATA_DIR] [--mb SIZE] [--runs R]
 
@@ -19,6 +21,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import whole_process  # noqa: E402
+from hdf5.run_hdf5_bench import H5PY_PEERS_NOTE, h5py_peers  # noqa: E402
 
 SCIPY_PEER = r"""
 import sys
@@ -32,20 +35,29 @@ for name, v in data.items():
 H5PY_PEER = r"""
 import sys
 import h5py
+keep = sys.argv[2] == "keep"
+kept = []
 with h5py.File(sys.argv[1], "r") as f:
     for name in f:
         if not name.startswith("#"):
             v = f[name][()].T
             v.min(), v.max(), v.mean()
+            if keep:
+                kept.append(v)
 """
+
+
+PER_ARRAY = 8 * 1024 * 1024  # 8 MiB each, as separate waveforms
+
+
+def array_count(total_mb):
+    return max(1, total_mb * 1024 * 1024 // PER_ARRAY)
 
 
 def variables(total_mb):
     rng = np.random.default_rng(7)
-    per_array = 8 * 1024 * 1024  # 8 MB each, as separate waveforms
-    count = max(1, total_mb * 1024 * 1024 // per_array)
     # Quantised noise compresses the way measured signals do (neither random bits nor zeros).
-    return {f"ch{k}": np.round(rng.standard_normal(per_array // 8), 3) for k in range(count)}
+    return {f"ch{k}": np.round(rng.standard_normal(PER_ARRAY // 8), 3) for k in range(array_count(total_mb))}
 
 
 def ensure_files(data_dir, total_mb):
@@ -71,11 +83,12 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
     kaldex = str(pathlib.Path(args.build_dir) / "tools" / "kaldex" / "kaldex")
+    print("v73 " + H5PY_PEERS_NOTE)
     for label, path in ensure_files(pathlib.Path(args.data_dir), args.mb).items():
-        peer_code = H5PY_PEER if label == "v73" else SCIPY_PEER
-        decoded_mb = args.mb * 1024 * 1024 / 1e6
+        peers = h5py_peers(H5PY_PEER, str(path)) if label == "v73" else [sys.executable, "-c", SCIPY_PEER, str(path)]
+        decoded_mb = array_count(args.mb) * PER_ARRAY / 1048576  # MiB, as the peaks are
         whole_process.report("%s (%.0f MB)" % (label, os.path.getsize(path) / 1e6), [kaldex, "channels", str(path)],
-                              [sys.executable, "-c", peer_code, str(path)], args.runs, decoded_mb)
+                              peers, args.runs, decoded_mb)
 
 
 if __name__ == "__main__":

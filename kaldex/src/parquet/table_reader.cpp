@@ -59,11 +59,14 @@ Piece flat_piece(LeafChunk& c, const SchemaNode& field, std::size_t rows, FixedC
             out.column.values = Array();
         }
     }
-    if (field.def_level > 0 && (fixed || !is_generic(out.column.values.dtype()))) {
+    // Most optional columns miss nothing; a presence kept for them, even as spare capacity, would
+    // add a byte per row to every such column until the read ends.
+    const auto full = static_cast<std::uint8_t>(field.def_level);
+    if (field.def_level > 0 && (fixed || !is_generic(out.column.values.dtype())) &&
+        std::find_if(c.def.begin(), c.def.end(), [full](std::uint8_t d) { return d != full; }) != c.def.end()) {
         auto& present = out.column.present;
         present.resize(rows);
-        for (std::size_t i = 0; i < rows; ++i) present[i] = c.def[i] == field.def_level;
-        if (!out.column.has_missing()) present.clear();
+        for (std::size_t i = 0; i < rows; ++i) present[i] = c.def[i] == full;
     }
     return out;
 }
