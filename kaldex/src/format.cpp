@@ -62,13 +62,6 @@ std::string plain_real(F value) {
     return layout_shortest(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
-/// A real without the ".0" of integral values, as complex parts print.
-std::string complex_part(double x) {
-    std::string s = plain(x);
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-    return s;
-}
-
 std::string bytes_literal(const std::string& data) {
     const bool has_single = data.find('\'') != std::string::npos;
     const bool has_double = data.find('"') != std::string::npos;
@@ -103,6 +96,13 @@ std::string plain_stored(double x, DType stored) {
     if (stored == DType::Float32) return plain(static_cast<float>(x));
     if (stored == DType::Float16) return plain_float16(double_to_float16(x));
     return plain(x);
+}
+
+/// A real without the ".0" of integral values, as complex parts print.
+std::string complex_part(double x, DType stored) {
+    std::string s = plain_stored(x, stored == DType::Complex64 ? DType::Float32 : DType::Float64);
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    return s;
 }
 
 std::string display_array(const Array& a) {
@@ -148,11 +148,11 @@ std::string plain(bool value) {
     return value ? "True" : "False";
 }
 
-std::string plain_complex(double re, double im) {
-    const std::string imag = complex_part(im) + "j";
+std::string plain_complex(double re, double im, DType stored) {
+    const std::string imag = complex_part(im, stored) + "j";
     if (re == 0.0 && !std::signbit(re)) return imag;
     const bool negative_imag = std::signbit(im) && !std::isnan(im);
-    return "(" + complex_part(re) + (negative_imag ? "" : "+") + imag + ")";
+    return "(" + complex_part(re, stored) + (negative_imag ? "" : "+") + imag + ")";
 }
 
 std::string quoted(std::string_view text) {
@@ -198,7 +198,7 @@ std::string display(const Value& value) {
         case ValueKind::Real:
             return plain_stored(value.as_real(), value.number_type());
         case ValueKind::Complex:
-            return plain_complex(value.as_complex().real(), value.as_complex().imag());
+            return plain_complex(value.as_complex().real(), value.as_complex().imag(), value.number_type());
         case ValueKind::Text:
             return quoted(value.as_text());
         case ValueKind::Bytes:
@@ -239,7 +239,7 @@ std::string display_element(const Array& array, std::size_t i) {
             return plain_float16(array.values<Float16Bits>()[i]);
         case DType::Complex64: {
             const auto c = array.values<std::complex<float>>()[i];
-            return "(" + plain(c.real()) + (std::signbit(c.imag()) ? "" : "+") + plain(c.imag()) + "j)";
+            return plain_complex(c.real(), c.imag(), DType::Complex64);
         }
         case DType::TimeDelta: {
             const auto x = array.values<std::int64_t>()[i];

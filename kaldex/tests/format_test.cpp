@@ -40,6 +40,11 @@ TEST(PlainForm, IntegersBooleansAndComplex) {
     EXPECT_EQ(plain_complex(1.0, 2.0), "(1+2j)");
     EXPECT_EQ(plain_complex(1.5, -0.5), "(1.5-0.5j)");
     EXPECT_EQ(plain_complex(0.0, 2.0), "2j");
+    // complex64 parts print at their own precision, in the same form as complex128 ones.
+    EXPECT_EQ(plain_complex(0.1f, -2.0f, DType::Complex64), "(0.1-2j)");
+    const std::complex<float> c64[] = {{1.0f, 2.0f}, {0.0f, 0.1f}};
+    EXPECT_EQ(display(Value(Array::from_vector(DType::Complex64, std::vector<std::complex<float>>(c64, c64 + 2)))),
+              "[(1+2j), 0.1j]");
 }
 
 TEST(DisplayForm, QuotesEscapesAndContainers) {

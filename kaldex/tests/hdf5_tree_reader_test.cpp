@@ -38,7 +38,7 @@ TEST(Hdf5TreeReader, ReadsEveryElementTypeAsStored) {
         {"float/f4", "float32", "(3,)", "[0.1, -2.5, inf]"},
         {"float/f8", "float64", "(3,)", "[0.1, nan, -inf]"},
         {"float/f8_big_endian", "float64", "(2,)", "[1.5, 2.5]"},
-        {"complex/c8", "complex64", "(2,)", "[(1.0+2.0j), (-0.0-0.5j)]"},
+        {"complex/c8", "complex64", "(2,)", "[(1+2j), (-0-0.5j)]"},
         {"complex/c16", "complex128", "(2,)", "[(3-4j), (0.25+0j)]"},
         {"bool", "bool", "(3,)", "[True, False, True]"},
         {"enum", "uint8", "(2,)", "[7, 0]"},

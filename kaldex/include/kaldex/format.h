@@ -34,8 +34,9 @@ inline std::string plain(unsigned value) {
     return plain(static_cast<std::uint64_t>(value));
 }
 std::string plain(bool value);  // True / False
-/// A complex number as (re+imj), each part in plain form without a trailing ".0".
-std::string plain_complex(double re, double im);
+/// A complex number as (re+imj), each part in plain form without a trailing ".0"; complex64
+/// parts at their own precision.
+std::string plain_complex(double re, double im, DType stored = DType::Complex128);
 
 /// A text between quotes: single quotes, or double quotes when the text holds a single quote and
 /// no double quote; backslashes doubled, \n, \r and \t escaped.
