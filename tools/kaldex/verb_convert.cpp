@@ -25,8 +25,6 @@ constexpr const char* HELP =
     "raw signal files (those with --extension, default sig), each to {stem}.mat directly in DEST.\n"
     "DEST is a .mat file (one SOURCE file only) or a folder; without it, each file's output goes\n"
     "beside it and a folder's outputs into that folder.\n\n"
-    "Exit status: 0 when every file was converted, 1 when a file failed (or was skipped), 2 for a\n"
-    "usage mistake.\n\n"
     "--to parquet also converts .mat files (a column per array, matrices split into name_0 ...)\n"
     "and .h5/.hdf5 tables; a folder's MAT or HDF5 files when --pattern names them (*.mat, *.h5).\n\n"
     "options:\n";
@@ -37,6 +35,10 @@ constexpr const char* FOLDER_HELP =
     "  --skip-invalid           report a folder's unreadable files and go on with the others\n"
     "  --jobs N                 files of a folder converted at once (default: every core)\n"
     "  --help                   show this text\n";
+
+constexpr const char* EXIT_HELP =
+    "\nExit status: 0 when every file was converted, 1 when a file failed (or was skipped), 2 for a\n"
+    "usage mistake.\n";
 
 struct Conversion {
     ReadingChoices reading;
@@ -87,7 +89,7 @@ int run_convert(const std::vector<std::string>& args, std::ostream& out, std::os
     const ParsedArgs parsed =
         parse_conversion_args(args, conversion_value_options(values), conversion_flags({"skip-invalid", "keep-tree"}));
     if (parsed.flag("help")) {
-        out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP << HDF5_CONVERT_HELP;
+        out << HELP << conversion_options_help() << reading_options_help() << FOLDER_HELP << HDF5_CONVERT_HELP << EXIT_HELP;
         return 0;
     }
     if (parsed.value("to") == "h5") return run_convert_hdf5(parsed, out, err);

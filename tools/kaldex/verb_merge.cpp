@@ -25,8 +25,6 @@ constexpr const char* HELP =
     "without it the output goes into the folder that holds FOLDER, so a second merge does not\n"
     "take the first one's output for one more source.\n"
     "--layout and --no-source-columns shape HDF5 and Parquet merges; they do not apply to MAT.\n\n"
-    "Exit status: 0 when merged, 1 when a file failed (nothing is written then), 2 for a usage\n"
-    "mistake.\n\n"
     "--to parquet stacks the folder's Parquet files (--pattern, default *.parquet) by rows into\n"
     "all_files_{folder}_parquet.parquet, with source_name and source_path columns first.\n\n"
     "options:\n";
@@ -36,13 +34,17 @@ constexpr const char* MERGE_HELP =
     "  --no-source-columns      HDF5 and Parquet merges only\n"
     "  --help                   show this text\n";
 
+constexpr const char* EXIT_HELP =
+    "\nExit status: 0 when merged, 1 when a file failed (nothing is written then), 2 for a usage\n"
+    "mistake.\n";
+
 }  // namespace
 
 int run_merge(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const ParsedArgs parsed = parse_conversion_args(args, conversion_value_options({"layout", HDF5_LEVEL_OPTION}),
                                                     conversion_flags({"no-source-columns"}));
     if (parsed.flag("help")) {
-        out << HELP << conversion_options_help() << MERGE_HELP << HDF5_MERGE_HELP;
+        out << HELP << conversion_options_help() << MERGE_HELP << HDF5_MERGE_HELP << EXIT_HELP;
         return 0;
     }
     if (parsed.value("to") == "h5") return run_merge_hdf5(parsed, out, err);
