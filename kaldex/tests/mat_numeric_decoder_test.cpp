@@ -354,26 +354,34 @@ TEST(MatNumericDecoder, DamagedDataFailsClearly) {
         {"stream garbled", garbled_stream, "variable 1: compressed data"},
         {"checksum wrong", wrong_check, "variable 1: compressed data damaged (incorrect data check)"},
     };
+    // Alone, a compressed variable inflates as a stream; followed by another, in one go first.
+    const std::string sound = Layout(false).element(wave, true);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto path = dir.write("damaged.mat", c.bytes);
-        const std::string message = message_of([&] { read_mat_file(path, false); });
-        EXPECT_EQ(message.rfind("Cannot read MAT file " + path_text(path) + ": ", 0), 0u) << message;
-        EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        for (const std::string& after : {std::string(), sound}) {
+            SCOPED_TRACE(std::string(c.what) + (after.empty() ? "" : ", another variable after it"));
+            const auto path = dir.write("damaged.mat", c.bytes + after);
+            const std::string message = message_of([&] { read_mat_file(path, false); });
+            EXPECT_EQ(message.rfind("Cannot read MAT file " + path_text(path) + ": ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
     }
 }
 
-// A compressed variable inflates in one go only to exactly its own length; a stream that goes on
-// past the variable reads as before, by the stream.
+// A compressed variable (not the last) inflates in one go only to exactly its own length; a
+// stream that goes on past the variable reads as before, by the stream.
 TEST(MatNumericDecoder, AStreamHoldingMoreThanItsVariableStillReads) {
     TempDir dir;
     const Layout layout(false);
     std::vector<double> samples(1000);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<double>(i % 7) - 3;
     const Variable wave = variable("wave", CLASS_DOUBLE, MI_DOUBLE, {1, 1000}, samples);
-    const auto path = dir.write(
-        "longer.mat", layout.header() + layout.compressed_element(layout.matrix(wave) + std::string(16, '\0')));
+    const std::string longer = layout.compressed_element(layout.matrix(wave) + std::string(16, '\0'));
+    // The variable after it, four times as long, brings more compressed bytes to come than it holds.
+    std::vector<double> four_times;
+    for (int k = 0; k < 4; ++k) four_times.insert(four_times.end(), samples.begin(), samples.end());
+    const std::string after = layout.element(variable("next", CLASS_DOUBLE, MI_DOUBLE, {1, 4000}, four_times), true);
+    const auto path = dir.write("longer.mat", layout.header() + longer + after);
     const MatFile file = mat::load_classic(path);
     EXPECT_EQ(normal_form(file.variables.at("wave")), normal_form(Value(Array::from_doubles(samples))));
 }

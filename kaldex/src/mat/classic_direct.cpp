@@ -168,7 +168,7 @@ class Reader {
     /// that buffer. Null, with nothing read, when the stream does not inflate so or the budget
     /// has no room for its compressed bytes.
     std::shared_ptr<void> whole_samples(std::uint64_t bytes, std::uint64_t& left) {
-        if (!inflated_ || left - bytes > WHOLE_MOST_OTHER_BYTES || !budget_.take(compressed_bytes_)) return nullptr;
+        if (!inflated_ || left - bytes > WHOLE_MOST_OTHER_BYTES || !budget_.borrow(compressed_bytes_)) return nullptr;
         std::shared_ptr<void> samples = inflate_whole(left);
         budget_.give_back(compressed_bytes_);
         if (samples) left = 0;
@@ -337,14 +337,16 @@ std::uint64_t matrix_bytes(Reader& reader, const ElementPlace& place) {
 
 }  // namespace
 
-bool InflateBudget::take(std::uint64_t bytes) noexcept {
-    std::uint64_t left = left_.load();
-    while (left >= bytes)
-        if (left_.compare_exchange_weak(left, left - bytes)) return true;
+bool InflateBudget::borrow(std::uint64_t bytes) noexcept {
+    const std::int64_t wanted = signed_bytes(bytes);
+    std::int64_t left = left_.load();
+    while (left >= wanted)
+        if (left_.compare_exchange_weak(left, left - wanted)) return true;
     return false;
 }
 
 DirectVariable read_plain_numeric(std::ifstream& in, const ElementPlace& place, bool swapped, InflateBudget& budget) {
+    budget.start(place.nbytes);
     Reader reader(in, place, swapped, budget);
     std::uint64_t left = matrix_bytes(reader, place);
     const SubElement flags = reader.tag(left, MI_UINT32, "array flags");

@@ -4,6 +4,7 @@
 // in the memory the answer is sent in), converted from the stored type to the class's type as
 // matio converts it, and a compressed element is inflated once, to its end, checksum included.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -27,18 +28,25 @@ struct DirectVariable {
     Value value;
 };
 
-/// How many compressed bytes the threads reading one file may hold at once: a compressed variable
-/// inflates in one go, far faster than as a stream, only while its compressed bytes fit, so
-/// that the memory beyond the samples stays small.
+/// Room for compressed bytes held while the threads read one file: the bytes of the variables
+/// decoded by us that have not started, which their samples will take at least (about) once
+/// they are read. A variable inflates in one go, holding its compressed bytes beside its samples,
+/// only while they fit in that room, so the memory the whole read ends with is not exceeded on
+/// the way; the last variables, and a file's only one, inflate as a stream.
 class InflateBudget {
   public:
-    explicit InflateBudget(std::uint64_t bytes) noexcept : left_(bytes) {}
-    /// Takes bytes of the budget; false, taking nothing, when fewer are left.
-    bool take(std::uint64_t bytes) noexcept;
-    void give_back(std::uint64_t bytes) noexcept { left_ += bytes; }
+    explicit InflateBudget(std::uint64_t bytes_to_come) noexcept : left_(signed_bytes(bytes_to_come)) {}
+    /// A variable of bytes starts: they are no longer to come.
+    void start(std::uint64_t bytes) noexcept { left_ -= signed_bytes(bytes); }
+    /// Takes bytes of the room; false, taking nothing, when there is less.
+    bool borrow(std::uint64_t bytes) noexcept;
+    void give_back(std::uint64_t bytes) noexcept { left_ += signed_bytes(bytes); }
 
   private:
-    std::atomic<std::uint64_t> left_;
+    static std::int64_t signed_bytes(std::uint64_t bytes) noexcept {
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(bytes, INT64_MAX));
+    }
+    std::atomic<std::int64_t> left_;
 };
 
 /// The variable of a plain numeric element of a file whose byte order is swapped or not. Throws

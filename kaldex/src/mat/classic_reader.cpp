@@ -25,10 +25,6 @@ namespace {
 // plain ones are copied into fresh memory, which costs the kernel as much.
 constexpr std::uint64_t PARALLEL_MIN_BYTES = 16u << 20;
 constexpr std::size_t MAX_THREADS = 8;
-// Compressed variables inflate in one go while their compressed bytes, all threads together, fit
-// in this share of the file (a few percent of the samples' memory) or in the least budget.
-constexpr std::uint64_t WHOLE_INFLATE_SHARE = 16;
-constexpr std::uint64_t WHOLE_INFLATE_LEAST = std::uint64_t{1} << 20;
 
 struct ReadVariable {
     std::string name;
@@ -136,7 +132,9 @@ std::vector<ReadVariable> read_variables(const std::filesystem::path& path, cons
     const bool parallel = layout.n_variables >= 2 && layout.file_bytes >= PARALLEL_MIN_BYTES;
     const std::size_t shares =
         parallel ? std::min({detail::worker_count(), MAX_THREADS, layout.n_variables}) : std::size_t{1};
-    InflateBudget budget(std::max(layout.file_bytes / WHOLE_INFLATE_SHARE, WHOLE_INFLATE_LEAST));
+    std::uint64_t ours = 0;
+    for (const ElementPlace& place : layout.places) ours += place.plain_numeric ? place.nbytes : 0;
+    InflateBudget budget(ours);
     detail::parallel_for(
         shares, [&](std::size_t share) { read_share(path, layout, slots, share, shares, decoder, budget); }, shares);
     return slots;
