@@ -2,7 +2,8 @@
 // Plain numeric and logical variables of level-5 files read by us instead of matio: the data
 // subelement decodes straight into the arrays the value keeps (in the reader process those lie
 // in the memory the answer is sent in), converted from the stored type to the class's type as
-// matio converts it, and a compressed element is inflated once, to its end, checksum included.
+// matio converts it, and a compressed element is inflated once, to its end, checksum included:
+// in one go where its samples need no conversion and memory allows, else as a stream.
 
 #include <algorithm>
 #include <atomic>
