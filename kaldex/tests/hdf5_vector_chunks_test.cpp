@@ -3,8 +3,11 @@
 // data, and damage that must end in HDF5's own error rather than in wrong samples.
 #include <gtest/gtest.h>
 #include <hdf5.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "hdf5/direct_read.h"
@@ -114,6 +117,48 @@ TEST(Hdf5VectorChunks, ADamagedChunkEndsInHdf5sOwnError) {
         message_of([] { read_hdf5_quantities(hdf5_fixture("damaged_chunk.h5"), std::nullopt, false); });
     EXPECT_EQ(message.rfind("Unable to read dataset 'column' (", 0), 0u) << message;
     EXPECT_NE(message.find("Fletcher32 checksum"), std::string::npos) << message;
+}
+
+TEST(Hdf5VectorChunks, OnlyADeflateStreamOfExactlyTheChunkAndNothingAfterItDecodes) {
+    const h5::ChunkPipeline pipeline{{h5::ChunkFilter::Deflate}, 8, 512};
+    const std::size_t chunk = pipeline.chunk_bytes();
+    std::vector<unsigned char> bytes(chunk + 1);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 13 % 251);
+    const auto deflated = [&](std::size_t n) {
+        std::vector<unsigned char> out(compressBound(static_cast<uLong>(n)));
+        uLongf size = static_cast<uLongf>(out.size());
+        EXPECT_EQ(compress2(out.data(), &size, bytes.data(), static_cast<uLong>(n), 6), Z_OK);
+        out.resize(size);
+        return out;
+    };
+    auto trailing = deflated(chunk), wrong_check = deflated(chunk), wrong_header = deflated(chunk);
+    trailing.push_back(0);
+    wrong_check.back() ^= 1;
+    wrong_header[0] ^= 0x80;
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> stored;
+        bool decodes;
+    };
+    const Case cases[] = {{"exact", deflated(chunk), true},
+                          {"a byte short", deflated(chunk - 1), false},
+                          {"a byte over", deflated(chunk + 1), false},
+                          {"a byte after the stream", trailing, false},
+                          {"wrong Adler-32", wrong_check, false},
+                          {"wrong header", wrong_header, false}};
+    h5::ChunkWorkspace work;
+    for (const Case& c : cases) {
+        // The whole chunk inflates in place; the last, part chunk through the workspace.
+        for (const std::size_t keep : {pipeline.chunk_elements, std::size_t{100}}) {
+            SCOPED_TRACE(std::string(c.what) + ", keeping " + std::to_string(keep));
+            std::vector<unsigned char> out(chunk);
+            ASSERT_EQ(h5::decode_chunk(pipeline, c.stored, 0, keep, out.data(), work), c.decodes);
+            if (c.decodes) {
+                EXPECT_TRUE(
+                    std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep * 8), out.begin()));
+            }
+        }
+    }
 }
 
 }  // namespace

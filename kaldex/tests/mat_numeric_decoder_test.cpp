@@ -174,8 +174,11 @@ class Layout {
     }
 
     std::string element(const Variable& v, bool compressed) const {
-        const std::string plain = matrix(v);
-        if (!compressed) return plain;
+        return compressed ? compressed_element(matrix(v)) : matrix(v);
+    }
+
+    /// A compressed element holding plain in its stream.
+    std::string compressed_element(const std::string& plain) const {
         uLongf size = compressBound(plain.size());
         std::string z(size, '\0');
         compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(plain.data()), plain.size());
@@ -332,6 +335,8 @@ TEST(MatNumericDecoder, DamagedDataFailsClearly) {
     std::string garbled_stream = packed;
     for (std::size_t i = packed.size() - 30; i < packed.size() - 10; ++i)
         garbled_stream[i] = static_cast<char>(garbled_stream[i] ^ 0x5A);
+    std::string wrong_check = packed;
+    wrong_check.back() = static_cast<char>(wrong_check.back() ^ 1);  // the stream's Adler-32
     const Variable short_imaginary = variable("z", CLASS_DOUBLE, MI_DOUBLE, {1, 4}, {1, 2, 3, 4}, {1, 2, 3});
     const struct {
         const char* what;
@@ -347,15 +352,38 @@ TEST(MatNumericDecoder, DamagedDataFailsClearly) {
         {"plain imaginary part short", one_variable(short_imaginary, false), "the imaginary part holds 24 bytes"},
         {"stream cut short", with_word(cut_stream, 132, cut_length), "variable 1: compressed data end early"},
         {"stream garbled", garbled_stream, "variable 1: compressed data"},
+        {"checksum wrong", wrong_check, "variable 1: compressed data damaged (incorrect data check)"},
     };
+    // Alone, a compressed variable inflates as a stream; followed by another, in one go first.
+    const std::string sound = Layout(false).element(wave, true);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto path = dir.write("damaged.mat", c.bytes);
-        const std::string message = message_of([&] { read_mat_file(path, false); });
-        EXPECT_EQ(message.rfind("Cannot read MAT file " + path_text(path) + ": ", 0), 0u) << message;
-        EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
-        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        for (const std::string& after : {std::string(), sound}) {
+            SCOPED_TRACE(std::string(c.what) + (after.empty() ? "" : ", another variable after it"));
+            const auto path = dir.write("damaged.mat", c.bytes + after);
+            const std::string message = message_of([&] { read_mat_file(path, false); });
+            EXPECT_EQ(message.rfind("Cannot read MAT file " + path_text(path) + ": ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        }
     }
+}
+
+// A compressed variable (not the last) inflates in one go only to exactly its own length; a
+// stream that goes on past the variable reads as before, by the stream.
+TEST(MatNumericDecoder, AStreamHoldingMoreThanItsVariableStillReads) {
+    TempDir dir;
+    const Layout layout(false);
+    std::vector<double> samples(1000);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<double>(i % 7) - 3;
+    const Variable wave = variable("wave", CLASS_DOUBLE, MI_DOUBLE, {1, 1000}, samples);
+    const std::string longer = layout.compressed_element(layout.matrix(wave) + std::string(16, '\0'));
+    // The variable after it, four times as long, brings more compressed bytes to come than it holds.
+    std::vector<double> four_times;
+    for (int k = 0; k < 4; ++k) four_times.insert(four_times.end(), samples.begin(), samples.end());
+    const std::string after = layout.element(variable("next", CLASS_DOUBLE, MI_DOUBLE, {1, 4000}, four_times), true);
+    const auto path = dir.write("longer.mat", layout.header() + longer + after);
+    const MatFile file = mat::load_classic(path);
+    EXPECT_EQ(normal_form(file.variables.at("wave")), normal_form(Value(Array::from_doubles(samples))));
 }
 
 // Every prefix and many single-byte corruptions of laid-out files in both byte orders: each read

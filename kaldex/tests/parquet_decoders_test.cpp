@@ -4,6 +4,7 @@
 #include <random>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "kaldex/column.h"
 #include "kaldex/errors.h"
@@ -114,6 +115,27 @@ TEST(ParquetDecoders, CompressionBombsAreRefusedBeforeAllocation) {
         damaged.resize(damaged.size() / 2);
         EXPECT_THROW(decompress(codec, damaged, zeros.size()), Error);
     }
+}
+
+TEST(ParquetDecoders, GzipPagesOfOneOrSeveralMembersOrAZlibHeader) {
+    std::vector<std::uint8_t> raw(20000);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 7 % 253);
+    const std::span<const std::uint8_t> half(raw.data(), raw.size() / 2);
+    const auto first = compress(Codec::Gzip, half), second = compress(Codec::Gzip, std::span(raw).subspan(half.size()));
+    std::vector<std::uint8_t> members = first;
+    members.insert(members.end(), second.begin(), second.end());
+    std::vector<std::uint8_t> zlib_form(compressBound(static_cast<uLong>(raw.size())));
+    uLongf zlib_size = static_cast<uLongf>(zlib_form.size());
+    ASSERT_EQ(::compress(zlib_form.data(), &zlib_size, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+    zlib_form.resize(zlib_size);
+    for (const auto& page : {compress(Codec::Gzip, raw), members, zlib_form}) {
+        EXPECT_EQ(decompress(Codec::Gzip, page, raw.size()), raw);
+        EXPECT_THROW(decompress(Codec::Gzip, page, raw.size() - 1), Error);
+        EXPECT_THROW(decompress(Codec::Gzip, page, raw.size() + 1), Error);
+    }
+    auto wrong_crc = members;
+    wrong_crc[first.size() - 8] ^= 1;  // the first member's CRC-32
+    EXPECT_THROW(decompress(Codec::Gzip, wrong_crc, raw.size()), Error);
 }
 
 TEST(ParquetDecoders, DeepOrLyingMetadataIsCorrupt) {

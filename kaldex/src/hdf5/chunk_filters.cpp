@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <limits>
 
 namespace kaldex::h5 {
 
@@ -28,12 +27,6 @@ bool checksum_matches(std::span<const unsigned char> data, const unsigned char* 
     const std::uint32_t sum = fletcher32(data);
     const std::uint32_t swapped = (sum & 0x00ff00ffu) << 8 | (sum & 0xff00ff00u) >> 8;
     return found == sum || found == swapped;
-}
-
-bool inflate_exactly(std::span<const unsigned char> in, unsigned char* out, std::size_t out_bytes) {
-    if (in.size() > std::numeric_limits<uLong>::max() || out_bytes > std::numeric_limits<uLongf>::max()) return false;
-    uLongf length = static_cast<uLongf>(out_bytes);
-    return uncompress(out, &length, in.data(), static_cast<uLong>(in.size())) == Z_OK && length == out_bytes;
 }
 
 }  // namespace
@@ -70,7 +63,7 @@ std::uint32_t fletcher32(std::span<const unsigned char> bytes) noexcept {
 }
 
 bool decode_chunk(const ChunkPipeline& pipeline, std::span<const unsigned char> stored, std::uint32_t skipped,
-                  std::size_t keep, unsigned char* output, std::vector<unsigned char>& scratch) {
+                  std::size_t keep, unsigned char* output, ChunkWorkspace& work) {
     const std::size_t chunk_bytes = pipeline.chunk_bytes();
     std::span<const unsigned char> data = stored;
     bool shuffled = false;
@@ -87,10 +80,10 @@ bool decode_chunk(const ChunkPipeline& pipeline, std::span<const unsigned char> 
                 // A whole chunk not shuffled afterwards inflates straight into its place.
                 const bool unshuffle_after = k > 0 && pipeline.filters[0] == ChunkFilter::Shuffle && !(skipped & 1u);
                 const bool direct = keep == pipeline.chunk_elements && !unshuffle_after;
-                if (direct) return inflate_exactly(data, output, chunk_bytes);
-                scratch.resize(chunk_bytes);
-                if (!inflate_exactly(data, scratch.data(), chunk_bytes)) return false;
-                data = scratch;
+                if (direct) return work.inflater.zlib_exactly(data, output, chunk_bytes);
+                work.scratch.resize(chunk_bytes);
+                if (!work.inflater.zlib_exactly(data, work.scratch.data(), chunk_bytes)) return false;
+                data = work.scratch;
                 break;
             }
             case ChunkFilter::Shuffle:

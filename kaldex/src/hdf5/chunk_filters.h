@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "common/whole_inflate.h"
+
 namespace kaldex::h5 {
 
 enum class ChunkFilter { Shuffle, Deflate, Checksum };
@@ -25,11 +27,18 @@ struct ChunkPipeline {
 /// HDF5's Fletcher-32 checksum of bytes.
 std::uint32_t fletcher32(std::span<const unsigned char> bytes) noexcept;
 
+/// What one thread keeps from chunk to chunk: the decompressor and a chunk's room for shuffled
+/// or partly kept chunks.
+struct ChunkWorkspace {
+    detail::WholeInflater inflater;
+    std::vector<unsigned char> scratch;
+};
+
 /// Decodes one stored chunk (skipped: the chunk's filter mask, bit i for filter i left out) and
-/// copies its first keep elements to output; scratch is working memory kept between calls. False
-/// when it does not decode to exactly one chunk (damage, or a form left to HDF5's own reading),
-/// with output in any state.
+/// copies its first keep elements to output. False when it does not decode to exactly one chunk
+/// (damage, a deflate stream of another length or with bytes after it, or a form left to HDF5's
+/// own reading), with output in any state.
 bool decode_chunk(const ChunkPipeline& pipeline, std::span<const unsigned char> stored, std::uint32_t skipped,
-                  std::size_t keep, unsigned char* output, std::vector<unsigned char>& scratch);
+                  std::size_t keep, unsigned char* output, ChunkWorkspace& work);
 
 }  // namespace kaldex::h5

@@ -182,7 +182,8 @@ bool read_planned_chunks(const ChunkPlan& plan, unsigned char* output) {
     detail::parallel_for(
         runs,
         [&](std::size_t r) {
-            std::vector<unsigned char> raw, scratch;
+            std::vector<unsigned char> raw;
+            ChunkWorkspace work;
             const std::size_t end = std::min(plan.chunks.size(), (r + 1) * per_run);
             for (std::size_t k = r * per_run; k < end && ok; ++k) {
                 const StoredChunk& c = plan.chunks[k];
@@ -190,7 +191,7 @@ bool read_planned_chunks(const ChunkPlan& plan, unsigned char* output) {
                 raw.resize(c.size);
                 if (!pread_exactly(plan.fd, c.address, raw.data(), c.size) ||
                     !decode_chunk(plan.pipeline, raw, c.skipped, std::min(chunk_elements, plan.elements - first),
-                                  output + first * plan.pipeline.element_size, scratch))
+                                  output + first * plan.pipeline.element_size, work))
                     ok = false;
             }
         },

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 
@@ -18,6 +19,10 @@ namespace {
 
 constexpr std::size_t MAX_READ = std::size_t{1} << 30;  // zlib counts output in 32 bits
 constexpr std::size_t SCRATCH_BYTES = std::size_t{1} << 16;
+// Samples inflated in one go start on this boundary, so the reader process can hand them on
+// where they lie; the bytes of the variable before and after them are a few hundred at most.
+constexpr std::size_t WHOLE_ALIGNMENT = 64;
+constexpr std::uint64_t WHOLE_MOST_OTHER_BYTES = 4096;
 
 std::optional<DType> class_dtype(std::uint32_t class_type) {
     static constexpr DType types[] = {DType::Float64, DType::Float32, DType::Int8,   DType::UInt8, DType::Int16,
@@ -68,6 +73,11 @@ T byte_swapped(T v) {
         std::memcpy(&v, &u, sizeof u);
         return v;
     }
+}
+
+template <class T>
+void swap_bytes(T* values, std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) values[i] = byte_swapped(values[i]);
 }
 
 /// A stored value as the class's type, cast as matio casts it; a floating value outside an
@@ -121,7 +131,8 @@ void convert_stored(std::uint32_t stored, const unsigned char* bytes, std::size_
 /// One element's byte source, with the one message for every way its bytes can run out.
 class Reader {
   public:
-    Reader(std::ifstream& in, const ElementPlace& place, bool swapped) : swapped_(swapped) {
+    Reader(std::ifstream& in, const ElementPlace& place, bool swapped, InflateBudget& budget)
+        : swapped_(swapped), compressed_bytes_(place.nbytes), budget_(budget) {
         if (place.compressed) {
             inflated_ = std::make_unique<InflatedElementSource>(in, place.offset, place.nbytes);
             source_ = inflated_.get();
@@ -152,6 +163,18 @@ class Reader {
         return swapped_ ? __builtin_bswap32(v) : v;
     }
 
+    /// The last samples of a compressed variable, bytes of them up to the variable's end (left
+    /// after their tag), inflated with everything before them in one go; they are then kept in
+    /// that buffer. Null, with nothing read, when the stream does not inflate so or the budget
+    /// has no room for its compressed bytes.
+    std::shared_ptr<void> whole_samples(std::uint64_t bytes, std::uint64_t& left) {
+        if (!inflated_ || left - bytes > WHOLE_MOST_OTHER_BYTES || !budget_.borrow(compressed_bytes_)) return nullptr;
+        std::shared_ptr<void> samples = inflate_whole(left);
+        budget_.give_back(compressed_bytes_);
+        if (samples) left = 0;
+        return samples;
+    }
+
     /// A compressed element must end where it should with its checksum right, as matio never checks.
     void finish() {
         if (inflated_ && !inflated_->drain()) ended();
@@ -164,7 +187,21 @@ class Reader {
     }
 
   private:
+    std::shared_ptr<void> inflate_whole(std::uint64_t left) {
+        const std::uint64_t before = inflated_->produced();
+        if (before + left > std::numeric_limits<std::size_t>::max() - WHOLE_ALIGNMENT) return nullptr;
+        const auto total = static_cast<std::size_t>(before + left);
+        const std::shared_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[total + WHOLE_ALIGNMENT]);
+        if (!buffer) return nullptr;
+        const std::size_t misaligned = (reinterpret_cast<std::uintptr_t>(buffer.get()) + before) % WHOLE_ALIGNMENT;
+        unsigned char* start = buffer.get() + (WHOLE_ALIGNMENT - misaligned) % WHOLE_ALIGNMENT;
+        if (!inflated_->inflate_whole(start, total)) return nullptr;
+        return std::shared_ptr<void>(buffer, start + before);
+    }
+
     bool swapped_;
+    std::uint64_t compressed_bytes_;
+    InflateBudget& budget_;
     std::unique_ptr<FileElementSource> file_;
     std::unique_ptr<InflatedElementSource> inflated_;
     ElementSource* source_ = nullptr;
@@ -178,8 +215,7 @@ void decode(Reader& reader, std::uint32_t stored, std::uint64_t count, std::uint
         for (std::uint64_t done = 0; done < count;) {
             const std::uint64_t n = std::min<std::uint64_t>(count - done, MAX_READ / sizeof(T));
             reader.read(out + done, n * sizeof(T), left);
-            if (reader.swapped())
-                for (std::uint64_t i = done; i < done + n; ++i) out[i] = byte_swapped(out[i]);
+            if (reader.swapped()) swap_bytes(out + done, n);
             done += n;
         }
         return;
@@ -193,9 +229,11 @@ void decode(Reader& reader, std::uint32_t stored, std::uint64_t count, std::uint
     }
 }
 
-/// One part (real or imaginary) of count elements, in the class's type T.
+/// One part (real or imaginary) of count elements, in the class's type T; the last part of a
+/// variable may be inflated in one go.
 template <class T>
-std::shared_ptr<const void> read_part(Reader& reader, std::uint64_t& left, std::uint64_t count, const char* what) {
+std::shared_ptr<const void> read_part(Reader& reader, std::uint64_t& left, std::uint64_t count, const char* what,
+                                      bool last) {
     const SubElement sub = reader.tag(left, 0, what);
     const std::uint64_t size = numeric_size(sub.type);
     if (size == 0) throw ElementDamage(std::string("the ") + what + " has type " + std::to_string(sub.type));
@@ -205,6 +243,13 @@ std::shared_ptr<const void> read_part(Reader& reader, std::uint64_t& left, std::
     // count * size fits in the part's bytes; the class's type is at most eight times wider.
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw ElementDamage("too many elements");
     const std::uint64_t bytes = count * sizeof(T);
+    // Straight into the buffer the samples stay in, so only where no conversion follows.
+    if (last && !sub.small && sub.type == stored_type_of<T>()) {
+        if (std::shared_ptr<void> whole = reader.whole_samples(bytes, left)) {
+            if (reader.swapped()) swap_bytes(static_cast<T*>(whole.get()), count);
+            return whole;
+        }
+    }
     std::shared_ptr<T[]> samples =
         detail::allocating(bytes, [&] { return std::shared_ptr<T[]>(new T[static_cast<std::size_t>(count)]); });
     if (sub.small) {
@@ -251,8 +296,9 @@ std::string read_name(Reader& reader, std::uint64_t& left) {
 template <DType D>
 void read_parts(Reader& reader, std::uint64_t& left, std::uint64_t count, bool complex, NumericParts& parts) {
     using T = storage_t<D>;
-    parts.real = read_part<T>(reader, left, count, "real part");
-    if (complex) parts.imag = read_part<T>(reader, left, count, "imaginary part");
+    // Not both parts in one go: the real part's buffer would hold the imaginary one twice.
+    parts.real = read_part<T>(reader, left, count, "real part", !complex);
+    if (complex) parts.imag = read_part<T>(reader, left, count, "imaginary part", false);
 }
 
 void read_parts_of_class(Reader& reader, std::uint64_t& left, std::uint64_t count, bool complex, NumericParts& parts) {
@@ -291,8 +337,17 @@ std::uint64_t matrix_bytes(Reader& reader, const ElementPlace& place) {
 
 }  // namespace
 
-DirectVariable read_plain_numeric(std::ifstream& in, const ElementPlace& place, bool swapped) {
-    Reader reader(in, place, swapped);
+bool InflateBudget::borrow(std::uint64_t bytes) noexcept {
+    const std::int64_t wanted = signed_bytes(bytes);
+    std::int64_t left = left_.load();
+    while (left >= wanted)
+        if (left_.compare_exchange_weak(left, left - wanted)) return true;
+    return false;
+}
+
+DirectVariable read_plain_numeric(std::ifstream& in, const ElementPlace& place, bool swapped, InflateBudget& budget) {
+    budget.start(place.nbytes);
+    Reader reader(in, place, swapped, budget);
     std::uint64_t left = matrix_bytes(reader, place);
     const SubElement flags = reader.tag(left, MI_UINT32, "array flags");
     if (flags.nbytes != 8) throw ElementDamage("array flags of " + std::to_string(flags.nbytes) + " bytes");

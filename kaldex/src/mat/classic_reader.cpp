@@ -62,9 +62,9 @@ bool read_by_us(const ClassicLayout& layout, std::size_t i, NumericDecoder decod
 }
 
 void read_ourselves(std::ifstream& in, const std::filesystem::path& path, const ClassicLayout& layout, std::size_t i,
-                    ReadVariable& slot) {
+                    InflateBudget& budget, ReadVariable& slot) {
     try {
-        DirectVariable variable = read_plain_numeric(in, layout.places[i], layout.swapped);
+        DirectVariable variable = read_plain_numeric(in, layout.places[i], layout.swapped, budget);
         slot.name = variable.name.empty() ? "__function_workspace__" : std::move(variable.name);
         slot.global = variable.global;
         slot.value = std::move(variable.value);
@@ -80,7 +80,7 @@ void read_ourselves(std::ifstream& in, const std::filesystem::path& path, const 
 /// slot of the variable being read, so that the first in file order is the one reported. Plain
 /// numeric variables are read by us; a share of nothing else never opens matio.
 void read_share(const std::filesystem::path& path, const ClassicLayout& layout, std::vector<ReadVariable>& slots,
-                std::size_t share, std::size_t stride, NumericDecoder decoder) {
+                std::size_t share, std::size_t stride, NumericDecoder decoder, InflateBudget& budget) {
     std::size_t i = share;
     try {
         bool needs_matio = false;
@@ -99,7 +99,7 @@ void read_share(const std::filesystem::path& path, const ClassicLayout& layout, 
         for (std::size_t j = 0; j < layout.n_variables; ++j) {
             i = j;
             const bool ours = read_by_us(layout, j, decoder);
-            if (ours && j % stride == share) read_ourselves(in, path, layout, j, slots[j]);
+            if (ours && j % stride == share) read_ourselves(in, path, layout, j, budget, slots[j]);
             if (!file) continue;
             if (ours || j % stride != share) {
                 MatVarHandle skipped(Mat_VarReadNextInfo(file.get()));
@@ -132,8 +132,11 @@ std::vector<ReadVariable> read_variables(const std::filesystem::path& path, cons
     const bool parallel = layout.n_variables >= 2 && layout.file_bytes >= PARALLEL_MIN_BYTES;
     const std::size_t shares =
         parallel ? std::min({detail::worker_count(), MAX_THREADS, layout.n_variables}) : std::size_t{1};
+    std::uint64_t ours = 0;
+    for (const ElementPlace& place : layout.places) ours += place.plain_numeric ? place.nbytes : 0;
+    InflateBudget budget(ours);
     detail::parallel_for(
-        shares, [&](std::size_t share) { read_share(path, layout, slots, share, shares, decoder); }, shares);
+        shares, [&](std::size_t share) { read_share(path, layout, slots, share, shares, decoder, budget); }, shares);
     return slots;
 }
 

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
+#include "common/whole_inflate.h"
 #include "mat/adler32.h"
 
 namespace kaldex::mat {
@@ -30,7 +34,11 @@ bool FileElementSource::skip(std::uint64_t count) {
 }
 
 InflatedElementSource::InflatedElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t compressed_length)
-    : in_(in), input_position_(offset), input_remaining_(compressed_length) {
+    : in_(in),
+      offset_(offset),
+      compressed_length_(compressed_length),
+      input_position_(offset),
+      input_remaining_(compressed_length) {
     initialised_ = inflateInit(&stream_) == Z_OK && inflateValidate(&stream_, 0) == Z_OK;
     if (!initialised_) error_ = "cannot start zlib";
 }
@@ -115,6 +123,23 @@ bool InflatedElementSource::drain() {
         const int status = inflate_step();
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) return false;
     }
+    return true;
+}
+
+bool InflatedElementSource::inflate_whole(unsigned char* out, std::size_t out_bytes) {
+    if (!initialised_ || finished_ || compressed_length_ > std::numeric_limits<std::size_t>::max()) return false;
+    const auto length = static_cast<std::size_t>(compressed_length_);
+    const std::unique_ptr<unsigned char[]> compressed(new (std::nothrow) unsigned char[length]);
+    if (!compressed) return false;
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset_));
+    in_.read(reinterpret_cast<char*>(compressed.get()), static_cast<std::streamsize>(length));
+    std::size_t consumed = 0;
+    // Bytes after the stream are left unread, as the stream leaves them.
+    if (!in_ || !detail::WholeInflater().zlib_prefix({compressed.get(), length}, out, out_bytes, consumed))
+        return false;
+    finished_ = true;
+    produced_ = out_bytes;
     return true;
 }
 

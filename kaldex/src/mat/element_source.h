@@ -50,6 +50,13 @@ class InflatedElementSource final : public ElementSource {
     std::uint64_t remaining_bound() const override;
     /// Inflates the rest of the stream; true when it ends with its checksum right.
     bool drain();
+    /// The bytes inflated so far.
+    std::uint64_t produced() const noexcept { return produced_; }
+    /// Inflates the whole stream once more, in one go (much faster than the stream), into exactly
+    /// out_bytes at out, and ends this source: true when the stream holds exactly that many bytes
+    /// and its checksum is right. Otherwise false, with this source as it was, so that reading on
+    /// finds what is wrong and says it in zlib's words. Holds the compressed bytes meanwhile.
+    bool inflate_whole(unsigned char* out, std::size_t out_bytes);
     /// zlib's message when the stream was damaged (empty otherwise).
     const std::string& error() const noexcept { return error_; }
 
@@ -61,6 +68,8 @@ class InflatedElementSource final : public ElementSource {
     void remember_consumed(const unsigned char* begin, const unsigned char* end);
 
     std::ifstream& in_;
+    std::uint64_t offset_;
+    std::uint64_t compressed_length_;
     std::uint64_t input_position_;
     std::uint64_t input_remaining_;
     std::uint64_t produced_ = 0;

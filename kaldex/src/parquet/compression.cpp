@@ -11,6 +11,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include "common/whole_inflate.h"
 #include "kaldex/errors.h"
 
 namespace kaldex::detail {
@@ -75,6 +76,7 @@ std::vector<std::uint8_t> gunzip(std::span<const std::uint8_t> in, std::size_t e
     s.open = true;
     GrowingOutput out(expected, in.size() * 4);
     std::size_t produced = 0, consumed = 0;
+    bool ended = in.empty();  // as zlib takes no bytes for no bytes
     for (;;) {
         if (out.room(produced) == 0 && !out.grow()) break;
         s.z.next_in = const_cast<Bytef*>(in.data() + consumed);
@@ -86,7 +88,8 @@ std::vector<std::uint8_t> gunzip(std::span<const std::uint8_t> in, std::size_t e
         consumed += in_before - s.z.avail_in;
         produced += out_before - s.z.avail_out;
         if (rc == Z_STREAM_END) {
-            if (consumed >= in.size()) break;
+            ended = consumed >= in.size();
+            if (ended) break;
             // Concatenated gzip members are legal.
             if (inflateReset(&s.z) != Z_OK) bad_page(Codec::Gzip, "cannot be inflated");
             continue;
@@ -94,6 +97,8 @@ std::vector<std::uint8_t> gunzip(std::span<const std::uint8_t> in, std::size_t e
         if (rc != Z_OK && rc != Z_BUF_ERROR) bad_page(Codec::Gzip, "is damaged");
         if (in_before == s.z.avail_in && out_before == s.z.avail_out) break;  // no progress
     }
+    // A stream that goes on past the declared size, or lacks its end, is not of that size either.
+    if (!ended) bad_page(Codec::Gzip, "does not decompress to its declared size");
     check_size(Codec::Gzip, produced, expected);
     return out.take(produced);
 }
@@ -209,7 +214,9 @@ void decompress_into(Codec codec, std::span<const std::uint8_t> input, std::size
     }
     check_plausible(codec, input.size(), expected);
     if (codec == Codec::Gzip) {
-        out = gunzip(input, expected);
+        // The common form in one go; zlib headers, and damage with its message, take the stream.
+        out.resize(expected);
+        if (!WholeInflater().gzip_exactly(input, out.data(), expected)) out = gunzip(input, expected);
         return;
     }
     if (codec == Codec::Zstd) {
