@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include "kaldex/column.h"
 #include "kaldex/errors.h"
@@ -136,6 +137,27 @@ TEST(ParquetDecoders, GzipPagesOfOneOrSeveralMembersOrAZlibHeader) {
     auto wrong_crc = members;
     wrong_crc[first.size() - 8] ^= 1;  // the first member's CRC-32
     EXPECT_THROW(decompress(Codec::Gzip, wrong_crc, raw.size()), Error);
+}
+
+// Streams whose size only their end tells: one that goes on past the page's declared size is not
+// of that size, however the output fills.
+TEST(ParquetDecoders, StreamsLongerOrShorterThanDeclaredAreRefused) {
+    std::vector<std::uint8_t> raw(300000);
+    for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 7 % 253);
+    std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_contentSizeFlag, 0);
+    ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 1);
+    std::vector<std::uint8_t> unsized(ZSTD_compressBound(raw.size()));
+    unsized.resize(ZSTD_compress2(cctx.get(), unsized.data(), unsized.size(), raw.data(), raw.size()));
+    ASSERT_EQ(ZSTD_getFrameContentSize(unsized.data(), unsized.size()), ZSTD_CONTENTSIZE_UNKNOWN);
+    const std::pair<Codec, std::vector<std::uint8_t>> pages[] = {{Codec::Zstd, unsized},
+                                                                 {Codec::Brotli, compress(Codec::Brotli, raw)}};
+    for (const auto& [codec, page] : pages) {
+        SCOPED_TRACE(codec_name(codec));
+        EXPECT_EQ(decompress(codec, page, raw.size()), raw);
+        for (std::size_t declared : {raw.size() - 1, raw.size() - 4096, std::size_t{4096}, raw.size() + 1})
+            EXPECT_THROW(decompress(codec, page, declared), Error) << declared;
+    }
 }
 
 TEST(ParquetDecoders, DeepOrLyingMetadataIsCorrupt) {

@@ -124,14 +124,21 @@ std::vector<std::uint8_t> unzstd(std::span<const std::uint8_t> in, std::size_t e
     GrowingOutput out(expected, in.size() * 4);
     ZSTD_inBuffer src{in.data(), in.size(), 0};
     std::size_t produced = 0;
+    bool ended = false;
     for (;;) {
-        if (out.room(produced) == 0 && !out.grow()) break;
+        // At the declared size the decoder still runs once with no room, to reach the frame's end.
+        const bool full = out.room(produced) == 0 && !out.grow();
         ZSTD_outBuffer dst{out.at(produced), out.room(produced), 0};
+        const std::size_t in_before = src.pos;
         const std::size_t rc = ZSTD_decompressStream(ctx.get(), &dst, &src);
         if (ZSTD_isError(rc)) bad_page(Codec::Zstd, std::string("is damaged (") + ZSTD_getErrorName(rc) + ")");
         produced += dst.pos;
-        if (rc == 0 || (src.pos == src.size && dst.pos < dst.size)) break;
+        ended = rc == 0;
+        if (ended || full || (src.pos == in_before && dst.pos == 0) || (src.pos == src.size && dst.pos < dst.size))
+            break;
     }
+    // A frame that goes on past the declared size, or lacks its end, is not of that size either.
+    if (!ended) bad_page(Codec::Zstd, "does not decompress to its declared size");
     check_size(Codec::Zstd, produced, expected);
     return out.take(produced);
 }
@@ -144,7 +151,8 @@ std::vector<std::uint8_t> unbrotli(std::span<const std::uint8_t> in, std::size_t
     std::size_t produced = 0, avail_in = in.size();
     const std::uint8_t* next_in = in.data();
     for (;;) {
-        if (out.room(produced) == 0 && !out.grow()) break;
+        // At the declared size the decoder still runs once with no room, to reach the stream's end.
+        const bool full = out.room(produced) == 0 && !out.grow();
         std::size_t avail_out = out.room(produced);
         std::uint8_t* next_out = out.at(produced);
         const auto rc = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
@@ -152,6 +160,7 @@ std::vector<std::uint8_t> unbrotli(std::span<const std::uint8_t> in, std::size_t
         if (rc == BROTLI_DECODER_RESULT_SUCCESS) break;
         if (rc == BROTLI_DECODER_RESULT_ERROR) bad_page(Codec::Brotli, "is damaged");
         if (rc == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) bad_page(Codec::Brotli, "is truncated");
+        if (full) bad_page(Codec::Brotli, "does not decompress to its declared size");
     }
     check_size(Codec::Brotli, produced, expected);
     return out.take(produced);
