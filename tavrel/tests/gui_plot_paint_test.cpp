@@ -8,7 +8,10 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -197,6 +200,39 @@ TEST(PlotPaint, PaintsAsLaidOutForItselfAfterAnExport) {
     ours->toPainter(&painter, exported.width(), exported.height());
     painter.end();
     EXPECT_TRUE(ours->grab().toImage().convertToFormat(QImage::Format_RGB32) == a);
+}
+
+// The ranges the axes are fitted to: the finite values' extremes, none without one.
+TEST(PlotPaint, TraceRangesAreTheFiniteExtremes) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        bool found;
+        double lo;
+        double hi;
+    };
+    const Case cases[] = {
+        {"plain", {3.0, -1.5, 2.0}, true, -1.5, 3.0},
+        {"gaps and infinities", {nan, inf, 4.0, -inf, nan, -2.0}, true, -2.0, 4.0},
+        {"one value", {nan, 7.25}, true, 7.25, 7.25},
+        {"nothing finite", {nan, inf, -inf}, false, 0.0, 0.0},
+        {"empty", {}, false, 0.0, 0.0},
+    };
+    QCustomPlot plot;
+    auto* curve = new TraceCurve(plot.xAxis, plot.yAxis);
+    for (const Case& c : cases) {
+        curve->set_points(c.values, c.values, TraceCurve::Connect::Sequence);
+        for (const bool key : {true, false}) {
+            bool found = !c.found;
+            const QCPRange range = key ? curve->getKeyRange(found) : curve->getValueRange(found);
+            EXPECT_EQ(found, c.found) << c.name;
+            if (!c.found) continue;
+            EXPECT_EQ(range.lower, c.lo) << c.name;
+            EXPECT_EQ(range.upper, c.hi) << c.name;
+        }
+    }
 }
 
 TEST(PlotPaint, AxisPixelsAreTheAxissOwn) {
