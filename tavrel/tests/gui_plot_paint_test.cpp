@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegion>
+#include <QWidget>
 
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -131,6 +136,102 @@ TEST(PlotPaint, SameAsTheLibrarysWidgetAfterEachChange) {
                     ASSERT_EQ((ours.get()->*axis)->getPartAt(QPointF(x, y)),
                               (theirs.get()->*axis)->getPartAt(QPointF(x, y)))
                         << step.name << " at " << x << ", " << y;
+    }
+}
+
+// The widget rendered into an image of its size over a colour no plot has, in the region alone,
+// each pixel in its place.
+QImage rendered(QWidget* widget, const QRegion& region) {
+    QImage image(widget->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    widget->render(&image, region.boundingRect().topLeft(), region);
+    return image;
+}
+
+// Painted into a window, at an offset and in parts, the plot paints what the library's widget
+// shows of itself, and nothing outside the parts: its layers are drawn straight into the window.
+TEST(PlotPaint, PaintsInAWindowWhatTheLibrarysWidgetShows) {
+    struct Case {
+        const char* name;
+        QRegion region;  // in plot pixels
+    };
+    const Case cases[] = {
+        {"whole", QRegion(QRect(QPoint(0, 0), SIZE))},
+        {"a part across the data area", QRegion(100, 50, 150, 120)},
+        {"two parts", QRegion(QRect(10, 10, 120, 90)) + QRegion(QRect(200, 120, 90, 100))},
+    };
+    const QPoint at(37, 23);
+    QWidget window;
+    window.resize(SIZE + QSize(80, 60));
+    std::unique_ptr<QCustomPlot> ours = our_plot("a.h5 / x");
+    ours->setParent(&window);
+    ours->move(at);
+    ours->show();
+    const auto theirs = library_plot("a.h5 / x");
+    // Column strokes, which are set as pixels in the window's image.
+    for (QCustomPlot* plot : {ours.get(), theirs.get()}) {
+        std::vector<double> x;
+        std::vector<double> y;
+        for (int i = 0; i < 400; ++i) {
+            x.push_back(i / 2 + 0.25);
+            y.push_back(i % 2 ? (i * 37 % 23) / 23.0 : (i * 11 % 7) / 14.0);
+        }
+        static_cast<TraceCurve*>(plot->plottable(0))
+            ->set_points(std::move(x), std::move(y), TraceCurve::Connect::Sequence, true);
+    }
+    ours->replot();
+    theirs->replot();
+    for (const Case& c : cases) {
+        const QImage expected = rendered(theirs.get(), c.region);
+        const QImage got = rendered(&window, c.region.translated(at)).copy(QRect(at, SIZE));
+        EXPECT_TRUE(got == expected) << c.name;
+    }
+    ours.release();  // the window owns it now
+}
+
+// A picture laid out for another size (an export) is not what the next paint shows.
+TEST(PlotPaint, PaintsAsLaidOutForItselfAfterAnExport) {
+    const auto ours = our_plot("a.h5 / x");
+    const auto theirs = library_plot("a.h5 / x");
+    const QImage a = shown(ours.get());
+    ASSERT_TRUE(a == shown(theirs.get()));
+    QImage exported(SIZE.width() * 2, SIZE.height() / 2, QImage::Format_RGB32);
+    QCPPainter painter(&exported);
+    ours->toPainter(&painter, exported.width(), exported.height());
+    painter.end();
+    EXPECT_TRUE(ours->grab().toImage().convertToFormat(QImage::Format_RGB32) == a);
+}
+
+// The ranges the axes are fitted to: the finite values' extremes, none without one.
+TEST(PlotPaint, TraceRangesAreTheFiniteExtremes) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        bool found;
+        double lo;
+        double hi;
+    };
+    const Case cases[] = {
+        {"plain", {3.0, -1.5, 2.0}, true, -1.5, 3.0},
+        {"gaps and infinities", {nan, inf, 4.0, -inf, nan, -2.0}, true, -2.0, 4.0},
+        {"one value", {nan, 7.25}, true, 7.25, 7.25},
+        {"nothing finite", {nan, inf, -inf}, false, 0.0, 0.0},
+        {"empty", {}, false, 0.0, 0.0},
+    };
+    QCustomPlot plot;
+    auto* curve = new TraceCurve(plot.xAxis, plot.yAxis);
+    for (const Case& c : cases) {
+        curve->set_points(c.values, c.values, TraceCurve::Connect::Sequence);
+        for (const bool key : {true, false}) {
+            bool found = !c.found;
+            const QCPRange range = key ? curve->getKeyRange(found) : curve->getValueRange(found);
+            EXPECT_EQ(found, c.found) << c.name;
+            if (!c.found) continue;
+            EXPECT_EQ(range.lower, c.lo) << c.name;
+            EXPECT_EQ(range.upper, c.hi) << c.name;
+        }
     }
 }
 

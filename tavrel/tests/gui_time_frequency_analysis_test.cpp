@@ -1,6 +1,7 @@
 // What the analysis plots show, checked against a direct computation of the same quantities.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <complex>
 
 #include "dsp/fft.h"
@@ -42,7 +43,17 @@ TEST(TimeFrequencyAnalysis, SideBySideAnalysesEqualOneByOne) {
         if (i != 2) jobs[i].taper = &taper;  // the third channel has ended
     }
     ASSERT_GE(3 * engine.n(), PARALLEL_ANALYSIS_MIN_VALUES);
-    analyse_segments(engine, dsp::AnalysisMode::magnitude_phase, jobs);
+    // What follows each analysis sees that job's result, once per job, ended channels too.
+    std::vector<std::atomic<int>> followed(jobs.size());
+    std::vector<std::size_t> seen(jobs.size());
+    analyse_segments(engine, dsp::AnalysisMode::magnitude_phase, jobs, [&](std::size_t i) {
+        ++followed[i];
+        seen[i] = jobs[i].result.values.size();
+    });
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(followed[i].load(), 1) << i;
+        EXPECT_EQ(seen[i], i == 2 ? 0u : jobs[i].result.values.size()) << i;
+    }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (i == 2) {
             EXPECT_TRUE(jobs[i].result.values.empty());

@@ -8,6 +8,8 @@
 
 #include <qcustomplot.h>
 
+#include "plots/common/laid_out_text.h"
+
 namespace tavrel {
 namespace {
 
@@ -131,6 +133,7 @@ class CachingAxisPainter : public QCPAxisPainterPrivate {
     QSize _tick_labels_size;  // the largest tick label the last draw placed
     TitleBounds _layout_title;
     TitleBounds _drawn_title;
+    LaidOutText _title_text;
     mutable LabelLook _look;
     mutable QByteArray _hash;
 };
@@ -171,13 +174,15 @@ void CachingAxisPainter::draw_title(QCPPainter* painter) {
             painter->translate(origin.x() + margin + bounds.height(), origin.y() - axisRect.height());
             painter->rotate(90);
         }
-        painter->drawText(0, 0, axisRect.height(), bounds.height(), flags, label);
+        _title_text.draw(painter, QRectF(0, 0, axisRect.height(), bounds.height()), flags, label);
         painter->setTransform(old);
     } else if (type == QCPAxis::atTop) {
-        painter->drawText(origin.x(), origin.y() - margin - bounds.height(), axisRect.width(), bounds.height(), flags,
-                          label);
+        _title_text.draw(painter,
+                         QRectF(origin.x(), origin.y() - margin - bounds.height(), axisRect.width(), bounds.height()),
+                         flags, label);
     } else {
-        painter->drawText(origin.x(), origin.y() + margin, axisRect.width(), bounds.height(), flags, label);
+        _title_text.draw(painter, QRectF(origin.x(), origin.y() + margin, axisRect.width(), bounds.height()), flags,
+                         label);
     }
     // The title's selection box, as the library sets it.
     const int offset_out = std::max(tickLengthOut, subTickLengthOut) +

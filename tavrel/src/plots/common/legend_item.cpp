@@ -45,8 +45,10 @@ void CachedLegendItem::draw(QCPPainter* painter) {
     const QRect icon(mRect.topLeft(), icon_size);
     // Text lower than the icon is centred on it, taller text aligned at the top.
     const int text_height = std::max(text.height(), icon_size.height());
-    painter->drawText(mRect.x() + icon_size.width() + mParentLegend->iconTextPadding(), mRect.y(), text.width(),
-                      text_height, Qt::TextDontClip, mPlottable->name());
+    _name_text.draw(
+        painter,
+        QRectF(mRect.x() + icon_size.width() + mParentLegend->iconTextPadding(), mRect.y(), text.width(), text_height),
+        Qt::TextDontClip, mPlottable->name());
     painter->save();
     painter->setClipRect(icon, Qt::IntersectClip);
     curve->draw_legend_icon(painter, icon);

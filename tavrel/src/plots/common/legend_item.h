@@ -7,6 +7,8 @@
 
 #include <qcustomplot.h>
 
+#include "plots/common/laid_out_text.h"
+
 namespace tavrel {
 
 /// Draws as the library's entry does. The library measures an entry's text at every layout of
@@ -29,6 +31,7 @@ class CachedLegendItem : public QCPPlottableLegendItem {
     mutable QFont _font;
     mutable int _icon_height = -1;
     mutable QRect _bounds;
+    LaidOutText _name_text;
 };
 
 /// Gives the plottable's legend entry to a CachedLegendItem in the plot's legend.

@@ -1,9 +1,11 @@
 #include "plots/common/plot_widget.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -15,7 +17,15 @@ namespace {
 
 class OpaquePaintBuffer;
 
-/// A plot that keeps its bottom layer buffer opaque when its background is.
+// A layer's own draw, which only its friends may call.
+struct LayerDraw : QCPLayer {
+    static constexpr void (QCPLayer::*member)(QCPPainter*) = &LayerDraw::draw;
+};
+
+/// A plot that paints its layers straight into the window at its paint event when its
+/// background is opaque: a replot lays the plot out and leaves the drawing to the paint, so no
+/// buffer is filled, drawn and then copied to the window at every frame. A background with any
+/// transparency, or layers of their own buffers, keep the library's way of drawing at the replot.
 class PlotWidget : public QCustomPlot {
   public:
     PlotWidget();
@@ -38,8 +48,21 @@ class PlotWidget : public QCustomPlot {
         return rect->rect() & viewport().translated(0, -1);
     }
 
+    /// True while a replot skips the drawing it leaves to the paint event.
+    bool drawing_left_to_paint() const { return !_visible_layers.empty(); }
+
   protected:
+    void updateLayout() override;
     void paintEvent(QPaintEvent* event) override;
+
+  private:
+    bool can_paint_directly() const;
+    void paint_layers(QCPPainter& painter);
+    void hide_layers();
+    void show_layers();
+
+    std::vector<bool> _visible_layers;  // the layers' own visibility while a replot skips drawing them
+    bool _direct = false;               // the last replot left its drawing to the paint event
 };
 
 // Fills the image but the rectangle inside it.
@@ -74,7 +97,12 @@ class OpaquePaintBuffer : public QCPAbstractPaintBuffer {
 
     bool opaque() const { return _image.format() == QImage::Format_RGB32; }
 
-    QCPPainter* startPainting() override { return new QCPPainter(&_image); }
+    // A replot that leaves its drawing to the paint event draws nothing: a painter on a pixel does.
+    QCPPainter* startPainting() override {
+        if (!_plot->drawing_left_to_paint()) return new QCPPainter(&_image);
+        if (_idle.isNull()) _idle = QImage(1, 1, QImage::Format_RGB32);
+        return new QCPPainter(&_idle);
+    }
 
     void draw(QCPPainter* painter) const override {
         if (painter && painter->isActive()) painter->drawImage(0, 0, _image);
@@ -82,6 +110,7 @@ class OpaquePaintBuffer : public QCPAbstractPaintBuffer {
 
     // The library clears every buffer to transparent; the bottom one takes the background.
     void clear(const QColor&) override {
+        if (_plot->drawing_left_to_paint()) return;
         const std::optional<QColor> background = _plot->opaque_background();
         const QImage::Format format = background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
         if (_image.format() != format) allocate(format);
@@ -107,15 +136,59 @@ class OpaquePaintBuffer : public QCPAbstractPaintBuffer {
 
     const PlotWidget* _plot;
     QImage _image;
+    QImage _idle;
 };
 
 PlotWidget::PlotWidget() {
     // Layers that share the bottom buffer find this one in place of the library's own.
     mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
         new OpaquePaintBuffer(this, viewport().size(), bufferDevicePixelRatio())));
+    // The first slot of the signal: the layers are visible again before anyone else hears of it.
+    connect(this, &QCustomPlot::afterReplot, this, [this] { show_layers(); });
+}
+
+bool PlotWidget::can_paint_directly() const {
+    // A layer of its own buffer would be drawn over the others at the replot, out of order.
+    return opaque_background() && qFuzzyCompare(bufferDevicePixelRatio(), devicePixelRatioF()) &&
+           std::all_of(mLayers.begin(), mLayers.end(),
+                       [](const QCPLayer* layer) { return layer->mode() == QCPLayer::lmLogical; });
+}
+
+void PlotWidget::updateLayout() {
+    QCustomPlot::updateLayout();
+    if (!mReplotting || drawing_left_to_paint()) return;
+    _direct = can_paint_directly();
+    if (_direct) hide_layers();
+}
+
+void PlotWidget::hide_layers() {
+    for (QCPLayer* layer : mLayers) {
+        _visible_layers.push_back(layer->visible());
+        layer->setVisible(false);
+    }
+}
+
+void PlotWidget::show_layers() {
+    for (qsizetype i = 0; i < mLayers.size() && i < static_cast<qsizetype>(_visible_layers.size()); ++i)
+        mLayers[i]->setVisible(_visible_layers[static_cast<std::size_t>(i)]);
+    _visible_layers.clear();
+}
+
+// What a replot draws into the buffer and the paint copies, drawn in the window itself.
+void PlotWidget::paint_layers(QCPPainter& painter) {
+    const QRegion around = QRegion(viewport()) - covered_by_axis_rect();  // the data area fills itself
+    for (const QRect& rect : around) painter.fillRect(rect, mBackgroundBrush);
+    drawBackground(&painter);
+    for (QCPLayer* layer : mLayers) (layer->*LayerDraw::member)(&painter);
 }
 
 void PlotWidget::paintEvent(QPaintEvent* event) {
+    if (_direct && qFuzzyCompare(bufferDevicePixelRatio(), devicePixelRatioF())) {
+        show_layers();  // a replot that repaints at once paints before it ends
+        QCPPainter painter(this);
+        if (painter.isActive()) paint_layers(painter);
+        return;
+    }
     const auto* bottom =
         mPaintBuffers.isEmpty() ? nullptr : dynamic_cast<const OpaquePaintBuffer*>(mPaintBuffers.front().data());
     // The library's own paint fills the background first and handles a changed pixel ratio.

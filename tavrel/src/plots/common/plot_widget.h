@@ -9,7 +9,8 @@ namespace tavrel {
 /// A plot whose replots paint in the window's next repaint, together with every other plot of
 /// the window, rather than each painting and flushing the window on its own; nothing is drawn
 /// on its overlay layer, so the overlay shares the one layer buffer instead of having its own
-/// to clear and composite at every frame.
+/// to clear and composite at every frame. On an opaque background the replot only lays the plot
+/// out and the paint event draws its layers straight into the window, with no buffer between.
 QCustomPlot* new_plot_widget();
 
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -47,18 +48,25 @@ bool draw_strokes_as_pixels(QPainter& painter, const QPen& pen, const QVector<QL
     // Stroking thousands of columns one by one costs several times as much as setting them.
     const QPoint offset(static_cast<int>(painter.deviceTransform().dx()),
                         static_cast<int>(painter.deviceTransform().dy()));
-    QRect area = QRect(0, 0, painter.device()->width(), painter.device()->height()).translated(-offset);
+    // A widget's painter paints into the window's backing store image, moved to the widget.
+    QPaintDevice* target = painter.paintEngine()->paintDevice();
+    QRect area = QRect(0, 0, target->width(), target->height()).translated(-offset);
     if (painter.hasClipping()) {
         const QRegion clip = painter.clipRegion();
         if (clip.rectCount() > 1) return false;  // only a rectangle clips like its bounding box
         area &= clip.boundingRect();
     }
+    // The region a paint event repaints, in device pixels: nothing outside it may change, and
+    // only a drawn image keeps to a region of several rectangles.
+    const QRegion system = painter.paintEngine()->systemClip();
+    if (system.rectCount() == 1) area &= system.boundingRect().translated(-offset);
     if (area.isEmpty()) return true;
     // An opaque pen on a 32-bit image replaces the pixels it covers: they are set in the device
     // itself. Any other device gets them through an image of the area, drawn once.
-    QImage* device = painter.device()->devType() == QInternal::Image ? static_cast<QImage*>(painter.device()) : nullptr;
+    QImage* device = target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
     const bool direct =
-        device && (device->format() == QImage::Format_RGB32 || device->format() == QImage::Format_ARGB32_Premultiplied);
+        device && system.rectCount() <= 1 &&
+        (device->format() == QImage::Format_RGB32 || device->format() == QImage::Format_ARGB32_Premultiplied);
     if (direct) {
         set_strokes(*device, area.translated(offset), offset, lines, pen.color().rgba());
         return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "plots/common/axis_pixels.h"
 #include "plots/common/stroke_pixels.h"
@@ -13,19 +14,17 @@ namespace {
 // coordinates in the millions, and a line that leaves the plot looks the same either way.
 constexpr double PIXEL_LIMIT = 1.0e5;
 
+// Asked at every fit of the axes: a plain loop, not a call into the library per value.
 QCPRange finite_range(const std::vector<double>& values, bool& found) {
-    found = false;
-    QCPRange range;
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
     for (double v : values) {
         if (!std::isfinite(v)) continue;
-        if (!found) {
-            range = QCPRange(v, v);
-            found = true;
-        } else {
-            range.expand(v);
-        }
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
     }
-    return range;
+    found = lo <= hi;
+    return found ? QCPRange(lo, hi) : QCPRange();
 }
 
 // Points to pixels for one draw, as the plottable's axes place them.

@@ -13,13 +13,19 @@ void analyse(const dsp::FftLookupTable& engine, dsp::AnalysisMode mode, SegmentA
 
 }  // namespace
 
-void analyse_segments(const dsp::FftLookupTable& engine, dsp::AnalysisMode mode, std::vector<SegmentAnalysis>& jobs) {
+void analyse_segments(const dsp::FftLookupTable& engine, dsp::AnalysisMode mode, std::vector<SegmentAnalysis>& jobs,
+                      const std::function<void(std::size_t)>& then) {
     const auto active = static_cast<std::size_t>(
         std::count_if(jobs.begin(), jobs.end(), [](const SegmentAnalysis& job) { return job.taper != nullptr; }));
     // Small frames are analysed on this thread: starting workers would cost more than they save.
     const bool spread = active >= 2 && active * engine.n() >= PARALLEL_ANALYSIS_MIN_VALUES;
     kaldex::parallel_for(
-        jobs.size(), [&](std::size_t i) { analyse(engine, mode, jobs[i]); }, spread ? kaldex::ALL_CORES : 1);
+        jobs.size(),
+        [&](std::size_t i) {
+            analyse(engine, mode, jobs[i]);
+            if (then) then(i);
+        },
+        spread ? kaldex::ALL_CORES : 1);
 }
 
 }  // namespace tavrel

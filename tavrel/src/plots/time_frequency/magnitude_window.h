@@ -20,6 +20,7 @@
 #include "plots/common/time_shift_view_box.h"
 #include "plots/common/toolbar.h"
 #include "plots/samples/channel_samples.h"
+#include "plots/samples/columns.h"
 #include "plots/segment/sliding_segment.h"
 #include "plots/time_frequency/analysis.h"
 #include "plots/time_frequency/axes.h"
@@ -118,9 +119,21 @@ class TimeFrequencyMagnitudeWindow : public QMainWindow, public TimeShiftOwner {
 
     // Redraw pieces.
     std::vector<SegmentAnalysis> _segment_jobs(std::map<std::size_t, std::vector<double>>& tapers);
-    void _draw_channel(std::size_t i, SegmentAnalysis& job);
-    void _draw_analysis_trace(const ChannelTrace& trace, QCustomPlot* plot, std::vector<double> values,
-                              const std::vector<double>& axis);
+    /// One channel's trace points for a frame, reckoned beside the other channels' and handed
+    /// to its plots on the GUI thread.
+    struct ChannelPoints {
+        std::size_t time_columns = 0;
+        std::size_t analysis_columns = 0;
+        std::size_t phase_columns = 0;
+        TracePoints time;
+        TracePoints analysis;
+        TracePoints phase;
+        std::size_t analysis_count = 0;
+        std::size_t phase_count = 0;
+        std::vector<double> axis;
+    };
+    void _reckon_channel(std::size_t i, SegmentAnalysis& job, ChannelPoints& points) const;
+    void _draw_channel(std::size_t i, const SegmentAnalysis& job, ChannelPoints& points);
     void _write_status_line();
     static void _set_phase_range(QCustomPlot* plot);
     std::optional<double> _time_rate(std::size_t i) const;

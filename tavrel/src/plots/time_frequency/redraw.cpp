@@ -64,8 +64,15 @@ void TimeFrequencyMagnitudeWindow::_apply_window() {
     for (std::size_t j = 0; j < plots.size(); ++j) _drawn_columns[j] = plot_pixel_columns(plots[j]);
     std::map<std::size_t, std::vector<double>> tapers;
     std::vector<SegmentAnalysis> jobs = _segment_jobs(tapers);
-    analyse_segments(*_engine, analysis_mode(_view, _use_autocovariance), jobs);
-    for (std::size_t i = 0; i < _rows.size(); ++i) _draw_channel(i, jobs[i]);
+    std::vector<ChannelPoints> points(_rows.size());
+    for (std::size_t i = 0; i < _rows.size(); ++i) {
+        points[i].time_columns = plot_pixel_columns(_rows[i].time);
+        points[i].analysis_columns = plot_pixel_columns(_rows[i].analysis);
+        if (_rows[i].phase) points[i].phase_columns = plot_pixel_columns(_rows[i].phase);
+    }
+    analyse_segments(*_engine, analysis_mode(_view, _use_autocovariance), jobs,
+                     [&](std::size_t i) { _reckon_channel(i, jobs[i], points[i]); });
+    for (std::size_t i = 0; i < _rows.size(); ++i) _draw_channel(i, jobs[i], points[i]);
     for (std::size_t i = 0; i < _rows.size(); ++i) {
         const ChannelPlots& row = _rows[i];
         set_exact_x_range(row.time, limits.left, limits.right);
@@ -97,40 +104,44 @@ std::vector<SegmentAnalysis> TimeFrequencyMagnitudeWindow::_segment_jobs(
     return jobs;
 }
 
-void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i, SegmentAnalysis& job) {
+// Reads the channel's samples and the job alone: it runs beside the other channels'.
+void TimeFrequencyMagnitudeWindow::_reckon_channel(std::size_t i, SegmentAnalysis& job, ChannelPoints& points) const {
+    if (!job.taper) return;
+    const auto begin = static_cast<std::size_t>(_segment.start());
+    const std::size_t count = job.segment.size();
+    points.time = _discrete ? stem_points(_ys[i], begin, count, points.time_columns)
+                            : line_points(_ys[i], begin, count, points.time_columns);
+    if (const auto fs = _time_rate(i))
+        for (double& x : points.time.x) x /= *fs;
+    points.axis = _view == TimeFrequencyView::autocorrelation
+                      ? _lag_values(static_cast<std::size_t>(_segment.n()), _rates[i])
+                      : _freq_axis(i);
+    points.analysis_count = job.result.values.size();
+    points.analysis =
+        analysis_points(std::move(job.result.values), points.axis, _discrete_freq, points.analysis_columns);
+    if (!_rows[i].phase) return;
+    points.phase_count = job.result.phase.size();
+    points.phase = analysis_points(std::move(job.result.phase), points.axis, _discrete_freq, points.phase_columns);
+}
+
+void TimeFrequencyMagnitudeWindow::_draw_channel(std::size_t i, const SegmentAnalysis& job, ChannelPoints& points) {
     const ChannelPlots& row = _rows[i];
     if (!job.taper) {
         for (const ChannelTrace& trace : {row.time_trace, row.analysis_trace, row.phase_trace})
             if (trace.curve) clear_channel_trace(trace);
         return;
     }
-    const auto begin = static_cast<std::size_t>(_segment.start());
-    const std::size_t count = job.segment.size();
-    const std::size_t columns = plot_pixel_columns(row.time);
-    TracePoints points =
-        _discrete ? stem_points(_ys[i], begin, count, columns) : line_points(_ys[i], begin, count, columns);
-    if (const auto fs = _time_rate(i))
-        for (double& x : points.x) x /= *fs;
-    draw_channel_trace(row.time_trace, std::move(points), _discrete, count, columns);
-
-    const std::vector<double> axis = _view == TimeFrequencyView::autocorrelation
-                                         ? _lag_values(static_cast<std::size_t>(_segment.n()), _rates[i])
-                                         : _freq_axis(i);
-    _draw_analysis_trace(row.analysis_trace, row.analysis, std::move(job.result.values), axis);
+    draw_channel_trace(row.time_trace, std::move(points.time), _discrete, job.segment.size(), points.time_columns);
+    draw_channel_trace(row.analysis_trace, std::move(points.analysis), _discrete_freq, points.analysis_count,
+                       points.analysis_columns);
+    set_exact_x_range(row.analysis, points.axis.front(), points.axis.back());
     fit_y_to_traces(row.analysis);
     if (row.phase) {
-        _draw_analysis_trace(row.phase_trace, row.phase, std::move(job.result.phase), axis);
+        draw_channel_trace(row.phase_trace, std::move(points.phase), _discrete_freq, points.phase_count,
+                           points.phase_columns);
+        set_exact_x_range(row.phase, points.axis.front(), points.axis.back());
         _set_phase_range(row.phase);
     }
-}
-
-void TimeFrequencyMagnitudeWindow::_draw_analysis_trace(const ChannelTrace& trace, QCustomPlot* plot,
-                                                        std::vector<double> values, const std::vector<double>& axis) {
-    const std::size_t columns = plot_pixel_columns(plot);
-    const std::size_t count = values.size();
-    draw_channel_trace(trace, analysis_points(std::move(values), axis, _discrete_freq, columns), _discrete_freq, count,
-                       columns);
-    set_exact_x_range(plot, axis.front(), axis.back());
 }
 
 void TimeFrequencyMagnitudeWindow::_write_status_line() {
