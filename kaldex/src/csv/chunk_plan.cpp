@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/parallel_for.h"
 
 namespace kaldex::csv {
@@ -35,7 +39,41 @@ std::size_t next_row_start(std::string_view text, std::size_t from, std::size_t 
     return end;
 }
 
+/// Line ends counted by one byte each: a CR followed by an LF is not counted, so a CR LF counts once.
+std::size_t line_ends(std::string_view text) noexcept {
+    std::size_t n = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time (and the byte after them), counted in byte lanes that are summed
+    // before they can overflow.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (i + 16 < text.size()) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 < text.size(); ++round, i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+            const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(x, cr));
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(_mm_cmpeq_epi8(x, lf), lone_cr));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        n += text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'));
+    }
+    return n;
+}
+
 }  // namespace
+
+std::size_t row_bound(std::string_view text) noexcept {
+    if (text.empty()) return 0;
+    const char last = text.back();
+    return line_ends(text) + (last == '\n' || last == '\r' ? 0 : 1);
+}
 
 std::size_t chunk_count_for(std::size_t bytes, std::size_t columns) noexcept {
     const std::size_t min_bytes = std::max(MIN_CHUNK_BYTES, columns * STATE_BYTES_PER_COLUMN);

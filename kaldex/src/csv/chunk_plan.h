@@ -11,6 +11,10 @@ namespace kaldex::csv {
 /// busy, few enough that each chunk's per-column state stays small beside its bytes.
 std::size_t chunk_count_for(std::size_t bytes, std::size_t columns) noexcept;
 
+/// The most rows text can hold: its line ends (LF, CR LF or CR), and one more when its last
+/// line has none.
+std::size_t row_bound(std::string_view text) noexcept;
+
 /// Boundaries b0 = begin < b1 < ... < bk = end of up to `count` chunks. Each inner boundary
 /// follows a line feed that is outside quotes if every quote before it opens or closes a quoted
 /// field; the tokenizer checks that guess, and a wrong one makes the caller fall back to one chunk.

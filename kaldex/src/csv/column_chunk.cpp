@@ -1,7 +1,9 @@
 #include "csv/column_chunk.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "csv/field_value.h"
@@ -29,6 +31,39 @@ ColumnKind kind_of(FieldClass c) noexcept {
 }
 
 }  // namespace
+
+void Cells::place(std::uint64_t* slot, std::size_t capacity) noexcept {
+    slot_ = slot;
+    slot_capacity_ = capacity;
+    clear();
+}
+
+void Cells::append(std::size_t count, std::uint64_t bits) {
+    if (size_ + count > capacity_) spill(size_ + count);
+    std::fill(data_ + size_, data_ + size_ + count, bits);
+    size_ += count;
+}
+
+void Cells::clear() noexcept {
+    own_.release();
+    data_ = slot_;
+    capacity_ = slot_capacity_;
+    size_ = 0;
+}
+
+void Cells::spill(std::size_t count) {
+    // A slot has room for every row of its chunk, so this runs for cells without one.
+    if (data_ != own_.data()) {
+        GrowableBytes moved;
+        moved.grow(std::max(count, 2 * size_) * sizeof(std::uint64_t));
+        if (size_ > 0) std::memcpy(moved.data(), data_, size_ * sizeof(std::uint64_t));
+        own_ = std::move(moved);
+    } else {
+        own_.grow(count * sizeof(std::uint64_t));
+    }
+    data_ = static_cast<std::uint64_t*>(own_.data());
+    capacity_ = own_.capacity() / sizeof(std::uint64_t);
+}
 
 ColumnKind join(ColumnKind a, ColumnKind b) noexcept {
     if (a == b || b == ColumnKind::Empty) return a;

@@ -34,4 +34,10 @@ struct TableBody {
 TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
                            const ColumnMask& wanted, const std::string& path, const TextRelease& release = nullptr);
 
+/// parse_table_body over chunks with the given boundaries, as plan_chunks gives them (from
+/// head.body_begin to the text's end); the result does not depend on where they fall.
+TableBody parse_table_body_in_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
+                                     const ColumnMask& wanted, const std::string& path, std::vector<std::size_t> bounds,
+                                     const TextRelease& release = nullptr);
+
 }  // namespace kaldex::csv
