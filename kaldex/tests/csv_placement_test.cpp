@@ -31,7 +31,9 @@ void expect_same_columns(const TableBody& a, const TableBody& b, const std::stri
                 std::string_view s, t;
                 const bool has_s = x.text_at(i, s);
                 ASSERT_EQ(has_s, y.text_at(i, t)) << where << ", column " << j << ", row " << i;
-                if (has_s) ASSERT_EQ(s, t) << where << ", column " << j << ", row " << i;
+                if (has_s) {
+                    ASSERT_EQ(s, t) << where << ", column " << j << ", row " << i;
+                }
             }
         } else if (x.size() > 0) {
             ASSERT_EQ(std::memcmp(x.store()->data(), y.store()->data(), x.size() * item_size(x.dtype())), 0)
@@ -119,7 +121,7 @@ TEST_P(CsvPlacement, SkippedColumnsStayEmpty) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvPlacement, ::testing::ValuesIn(PLACEMENT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CsvRowBound, CountsEveryLineEndOnce) {
     struct Case {
@@ -143,6 +145,28 @@ TEST(CsvRowBound, CountsEveryLineEndOnce) {
         {std::string(5000, '\r'), 5000},
     };
     for (const Case& c : cases) EXPECT_EQ(csv::row_bound(c.text), c.bound) << c.text.size() << " bytes";
+}
+
+TEST(CsvChunkSurvey, RowsAndAsciiAsEachChunkWouldCountThem) {
+    // Rows of every line-end style and quoted line breaks, so that piece starts fall inside
+    // CR LF pairs and quoted fields; the survey counts from its pieces, row_bound per chunk.
+    std::string body;
+    for (int i = 0; i < 300; ++i) {
+        const char* ends[] = {"\n", "\r\n", "\r", "\n\n"};
+        body += std::to_string(i * 7) + (i % 5 == 0 ? ",\"a\r\nb\"" : ",x") + ends[i % 4];
+    }
+    for (const std::string& text : {body, body + "9,z", "\xC3\xA4" + body, body + "\xFF"}) {
+        for (std::size_t count : {1, 2, 3, 7, 40, 500}) {
+            const csv::ChunkPlan plan = csv::survey_chunks(text, 0, text.size(), count);
+            ASSERT_EQ(plan.bounds, csv::plan_chunks(text, 0, text.size(), count));
+            ASSERT_EQ(plan.rows.size() + 1, plan.bounds.size());
+            for (std::size_t k = 0; k < plan.rows.size(); ++k) {
+                const std::string_view chunk(text.data() + plan.bounds[k], plan.bounds[k + 1] - plan.bounds[k]);
+                EXPECT_EQ(plan.rows[k], csv::row_bound(chunk)) << count << " pieces, chunk " << k;
+            }
+            EXPECT_EQ(plan.ascii, text == body || text == body + "9,z") << count << " pieces";
+        }
+    }
 }
 
 }  // namespace

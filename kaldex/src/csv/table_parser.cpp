@@ -1,6 +1,7 @@
 #include "csv/table_parser.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "common/parallel_for.h"
 #include "csv/chunk_plan.h"
@@ -52,13 +53,14 @@ struct ParsedChunks {
 
 /// Room in the finished columns for every chunk's numbers, at offsets that follow from the most
 /// rows each chunk can hold, so that chunks write them where they stay (see merge_column).
-std::vector<ChunkSlots> place_chunks(std::string_view text, const std::vector<std::size_t>& bounds,
-                                     const ColumnMask& wanted, std::vector<GrowableBuffer<std::uint64_t>>& targets) {
-    std::vector<ChunkSlots> slots(bounds.size() - 1);
-    parallel_for(slots.size(),
-                 [&](std::size_t k) { slots[k].rows = row_bound(text.substr(bounds[k], bounds[k + 1] - bounds[k])); });
+std::vector<ChunkSlots> place_chunks(const std::vector<std::size_t>& rows, const ColumnMask& wanted,
+                                     std::vector<GrowableBuffer<std::uint64_t>>& targets) {
+    std::vector<ChunkSlots> slots(rows.size());
     std::size_t total = 0;
-    for (const ChunkSlots& s : slots) total += s.rows;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        slots[k].rows = rows[k];
+        total += rows[k];
+    }
     targets.clear();
     targets.resize(wanted.size());
     for (std::size_t j = 0; j < wanted.size(); ++j) {
@@ -79,13 +81,13 @@ std::vector<ChunkSlots> place_chunks(std::string_view text, const std::vector<st
 /// ran into an unfinished quoted field), parses the whole body as one chunk instead.
 ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
                           const ColumnMask& wanted, const std::string& path, const TextRelease& release,
-                          std::vector<std::size_t> chunk_bounds) {
+                          ChunkPlan plan) {
     const std::size_t end = text.size();
     ParsedChunks parsed;
     auto& bounds = parsed.bounds;
     auto& results = parsed.results;
-    bounds = std::move(chunk_bounds);
-    std::vector<ChunkSlots> slots = place_chunks(text, bounds, wanted, parsed.targets);
+    bounds = std::move(plan.bounds);
+    std::vector<ChunkSlots> slots = place_chunks(plan.rows, wanted, parsed.targets);
     // The scans so far brought every page of the text in; the chunks bring back theirs in turn
     // and give them back as they go, so the text is never resident in full beside the columns.
     if (release) release(head.body_begin, end);
@@ -101,7 +103,8 @@ ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const T
         if (results[k].status == ChunkResult::Status::Unterminated && !last) {
             results.clear();
             bounds = {head.body_begin, end};
-            slots = place_chunks(text, bounds, wanted, parsed.targets);
+            slots = place_chunks({std::accumulate(plan.rows.begin(), plan.rows.end(), std::size_t{0})}, wanted,
+                                 parsed.targets);
             results.push_back(parse_chunk(text, dialect, head.body_begin, end, wanted, release, slots.front()));
             break;
         }
@@ -145,34 +148,9 @@ void recover_text_rows(std::string_view text, const Dialect& dialect, const std:
     });
 }
 
-}  // namespace
-
-TableHead read_table_head(std::string_view text, const Dialect& dialect, bool has_header, const std::string& path) {
-    TableHead head;
-    Tokenizer tokenizer(text, dialect, 0, text.size());
-    std::vector<std::string> values;
-    HeadSink sink{values, path};
-    const RowStatus status = tokenizer.next_row(sink);
-    if (status == RowStatus::End) fail(ErrorKind::InvalidValue, "No CSV content rows found in: " + path);
-    if (status == RowStatus::Unterminated) fail_unterminated(text, tokenizer.unterminated_at(), path);
-    head.n_columns = values.size();
-    head.body_begin = has_header ? tokenizer.position() : tokenizer.row_begin();
-    if (has_header) head.header = std::move(values);
-    return head;
-}
-
-TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
-                           const ColumnMask& wanted, const std::string& path, const TextRelease& release) {
-    const std::size_t end = text.size();
-    return parse_table_body_in_chunks(
-        text, dialect, head, wanted, path,
-        plan_chunks(text, head.body_begin, end, chunk_count_for(end - head.body_begin, head.n_columns)), release);
-}
-
-TableBody parse_table_body_in_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
-                                     const ColumnMask& wanted, const std::string& path, std::vector<std::size_t> bounds,
-                                     const TextRelease& release) {
-    ParsedChunks parsed = parse_chunks(text, dialect, head, wanted, path, release, std::move(bounds));
+TableBody parse_planned(std::string_view text, const Dialect& dialect, const TableHead& head, const ColumnMask& wanted,
+                        const std::string& path, ChunkPlan plan, const TextRelease& release) {
+    ParsedChunks parsed = parse_chunks(text, dialect, head, wanted, path, release, std::move(plan));
     std::vector<ChunkResult>& chunks = parsed.results;
     const std::vector<ColumnKind> kinds = column_kinds(chunks, wanted);
     recover_text_rows(text, dialect, parsed.bounds, chunks, kinds);
@@ -192,6 +170,42 @@ TableBody parse_table_body_in_chunks(std::string_view text, const Dialect& diale
         },
         large ? worker_count() : 1);
     return body;
+}
+
+}  // namespace
+
+TableHead read_table_head(std::string_view text, const Dialect& dialect, bool has_header, const std::string& path) {
+    TableHead head;
+    Tokenizer tokenizer(text, dialect, 0, text.size());
+    std::vector<std::string> values;
+    HeadSink sink{values, path};
+    const RowStatus status = tokenizer.next_row(sink);
+    if (status == RowStatus::End) fail(ErrorKind::InvalidValue, "No CSV content rows found in: " + path);
+    if (status == RowStatus::Unterminated) fail_unterminated(text, tokenizer.unterminated_at(), path);
+    head.n_columns = values.size();
+    head.body_begin = has_header ? tokenizer.position() : tokenizer.row_begin();
+    if (has_header) head.header = std::move(values);
+    return head;
+}
+
+TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
+                           const ColumnMask& wanted, const std::string& path, const TextRelease& release) {
+    const std::size_t end = text.size();
+    ChunkPlan plan = survey_chunks(text, head.body_begin, end, chunk_count_for(end - head.body_begin, head.n_columns));
+    const bool ascii = plan.ascii;
+    TableBody body = parse_planned(text, dialect, head, wanted, path, std::move(plan), release);
+    body.ascii = ascii;
+    return body;
+}
+
+TableBody parse_table_body_in_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
+                                     const ColumnMask& wanted, const std::string& path, std::vector<std::size_t> bounds,
+                                     const TextRelease& release) {
+    ChunkPlan plan;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+        plan.rows.push_back(row_bound(text.substr(bounds[k], bounds[k + 1] - bounds[k])));
+    plan.bounds = std::move(bounds);
+    return parse_planned(text, dialect, head, wanted, path, std::move(plan), release);
 }
 
 }  // namespace kaldex::csv

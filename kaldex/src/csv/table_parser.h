@@ -25,6 +25,7 @@ TableHead read_table_head(std::string_view text, const Dialect& dialect, bool ha
 struct TableBody {
     std::size_t n_rows = 0;
     std::vector<Array> columns;  // one per column; the skipped ones stay empty
+    bool ascii = false;          // every byte of the rows was found to be ASCII
 };
 
 /// Parses the data rows from head.body_begin on; fails on a row with more fields than columns
