@@ -48,7 +48,7 @@ ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size
     Tokenizer tokenizer(text, dialect, begin, end);
     const std::size_t rows = slots.columns.empty() ? row_bound(text.substr(begin, end - begin)) : slots.rows;
     for (std::size_t j = 0; j < width; ++j) {
-        result.columns[j].expect_rows(rows);
+        result.columns[j].expect_rows(rows, end - begin);
         if (!slots.columns.empty() && slots.columns[j]) result.columns[j].place(slots.columns[j]);
     }
     ChunkSink sink{result.columns, wanted};

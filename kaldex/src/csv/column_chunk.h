@@ -61,8 +61,11 @@ class ColumnChunk {
     /// A text chunk of the given texts, one per row.
     static ColumnChunk texts(Array recovered);
 
-    /// How many rows the chunk may hold at the most, so that texts can be sized once.
-    void expect_rows(std::size_t rows) noexcept { expected_rows_ = rows; }
+    /// How many rows and bytes the chunk may hold at the most, so that texts can be sized once.
+    void expect_rows(std::size_t rows, std::size_t bytes) noexcept {
+        expected_rows_ = rows;
+        expected_bytes_ = bytes;
+    }
     /// Numbers go straight into slot, room for expected rows (see Cells).
     void place(std::uint64_t* slot) noexcept { cells_.place(slot, expected_rows_); }
 
@@ -94,11 +97,13 @@ class ColumnChunk {
     void become(ColumnKind kind);
     void push_cell(std::uint64_t bits);
     void mark_missing();
+    void size_texts();
 
     ColumnKind kind_ = ColumnKind::Empty;
     std::size_t rows_ = 0;
     std::size_t text_from_ = 0;
     std::size_t expected_rows_ = 0;
+    std::size_t expected_bytes_ = 0;
     Cells cells_;
     GrowableBuffer<std::uint8_t> present_;
     std::optional<TextVectorBuilder> texts_;  // made when the chunk turns to text
