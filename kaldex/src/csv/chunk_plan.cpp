@@ -1,7 +1,6 @@
 #include "csv/chunk_plan.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
