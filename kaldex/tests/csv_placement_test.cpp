@@ -100,6 +100,14 @@ TEST_P(CsvPlacement, EveryChunkingReadsAsOneChunk) {
                                 "bounds at " + std::to_string(starts[a]) + ", " + std::to_string(starts[b]));
         }
     }
+    // A boundary after a line break inside a quoted field, as a wrong guess of the plan puts one:
+    // the parse falls back to one chunk, placed anew.
+    for (std::size_t at = text.find('\n', head.body_begin); at != std::string::npos && at + 1 < text.size();
+         at = text.find('\n', at + 1)) {
+        const TableBody split = csv::parse_table_body_in_chunks(text, dialect, head, wanted, "t.csv",
+                                                                {head.body_begin, at + 1, text.size()});
+        expect_same_columns(whole, split, "one boundary at " + std::to_string(at + 1));
+    }
     std::vector<std::size_t> per_row{head.body_begin};
     for (std::size_t s : starts) {
         if (s > per_row.back() && s < text.size()) per_row.push_back(s);
