@@ -238,6 +238,29 @@ TEST_F(CsvReader, UndecodableBytesBecomeReplacementCharacters) {
               "Unknown encoding: 'klingon'");
 }
 
+TEST_F(CsvReader, BadBytesAreRepairedWhereverTheySit) {
+    // The rows' own scan vouches for ASCII only: bad bytes in the header alone, valid UTF-8
+    // beyond ASCII, and a read that fails on the unrepaired text must all come out as if the
+    // text had been checked and repaired first.
+    struct Case {
+        std::string text;
+        Names names;
+        Names first_texts;
+    };
+    const std::vector<Case> cases = {
+        {"M\xFCller,v\nx,1\n", {"M\xEF\xBF\xBDller", "v"}, {"x"}},
+        {"M\xC3\xBCller,v\n\xC3\xA4,1\n", {"M\xC3\xBCller", "v"}, {"\xC3\xA4"}},
+        {"t,v\nx,1\ny\xFF,2\n", {"t", "v"}, {"x", "y\xEF\xBF\xBD"}},
+    };
+    for (const Case& c : cases) {
+        const CsvDataFile f = read(c.text);
+        EXPECT_EQ(f.variable_names, c.names) << c.text;
+        EXPECT_EQ(texts(f.get(c.names.front())), c.first_texts) << c.text;
+    }
+    EXPECT_EQ(message_of([&] { read_csv_file(write("bad.csv", "M\xFCller\n1\n"), {.columns = Names{"x"}}); }),
+              "Requested columns not in file: ['x']. Available: ['M\xEF\xBF\xBDller']");
+}
+
 TEST_F(CsvReader, HostileInputFailsClearlyWithinBoundedMemory) {
     std::string wide_header;
     for (int i = 0; i < 1000; ++i) wide_header += "c" + std::to_string(i) + ",";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "csv/chunk_plan.h"
+
 namespace kaldex::csv {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 constexpr std::size_t FILLS_PER_BYTE = 64;
 constexpr std::size_t FREE_FILLS = std::size_t{1} << 22;
 // Parsed text is given back in steps of this size: large enough that the calls cost nothing.
-constexpr std::size_t RELEASE_BYTES = std::size_t{8} << 20;
+constexpr std::size_t RELEASE_BYTES = std::size_t{2} << 20;
 
 struct ChunkSink {
     std::vector<ColumnChunk>& columns;
@@ -39,15 +41,16 @@ struct RecoverySink {
 }  // namespace
 
 ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
-                        const ColumnMask& wanted, const TextRelease& release) {
+                        const ColumnMask& wanted, const TextRelease& release, const ChunkSlots& slots) {
     ChunkResult result;
     result.columns.resize(wanted.size());
     const std::size_t width = wanted.size();
     Tokenizer tokenizer(text, dialect, begin, end);
-    // Every row but the last ends in a line break, so their count bounds the rows.
-    const std::size_t breaks = static_cast<std::size_t>(std::count(
-        text.begin() + static_cast<std::ptrdiff_t>(begin), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-    for (ColumnChunk& c : result.columns) c.expect_rows(breaks + 1);
+    const std::size_t rows = slots.columns.empty() ? row_bound(text.substr(begin, end - begin)) : slots.rows;
+    for (std::size_t j = 0; j < width; ++j) {
+        result.columns[j].expect_rows(rows, end - begin);
+        if (!slots.columns.empty() && slots.columns[j]) result.columns[j].place(slots.columns[j]);
+    }
     ChunkSink sink{result.columns, wanted};
     const std::size_t fill_limit = FREE_FILLS + FILLS_PER_BYTE * (end - begin);
     std::size_t fills = 0;

@@ -27,11 +27,18 @@ struct ChunkResult {
 /// Called with text ranges a parse is done with, so that their memory can be given back.
 using TextRelease = std::function<void(std::size_t begin, std::size_t end)>;
 
+/// Where a chunk's numbers go: per column, a slot in the finished column with room for `rows`
+/// cells (at least as many as the chunk's lines), or null for storage of the chunk's own.
+struct ChunkSlots {
+    std::vector<std::uint64_t*> columns;
+    std::size_t rows = 0;
+};
+
 /// Parses rows of text[begin, end) into columns of the table's width; stops at the first row
 /// with more fields than columns or a quoted field that runs past the end. Hands the rows it
 /// has passed to release, a few megabytes at a time, when one is given.
 ChunkResult parse_chunk(std::string_view text, const Dialect& dialect, std::size_t begin, std::size_t end,
-                        const ColumnMask& wanted, const TextRelease& release = nullptr);
+                        const ColumnMask& wanted, const TextRelease& release = nullptr, const ChunkSlots& slots = {});
 
 /// Tokenizes text[begin, end) again and returns, for every column j, the texts of its first
 /// limits[j] rows (an empty vector where the limit is 0).

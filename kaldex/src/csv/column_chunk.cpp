@@ -1,7 +1,9 @@
 #include "csv/column_chunk.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "csv/field_value.h"
@@ -11,6 +13,8 @@ namespace kaldex::csv {
 namespace {
 
 const std::uint64_t NAN_BITS = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
+// Texts seen before their bytes are reserved for the rest of the chunk.
+constexpr std::size_t TEXT_SAMPLE = 1024;
 
 ColumnKind kind_of(FieldClass c) noexcept {
     switch (c) {
@@ -29,6 +33,39 @@ ColumnKind kind_of(FieldClass c) noexcept {
 }
 
 }  // namespace
+
+void Cells::place(std::uint64_t* slot, std::size_t capacity) noexcept {
+    slot_ = slot;
+    slot_capacity_ = capacity;
+    clear();
+}
+
+void Cells::append(std::size_t count, std::uint64_t bits) {
+    if (size_ + count > capacity_) spill(size_ + count);
+    std::fill(data_ + size_, data_ + size_ + count, bits);
+    size_ += count;
+}
+
+void Cells::clear() noexcept {
+    own_.release();
+    data_ = slot_;
+    capacity_ = slot_capacity_;
+    size_ = 0;
+}
+
+void Cells::spill(std::size_t count) {
+    // A slot has room for every row of its chunk, so this runs for cells without one.
+    if (data_ != own_.data()) {
+        GrowableBytes moved;
+        moved.grow(std::max(count, 2 * size_) * sizeof(std::uint64_t));
+        if (size_ > 0) std::memcpy(moved.data(), data_, size_ * sizeof(std::uint64_t));
+        own_ = std::move(moved);
+    } else {
+        own_.grow(count * sizeof(std::uint64_t));
+    }
+    data_ = static_cast<std::uint64_t*>(own_.data());
+    capacity_ = own_.capacity() / sizeof(std::uint64_t);
+}
 
 ColumnKind join(ColumnKind a, ColumnKind b) noexcept {
     if (a == b || b == ColumnKind::Empty) return a;
@@ -58,7 +95,7 @@ ColumnChunk ColumnChunk::texts(Array recovered) {
 void ColumnChunk::add(const Field& field) {
     if (kind_ == ColumnKind::Text) {
         push_text(*texts_, field);
-        ++rows_;
+        if (++rows_ - text_from_ == TEXT_SAMPLE) size_texts();
         return;
     }
     if (kind_ == ColumnKind::Real && !field.escaped && add_real(field.text)) return;
@@ -93,6 +130,16 @@ bool ColumnChunk::add_real(std::string_view text) {
     push_cell(std::bit_cast<std::uint64_t>(value));
     ++rows_;
     return true;
+}
+
+void ColumnChunk::size_texts() {
+    // The texts so far, scaled to the rows still to come, with an eighth to spare: one buffer
+    // instead of doublings that copy. Never more than the chunk's bytes, which hold them all.
+    const std::size_t seen = texts_->byte_size();
+    const std::size_t rest = expected_rows_ > rows_ ? expected_rows_ - rows_ : 0;
+    const double estimate = static_cast<double>(seen) * (1.0 + static_cast<double>(rest) / TEXT_SAMPLE) * 1.125;
+    const double most = static_cast<double>(expected_bytes_);
+    texts_->reserve(expected_rows_ - text_from_, static_cast<std::size_t>(std::min(estimate, most)));
 }
 
 void ColumnChunk::add_missing() {

@@ -23,13 +23,51 @@ ColumnKind join(ColumnKind a, ColumnKind b) noexcept;
 /// Adds a field's text to a text vector: an empty unquoted field is absent.
 void push_text(TextVectorBuilder& texts, const Field& field);
 
+/// A chunk's cells: written straight into a slot of the finished column when one is given (the
+/// slot holds as many cells as the chunk can have rows), into storage of their own otherwise.
+class Cells {
+  public:
+    /// Writes from now on into slot, which holds capacity cells.
+    void place(std::uint64_t* slot, std::size_t capacity) noexcept;
+
+    void push_back(std::uint64_t bits) {
+        if (size_ == capacity_) spill(size_ + 1);
+        data_[size_++] = bits;
+    }
+    void append(std::size_t count, std::uint64_t bits);
+    std::uint64_t& operator[](std::size_t i) noexcept { return data_[i]; }
+    const std::uint64_t* data() const noexcept { return data_; }
+    const std::uint64_t* begin() const noexcept { return data_; }
+    const std::uint64_t* end() const noexcept { return data_ + size_; }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    /// Drops the cells (the slot, if any, is written from its start again).
+    void clear() noexcept;
+
+  private:
+    /// Moves the cells to storage of their own that holds at least count.
+    void spill(std::size_t count);
+
+    std::uint64_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::uint64_t* slot_ = nullptr;
+    std::size_t slot_capacity_ = 0;
+    GrowableBytes own_;
+};
+
 class ColumnChunk {
   public:
     /// A text chunk of the given texts, one per row.
     static ColumnChunk texts(Array recovered);
 
-    /// How many rows the chunk may hold at the most, so that texts can be sized once.
-    void expect_rows(std::size_t rows) noexcept { expected_rows_ = rows; }
+    /// How many rows and bytes the chunk may hold at the most, so that texts can be sized once.
+    void expect_rows(std::size_t rows, std::size_t bytes) noexcept {
+        expected_rows_ = rows;
+        expected_bytes_ = bytes;
+    }
+    /// Numbers go straight into slot, room for expected rows (see Cells).
+    void place(std::uint64_t* slot) noexcept { cells_.place(slot, expected_rows_); }
 
     void add(const Field& field);
     void add_missing();
@@ -43,7 +81,7 @@ class ColumnChunk {
     std::size_t text_from() const noexcept { return text_from_; }
 
     /// Integers or booleans as int64/0-1, reals as double bits; missing entries hold filler.
-    const GrowableBuffer<std::uint64_t>& cells() const noexcept { return cells_; }
+    const Cells& cells() const noexcept { return cells_; }
     /// Presence per entry of integer and boolean chunks; empty when every entry is present.
     const GrowableBuffer<std::uint8_t>& present() const noexcept { return present_; }
 
@@ -59,12 +97,14 @@ class ColumnChunk {
     void become(ColumnKind kind);
     void push_cell(std::uint64_t bits);
     void mark_missing();
+    void size_texts();
 
     ColumnKind kind_ = ColumnKind::Empty;
     std::size_t rows_ = 0;
     std::size_t text_from_ = 0;
     std::size_t expected_rows_ = 0;
-    GrowableBuffer<std::uint64_t> cells_;
+    std::size_t expected_bytes_ = 0;
+    Cells cells_;
     GrowableBuffer<std::uint8_t> present_;
     std::optional<TextVectorBuilder> texts_;  // made when the chunk turns to text
     std::vector<Array> text_pieces_;          // recovered texts, before those of texts_

@@ -1,5 +1,6 @@
 #include "csv/column_merge.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -18,53 +19,83 @@ std::size_t total_rows(const ColumnPieces& p) {
     return n;
 }
 
-Array merge_reals(const ColumnPieces& p) {
-    GrowableBuffer<double> out;
-    out.reserve(total_rows(p));  // untouched until filled, chunk by chunk, as the chunks are freed
+const std::uint64_t NAN_BITS = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::quiet_NaN());
+
+/// Moves every chunk's cells to where its rows belong in the target, closing the gaps that
+/// chunks with fewer rows than room left. A chunk of another kind than the column's is converted
+/// on the way by convert(cells, present, i): a forward pass, as every cell moves down or stays.
+template <class Convert>
+GrowableBuffer<std::uint64_t> join_cells(const ColumnPieces& p, ColumnKind kind, std::uint64_t filler,
+                                         Convert convert) {
+    GrowableBuffer<std::uint64_t>& out = *p.target;
+    out.reserve(total_rows(p));
+    std::uint64_t* to = out.data();
+    std::size_t at = 0;
     for (ColumnChunk* c : p.chunks) {
+        const std::size_t n = c->rows();
+        const std::uint64_t* from = c->cells().data();
         if (c->kind() == ColumnKind::Empty) {
-            out.append(c->rows(), std::numeric_limits<double>::quiet_NaN());
-        } else if (c->kind() == ColumnKind::Real) {
-            static_assert(sizeof(double) == sizeof(std::uint64_t));
-            out.append(reinterpret_cast<const double*>(c->cells().data()), c->rows());
-        } else {  // integers
-            const auto& cells = c->cells();
-            const auto& present = c->present();
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                const bool missing = !present.empty() && !present[i];
-                out.push_back(missing ? std::numeric_limits<double>::quiet_NaN()
-                                      : static_cast<double>(std::bit_cast<std::int64_t>(cells[i])));
-            }
+            std::fill(to + at, to + at + n, filler);
+        } else if (c->kind() == kind) {
+            if (from != to + at) std::memmove(to + at, from, n * sizeof(std::uint64_t));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) to[at + i] = convert(from[i], c->present(), i);
         }
+        at += n;
         c->release();
     }
-    return array_of(DType::Float64, std::move(out));
+    out.set_size(at);
+    return std::move(out);
 }
 
-/// Integers (int64) or booleans (0/1 bytes) with their presence mask.
-template <class T>
-ParsedColumn merge_cells(const ColumnPieces& p, DType dtype) {
-    const std::size_t n = total_rows(p);
-    GrowableBuffer<T> values;
-    values.reserve(n);
+/// The presence mask of an integer or boolean column: empty when every entry is present.
+std::vector<std::uint8_t> join_presence(const ColumnPieces& p) {
     std::vector<std::uint8_t> present;
     bool any_missing = false;
     for (const ColumnChunk* c : p.chunks) any_missing |= c->kind() == ColumnKind::Empty || !c->present().empty();
-    if (any_missing) present.reserve(n);
+    if (!any_missing) return present;
+    present.reserve(total_rows(p));
+    for (const ColumnChunk* c : p.chunks) {
+        if (c->kind() == ColumnKind::Empty || c->present().empty())
+            present.resize(present.size() + c->rows(), c->kind() == ColumnKind::Empty ? 0 : 1);
+        else
+            present.insert(present.end(), c->present().begin(), c->present().end());
+    }
+    return present;
+}
+
+Array merge_reals(const ColumnPieces& p) {
+    // Only integer chunks differ from a real column: missing entries become NaN.
+    auto cells = join_cells(
+        p, ColumnKind::Real, NAN_BITS,
+        [](std::uint64_t bits, const GrowableBuffer<std::uint8_t>& present, std::size_t i) {
+            const bool missing = !present.empty() && !present[i];
+            return missing ? NAN_BITS
+                           : std::bit_cast<std::uint64_t>(static_cast<double>(std::bit_cast<std::int64_t>(bits)));
+        });
+    return array_of(DType::Float64, std::move(cells).reinterpreted<double>());
+}
+
+Array merge_integers(const ColumnPieces& p) {
+    std::vector<std::uint8_t> present = join_presence(p);
+    auto cells = join_cells(p, ColumnKind::Integer, 0,
+                            [](std::uint64_t bits, const GrowableBuffer<std::uint8_t>&, std::size_t) { return bits; });
+    return column_to_vector(
+        {array_of(DType::Int64, std::move(cells).reinterpreted<std::int64_t>()), std::move(present)});
+}
+
+Array merge_booleans(const ColumnPieces& p) {
+    std::vector<std::uint8_t> present = join_presence(p);
+    GrowableBuffer<std::uint8_t> values;
+    values.reserve(total_rows(p));
     for (ColumnChunk* c : p.chunks) {
-        if (c->kind() == ColumnKind::Empty) {
-            values.append(c->rows(), T{});
-            if (any_missing) present.resize(present.size() + c->rows(), 0);
-        } else {
-            for (std::uint64_t bits : c->cells()) values.push_back(static_cast<T>(bits));
-            if (any_missing && c->present().empty())
-                present.resize(present.size() + c->rows(), 1);
-            else if (any_missing)
-                present.insert(present.end(), c->present().begin(), c->present().end());
-        }
+        if (c->kind() == ColumnKind::Empty)
+            values.append(c->rows(), 0);
+        else
+            for (std::uint64_t bits : c->cells()) values.push_back(static_cast<std::uint8_t>(bits));
         c->release();
     }
-    return {array_of(dtype, std::move(values)), std::move(present)};
+    return column_to_vector({array_of(DType::Bool, std::move(values)), std::move(present)});
 }
 
 Array merge_texts(const ColumnPieces& p) {
@@ -84,9 +115,9 @@ Array merge_column(const ColumnPieces& pieces) {
         case ColumnKind::Real:
             return merge_reals(pieces);
         case ColumnKind::Integer:
-            return column_to_vector(merge_cells<std::int64_t>(pieces, DType::Int64));
+            return merge_integers(pieces);
         case ColumnKind::Boolean:
-            return column_to_vector(merge_cells<std::uint8_t>(pieces, DType::Bool));
+            return merge_booleans(pieces);
         case ColumnKind::Text:
             return merge_texts(pieces);
     }

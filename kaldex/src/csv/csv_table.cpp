@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/regular_file.h"
+#include "common/utf8.h"
 #include "csv/column_names.h"
 #include "csv/file_text.h"
 #include "csv/table_parser.h"
@@ -11,6 +12,8 @@
 #include "kaldex/paths.h"
 
 namespace kaldex::csv {
+
+using detail::is_valid_utf8;
 
 namespace {
 
@@ -42,10 +45,11 @@ void check_csv_path(const std::filesystem::path& path) {
     detail::require_regular_file(path, "a CSV file");
 }
 
-CsvTable read_csv_table(const std::filesystem::path& path, const CsvReadRequest& request) {
-    check_csv_path(path);
-    const std::string shown = path_text(path);
-    const FileText file(path, request.encoding);
+namespace {
+
+/// The table of a file's text; valid_utf8 tells whether the scan of its rows found it valid UTF-8
+/// (false: not known).
+CsvTable read_text(const FileText& file, const CsvReadRequest& request, const std::string& shown, bool& valid_utf8) {
     CsvTable table;
     table.inspection = inspect_text(file.text(), request.delimiter, request.has_header, shown);
     const Inspection& inspection = table.inspection;
@@ -63,6 +67,7 @@ CsvTable read_csv_table(const std::filesystem::path& path, const CsvReadRequest&
     // Every row is parsed before the column choice is judged, so a broken row is reported first.
     TableBody body = parse_table_body(file.text(), dialect, head, wanted, shown,
                                       [&file](std::size_t begin, std::size_t end) { file.release(begin, end); });
+    valid_utf8 = body.ascii && is_valid_utf8(file.text().substr(0, head.body_begin));
     if (!choice.missing.empty())
         fail(ErrorKind::Key,
              "Requested columns not in file: " + list_form(choice.missing) + ". Available: " + list_form(all));
@@ -73,6 +78,24 @@ CsvTable read_csv_table(const std::filesystem::path& path, const CsvReadRequest&
         if (!request.names_only) table.columns.push_back(body.columns[j]);
     }
     return table;
+}
+
+}  // namespace
+
+CsvTable read_csv_table(const std::filesystem::path& path, const CsvReadRequest& request) {
+    check_csv_path(path);
+    const std::string shown = path_text(path);
+    // The UTF-8 check rides on the scan that plans the chunks: text it cannot vouch for is checked
+    // whole afterwards, and when it is no UTF-8, repaired and read again, as if checked first.
+    FileText file(path, request.encoding, false);
+    bool valid_utf8 = false;
+    try {
+        CsvTable table = read_text(file, request, shown, valid_utf8);
+        if (valid_utf8 || !file.repair()) return table;
+    } catch (...) {
+        if (!file.repair()) throw;
+    }
+    return read_text(file, request, shown, valid_utf8);
 }
 
 }  // namespace kaldex::csv

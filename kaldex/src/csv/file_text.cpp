@@ -79,8 +79,22 @@ std::string_view decode_text(std::string_view bytes, const std::string& encoding
     return without_prefix(owned, UTF8_BOM);
 }
 
-FileText::FileText(const std::filesystem::path& path, const std::string& encoding) : file_(path) {
+FileText::FileText(const std::filesystem::path& path, const std::string& encoding, bool check_utf8) : file_(path) {
+    if (!check_utf8 && is_utf8_name(normalized(encoding))) {
+        text_ = without_prefix(file_.bytes(), UTF8_BOM);
+        checked_ = false;
+        return;
+    }
     text_ = decode_text(file_.bytes(), encoding, decoded_);
+}
+
+bool FileText::repair() {
+    if (checked_) return false;
+    checked_ = true;
+    if (is_valid_utf8(text_)) return false;
+    decoded_ = repair_utf8(text_);
+    text_ = decoded_;
+    return true;
 }
 
 void FileText::release(std::size_t begin, std::size_t end) const noexcept {

@@ -37,6 +37,8 @@ class GrowableBytes {
 template <class T>
 class GrowableBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
+    template <class U>
+    friend class GrowableBuffer;
 
   public:
     GrowableBuffer() = default;
@@ -72,6 +74,20 @@ class GrowableBuffer {
     T& operator[](std::size_t i) noexcept { return static_cast<T*>(bytes_.data())[i]; }
     const T& operator[](std::size_t i) const noexcept { return static_cast<const T*>(bytes_.data())[i]; }
     const T* data() const noexcept { return static_cast<const T*>(bytes_.data()); }
+    /// The reserved storage, for writing entries in place (see set_size).
+    T* data() noexcept { return static_cast<T*>(bytes_.data()); }
+    /// Declares the first count entries written through data(); count must not pass the reserve.
+    void set_size(std::size_t count) noexcept { size_ = count; }
+    /// The same bytes seen as entries of another type of the same size, without copying.
+    template <class U>
+    GrowableBuffer<U> reinterpreted() && {
+        static_assert(sizeof(U) == sizeof(T));
+        GrowableBuffer<U> out;
+        out.bytes_ = std::move(bytes_);
+        out.size_ = size_;
+        size_ = 0;
+        return out;
+    }
     const T* begin() const noexcept { return data(); }
     const T* end() const noexcept { return data() + size_; }
     std::size_t size() const noexcept { return size_; }

@@ -1,10 +1,12 @@
 #include "csv/table_parser.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "common/parallel_for.h"
 #include "csv/chunk_plan.h"
 #include "csv/column_merge.h"
+#include "csv/growable_buffer.h"
 #include "csv/inspection.h"
 #include "kaldex/errors.h"
 
@@ -46,20 +48,52 @@ struct HeadSink {
 struct ParsedChunks {
     std::vector<std::size_t> bounds;
     std::vector<ChunkResult> results;
+    std::vector<GrowableBuffer<std::uint64_t>> targets;  // per wanted column, its chunks' cells in turn
 };
+
+/// Room in the finished columns for every chunk's numbers, at offsets that follow from the most
+/// rows each chunk can hold, so that chunks write them where they stay (see merge_column).
+std::vector<ChunkSlots> place_chunks(const std::vector<std::size_t>& rows, const ColumnMask& wanted,
+                                     std::vector<GrowableBuffer<std::uint64_t>>& targets) {
+    std::vector<ChunkSlots> slots(rows.size());
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        slots[k].rows = rows[k];
+        total += rows[k];
+    }
+    targets.clear();
+    targets.resize(wanted.size());
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+        if (wanted[j]) targets[j].reserve(total);  // mapped pages, untouched until written
+    }
+    std::size_t offset = 0;
+    for (ChunkSlots& s : slots) {
+        s.columns.resize(wanted.size(), nullptr);
+        for (std::size_t j = 0; j < wanted.size(); ++j) {
+            if (wanted[j]) s.columns[j] = targets[j].data() + offset;
+        }
+        offset += s.rows;
+    }
+    return slots;
+}
 
 /// Parses every chunk; when a chunk's start turns out not to be a row start (its predecessor
 /// ran into an unfinished quoted field), parses the whole body as one chunk instead.
 ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
-                          const ColumnMask& wanted, const std::string& path, const TextRelease& release) {
+                          const ColumnMask& wanted, const std::string& path, const TextRelease& release,
+                          ChunkPlan plan) {
     const std::size_t end = text.size();
     ParsedChunks parsed;
     auto& bounds = parsed.bounds;
     auto& results = parsed.results;
-    bounds = plan_chunks(text, head.body_begin, end, chunk_count_for(end - head.body_begin, head.n_columns));
+    bounds = std::move(plan.bounds);
+    std::vector<ChunkSlots> slots = place_chunks(plan.rows, wanted, parsed.targets);
+    // The scans so far brought every page of the text in; the chunks bring back theirs in turn
+    // and give them back as they go, so the text is never resident in full beside the columns.
+    if (release) release(head.body_begin, end);
     results.resize(bounds.size() - 1);
     parallel_for(results.size(), [&](std::size_t k) {
-        results[k] = parse_chunk(text, dialect, bounds[k], bounds[k + 1], wanted, release);
+        results[k] = parse_chunk(text, dialect, bounds[k], bounds[k + 1], wanted, release, slots[k]);
     });
     for (std::size_t k = 0; k < results.size(); ++k) {
         const bool last = k + 1 == results.size();
@@ -68,8 +102,10 @@ ParsedChunks parse_chunks(std::string_view text, const Dialect& dialect, const T
             fail_chunk(text, results[k], wanted.size(), path);
         if (results[k].status == ChunkResult::Status::Unterminated && !last) {
             results.clear();
-            results.push_back(parse_chunk(text, dialect, head.body_begin, end, wanted, release));
             bounds = {head.body_begin, end};
+            slots = place_chunks({std::accumulate(plan.rows.begin(), plan.rows.end(), std::size_t{0})}, wanted,
+                                 parsed.targets);
+            results.push_back(parse_chunk(text, dialect, head.body_begin, end, wanted, release, slots.front()));
             break;
         }
     }
@@ -112,6 +148,30 @@ void recover_text_rows(std::string_view text, const Dialect& dialect, const std:
     });
 }
 
+TableBody parse_planned(std::string_view text, const Dialect& dialect, const TableHead& head, const ColumnMask& wanted,
+                        const std::string& path, ChunkPlan plan, const TextRelease& release) {
+    ParsedChunks parsed = parse_chunks(text, dialect, head, wanted, path, release, std::move(plan));
+    std::vector<ChunkResult>& chunks = parsed.results;
+    const std::vector<ColumnKind> kinds = column_kinds(chunks, wanted);
+    recover_text_rows(text, dialect, parsed.bounds, chunks, kinds);
+    TableBody body;
+    for (const ChunkResult& c : chunks) body.n_rows += c.rows;
+    body.columns.resize(wanted.size());
+    // Numbers already sit in their finished columns; what chunks hold of their own (texts,
+    // booleans) is freed as soon as it is copied, so it never stays alive twice in full.
+    const bool large = body.n_rows * wanted.size() >= PARALLEL_MERGE_CELLS;
+    parallel_for(
+        wanted.size(),
+        [&](std::size_t j) {
+            if (!wanted[j]) return;
+            ColumnPieces pieces{{}, kinds[j], &parsed.targets[j]};
+            for (ChunkResult& c : chunks) pieces.chunks.push_back(&c.columns[j]);
+            body.columns[j] = merge_column(pieces);
+        },
+        large ? worker_count() : 1);
+    return body;
+}
+
 }  // namespace
 
 TableHead read_table_head(std::string_view text, const Dialect& dialect, bool has_header, const std::string& path) {
@@ -130,26 +190,22 @@ TableHead read_table_head(std::string_view text, const Dialect& dialect, bool ha
 
 TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
                            const ColumnMask& wanted, const std::string& path, const TextRelease& release) {
-    ParsedChunks parsed = parse_chunks(text, dialect, head, wanted, path, release);
-    std::vector<ChunkResult>& chunks = parsed.results;
-    const std::vector<ColumnKind> kinds = column_kinds(chunks, wanted);
-    recover_text_rows(text, dialect, parsed.bounds, chunks, kinds);
-    TableBody body;
-    for (const ChunkResult& c : chunks) body.n_rows += c.rows;
-    body.columns.resize(wanted.size());
-    // Each merge frees a chunk's entries as soon as they are copied, so the parsed entries and
-    // the finished vectors never both stay alive in full, even with all columns merging at once.
-    const bool large = body.n_rows * wanted.size() >= PARALLEL_MERGE_CELLS;
-    parallel_for(
-        wanted.size(),
-        [&](std::size_t j) {
-            if (!wanted[j]) return;
-            ColumnPieces pieces{{}, kinds[j]};
-            for (ChunkResult& c : chunks) pieces.chunks.push_back(&c.columns[j]);
-            body.columns[j] = merge_column(pieces);
-        },
-        large ? worker_count() : 1);
+    const std::size_t end = text.size();
+    ChunkPlan plan = survey_chunks(text, head.body_begin, end, chunk_count_for(end - head.body_begin, head.n_columns));
+    const bool ascii = plan.ascii;
+    TableBody body = parse_planned(text, dialect, head, wanted, path, std::move(plan), release);
+    body.ascii = ascii;
     return body;
+}
+
+TableBody parse_table_body_in_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
+                                     const ColumnMask& wanted, const std::string& path, std::vector<std::size_t> bounds,
+                                     const TextRelease& release) {
+    ChunkPlan plan;
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k)
+        plan.rows.push_back(row_bound(text.substr(bounds[k], bounds[k + 1] - bounds[k])));
+    plan.bounds = std::move(bounds);
+    return parse_planned(text, dialect, head, wanted, path, std::move(plan), release);
 }
 
 }  // namespace kaldex::csv

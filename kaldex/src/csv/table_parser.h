@@ -25,6 +25,7 @@ TableHead read_table_head(std::string_view text, const Dialect& dialect, bool ha
 struct TableBody {
     std::size_t n_rows = 0;
     std::vector<Array> columns;  // one per column; the skipped ones stay empty
+    bool ascii = false;          // every byte of the rows was found to be ASCII
 };
 
 /// Parses the data rows from head.body_begin on; fails on a row with more fields than columns
@@ -33,5 +34,11 @@ struct TableBody {
 /// finds the text unchanged).
 TableBody parse_table_body(std::string_view text, const Dialect& dialect, const TableHead& head,
                            const ColumnMask& wanted, const std::string& path, const TextRelease& release = nullptr);
+
+/// parse_table_body over chunks with the given boundaries, as plan_chunks gives them (from
+/// head.body_begin to the text's end); the result does not depend on where they fall.
+TableBody parse_table_body_in_chunks(std::string_view text, const Dialect& dialect, const TableHead& head,
+                                     const ColumnMask& wanted, const std::string& path, std::vector<std::size_t> bounds,
+                                     const TextRelease& release = nullptr);
 
 }  // namespace kaldex::csv
