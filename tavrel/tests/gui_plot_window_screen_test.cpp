@@ -151,9 +151,9 @@ TEST_F(TimeFrequencyTest, OpensOnTheScreenWithTheRuleSizeWhereItFits) {
     EXPECT_EQ(window->size(), QSize(640, 450));
 }
 
-// On screens narrower than the toolbar, the window opens inside the screen and the controls
+// On screens narrower than the toolbar, the window opens inside the screen, and the controls
 // without room in the toolbar's row stay reachable through its extension button.
-TEST_F(TimeFrequencyTest, OnScreensNarrowerThanTheToolbarEveryControlStaysReachable) {
+TEST_F(TimeFrequencyTest, OnScreensNarrowerThanTheToolbarItOpensInsideWithTheExtensionButton) {
     for (const char* name : {"test-desktop", "test-laptop"}) {
         QScreen* screen = screen_named(name);
         ASSERT_NE(screen, nullptr) << name;
