@@ -9,10 +9,15 @@
 
 namespace {
 
-// One offscreen screen larger than the plot windows' default sizes, so that windows open at
-// their configured size; tests of windows too large for the screen configure larger ones.
-constexpr const char* OFFSCREEN_SCREENS =
-    R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 3840, "height": 2400, "logicalDpi": 96}]})";
+// A primary offscreen screen larger than the plot windows' default sizes, so that windows open
+// at their configured size; tests of windows too large for the screen configure larger ones.
+// Beside it, apart so that no window strays onto them, a desktop and a laptop screen narrower
+// than the default plot width, for tests that place a window's parent there. The platform
+// orders its screens by name and takes the first as the primary one.
+constexpr const char* OFFSCREEN_SCREENS = R"({"screens": [
+    {"name": "test", "x": 0, "y": 0, "width": 3840, "height": 2400, "logicalDpi": 96},
+    {"name": "test-desktop", "x": 10000, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96},
+    {"name": "test-laptop", "x": 20000, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96}]})";
 
 }  // namespace
 

@@ -71,6 +71,25 @@ void expect_boxes_fit(QToolBar* bar) {
     }
 }
 
+QScreen* screen_named(const char* name) {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name) return screen;
+    return nullptr;
+}
+
+// Whether the widget lies whole inside the window, where the user can reach it.
+bool inside_window(const QWidget* widget, const QWidget* window) {
+    return widget->isVisible() && window->rect().contains(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+}
+
+// The toolbar's controls, left to right.
+std::vector<QWidget*> controls_of(QToolBar* bar) {
+    std::vector<QWidget*> controls;
+    for (QAction* action : bar->actions())
+        if (!action->isSeparator() && action->isVisible()) controls.push_back(bar->widgetForAction(action));
+    return controls;
+}
+
 }  // namespace
 
 TEST_F(TimeDomainTest, OpensOnTheScreenWithTheRuleSizeWhereItFits) {
@@ -130,6 +149,34 @@ TEST_F(TimeFrequencyTest, OpensOnTheScreenWithTheRuleSizeWhereItFits) {
         config.plot_height = 300;
     });
     EXPECT_EQ(window->size(), QSize(640, 450));
+}
+
+// On screens narrower than the toolbar, the window opens inside the screen, and the controls
+// without room in the toolbar's row stay reachable through its extension button.
+TEST_F(TimeFrequencyTest, OnScreensNarrowerThanTheToolbarItOpensInsideWithTheExtensionButton) {
+    for (const char* name : {"test-desktop", "test-laptop"}) {
+        QScreen* screen = screen_named(name);
+        ASSERT_NE(screen, nullptr) << name;
+        for (const ViewFlags view : {PHASE, AUTOCORRELATION}) {
+            SCOPED_TRACE(std::string(name) + (view.phase ? " phase" : " autocorrelation"));
+            host->setScreen(screen);  // the window opens on its parent's screen
+            host->setGeometry(screen->availableGeometry().adjusted(100, 100, -100, -100));
+            open(channels(8, 64), view);
+            show_and_lay_out();
+            EXPECT_TRUE(screen->availableGeometry().contains(window->frameGeometry()));
+            QToolBar* bar = toolbar();
+            ASSERT_LT(bar->width(), bar->sizeHint().width());  // the whole row cannot fit
+            auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+            ASSERT_NE(more, nullptr);
+            EXPECT_TRUE(inside_window(more, window));
+            // The row shows the toolbar's first controls; the rest wait behind the extension button.
+            const std::vector<QWidget*> controls = controls_of(bar);
+            EXPECT_TRUE(inside_window(controls.front(), window));
+            EXPECT_FALSE(controls.back()->isVisible());
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST_F(TimeDomainTest, StatusLineStandsOutFromTheChrome) {

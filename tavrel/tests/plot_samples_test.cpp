@@ -3,8 +3,11 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "plots/samples/channel_samples.h"
 #include "plots/samples/columns.h"
@@ -55,6 +58,97 @@ TEST(TimeDomainSamples, SummariesGiveTheSameExtremesAsEverySample) {
     const ChannelSamples doubles(kaldex::Array::from_doubles(reals));
     expect_extremes_match(doubles, reals, random);
     EXPECT_FALSE(doubles.min_max(1024, 1536).found);
+}
+
+// Reals with every kind of gap: NaN and infinite samples alone and in runs, a stretch of NaN
+// longer than a summary block, and a column of nothing but infinite samples.
+std::vector<double> reals_with_gaps(std::size_t count) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise;
+    std::vector<double> values(count);
+    for (double& v : values) v = noise(random);
+    for (std::size_t i = 3; i < count; i += 37) values[i] = nan;
+    for (std::size_t i = 5; i < count; i += 53) values[i] = inf;
+    for (std::size_t i = 9; i < count; i += 71) values[i] = -inf;
+    std::fill(values.begin() + 600, values.begin() + 900, nan);
+    std::fill(values.begin() + 1000, values.begin() + 1010, inf);
+    values[1200] = 1e300;  // finite extremes far beyond the noise
+    values[1201] = -1e300;
+    return values;
+}
+
+void expect_same_range(const SampleRange& got, const SampleRange& expected, const std::string& where) {
+    ASSERT_EQ(got.found, expected.found) << where;
+    if (!got.found) return;
+    EXPECT_EQ(got.lo, expected.lo) << where;
+    EXPECT_EQ(got.hi, expected.hi) << where;
+}
+
+TEST(TimeDomainSamples, RunExtremesMatchEverySampleAtOddEdges) {
+    const std::vector<double> reals = reals_with_gaps(5000);
+    std::vector<std::int16_t> shorts(reals.size());
+    for (std::size_t i = 0; i < shorts.size(); ++i) shorts[i] = static_cast<std::int16_t>(i * 7919 % 65536 - 32768);
+    std::vector<float> floats(reals.begin(), reals.end());  // 1e300 becomes infinite: a gap
+    std::vector<std::complex<float>> complexes(reals.size());
+    for (std::size_t i = 0; i < complexes.size(); ++i) complexes[i] = {floats[i], 0.5f};
+    struct Channel {
+        const char* name;
+        kaldex::Array array;
+    };
+    const Channel channels[] = {
+        {"float64", kaldex::Array::from_doubles(reals)},
+        {"int16", kaldex::Array::from_vector(kaldex::DType::Int16, shorts)},
+        {"float32", kaldex::Array::from_vector(kaldex::DType::Float32, floats)},
+        {"complex64", kaldex::Array::from_vector(kaldex::DType::Complex64, complexes)},
+    };
+    // Edges: empty runs, single samples, runs across block boundaries, an all-NaN run, an
+    // all-infinite run, runs of one and of several whole blocks, unaligned long runs, and runs
+    // reaching past the end.
+    const std::vector<std::size_t> edges = {0,    0,    1,    2,    127,  129,  255,  256,  600,  900,  1000, 1010,
+                                            1011, 1203, 1536, 1800, 2100, 4096, 4999, 5000, 5000, 5003, 9000};
+    for (const Channel& c : channels) {
+        const ChannelSamples samples(c.array);
+        const std::vector<double> values = samples.read(0, samples.size());
+        const std::vector<SampleRange> got = samples.run_extremes(edges);
+        ASSERT_EQ(got.size(), edges.size() - 1) << c.name;
+        for (std::size_t k = 0; k + 1 < edges.size(); ++k)
+            expect_same_range(
+                got[k], brute_force(values, edges[k], edges[k + 1]),
+                std::string(c.name) + " run " + std::to_string(edges[k]) + ".." + std::to_string(edges[k + 1]));
+    }
+    EXPECT_TRUE(ChannelSamples(channels[0].array).run_extremes({}).empty());
+}
+
+// Each reduced column starts where its point says; its extremes are those of its samples.
+TEST(TimeDomainSamples, ColumnLinesHoldTheExtremesOfEachColumnsSamples) {
+    const std::vector<double> values = reals_with_gaps(300'000);
+    const ChannelSamples samples(kaldex::Array::from_doubles(values));
+    struct Case {
+        std::size_t begin, count, columns;
+    };
+    const Case cases[] = {
+        {0, 4096, 1013},    {17, 4096, 977},        {1, 5000, 7},         {4000, 999, 333},
+        {0, 300'000, 1021}, {12'345, 100'001, 641}, {299'000, 1000, 499},
+    };
+    for (const Case& c : cases) {
+        const TracePoints line = line_points(samples, c.begin, c.count, c.columns);
+        ASSERT_TRUE(line.reduced);
+        ASSERT_EQ(line.x.size(), line.y.size());
+        for (std::size_t k = 0; k < line.x.size(); k += 2) {
+            const auto first = static_cast<std::size_t>(line.x[k]);
+            const std::size_t last =
+                k + 2 < line.x.size() ? static_cast<std::size_t>(line.x[k + 2]) : c.begin + c.count;
+            const SampleRange expected = brute_force(values, first, last);
+            const std::string where =
+                std::to_string(c.begin) + "+" + std::to_string(c.count) + " column at " + std::to_string(first);
+            ASSERT_EQ(std::isnan(line.y[k]), !expected.found) << where;
+            if (!expected.found) continue;
+            EXPECT_EQ(line.y[k], expected.lo) << where;
+            EXPECT_EQ(line.y[k + 1], expected.hi) << where;
+        }
+    }
 }
 
 TEST(TimeDomainSamples, ElementTypesReadAsTheirRealValues) {

@@ -96,6 +96,22 @@ bool fast_extremes(const T* values, std::size_t n, SampleRange& range) {
     return true;
 }
 
+// Finite extremes of samples [begin, end) read through value(i), branch-free so that the
+// compiler can vectorise it: NaN and infinite samples fail the magnitude test and never count.
+template <class Value>
+SampleRange finite_extremes(const Value& value, std::size_t begin, std::size_t end) {
+    constexpr double LARGEST = std::numeric_limits<double>::max();
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = begin; i < end; ++i) {
+        const double v = value(i);
+        const bool finite = std::abs(v) <= LARGEST;
+        lo = finite && v < lo ? v : lo;
+        hi = finite && v > hi ? v : hi;
+    }
+    return lo <= hi ? SampleRange{lo, hi, true} : SampleRange{};
+}
+
 }  // namespace
 
 void SampleRange::merge(double value) noexcept {
@@ -224,6 +240,29 @@ SampleRange ChannelSamples::min_max(std::size_t begin, std::size_t end) const {
         i = next;
     }
     return range;
+}
+
+std::vector<SampleRange> ChannelSamples::run_extremes(const std::vector<std::size_t>& edges) const {
+    std::vector<SampleRange> ranges(edges.empty() ? 0 : edges.size() - 1);
+    // Runs of two summary blocks or more take most of their extremes from the summaries.
+    constexpr std::size_t LONG_RUN = 2 * BASE_BLOCK;
+    const auto reduce = [&](const auto& value) {
+        for (std::size_t c = 0; c < ranges.size(); ++c) {
+            const std::size_t end = std::min(edges[c + 1], size());
+            const std::size_t begin = std::min(edges[c], end);
+            ranges[c] = end - begin >= LONG_RUN ? min_max(begin, end) : finite_extremes(value, begin, end);
+        }
+    };
+    if (kaldex::is_generic(_array.dtype())) {
+        reduce([this](std::size_t i) { return _array.real_at(i); });
+        return ranges;
+    }
+    kaldex::visit_fixed_dtype(_array.dtype(), [&](auto tag) {
+        constexpr kaldex::DType D = decltype(tag)::value;
+        const auto values = _array.values_of<D>();
+        reduce([values](std::size_t i) { return to_real<D>(values[i]); });
+    });
+    return ranges;
 }
 
 std::size_t ChannelSamples::summary_bytes() const noexcept {

@@ -34,6 +34,9 @@ class ChannelSamples {
     std::vector<double> read(std::size_t begin, std::size_t count) const;
     /// Finite extremes of samples [begin, end).
     SampleRange min_max(std::size_t begin, std::size_t end) const;
+    /// Finite extremes of every run [edges[c], edges[c + 1]) of non-decreasing edges, as min_max
+    /// gives them: short runs in one loop over their samples, with no call per run.
+    std::vector<SampleRange> run_extremes(const std::vector<std::size_t>& edges) const;
     /// Bytes held by the summaries (the samples themselves are shared, not copied).
     std::size_t summary_bytes() const noexcept;
 

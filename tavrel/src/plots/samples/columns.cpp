@@ -38,12 +38,12 @@ std::size_t column_start(std::size_t begin, std::size_t count, std::size_t colum
 // Calls f(first sample, extremes) for each of `columns` nearly equal runs of the slice.
 template <class F>
 void for_each_column(const ChannelSamples& samples, std::size_t begin, std::size_t count, std::size_t columns, F&& f) {
-    std::size_t first = begin;
-    for (std::size_t c = 0; c < columns; ++c) {
-        const std::size_t last = column_start(begin, count, columns, c + 1);
-        if (last > first) f(first, samples.min_max(first, last));
-        first = std::max(first, last);
-    }
+    std::vector<std::size_t> edges(columns + 1, begin);
+    for (std::size_t c = 1; c <= columns; ++c)
+        edges[c] = std::max(edges[c - 1], column_start(begin, count, columns, c));
+    const std::vector<SampleRange> ranges = samples.run_extremes(edges);
+    for (std::size_t c = 0; c < columns; ++c)
+        if (edges[c + 1] > edges[c]) f(edges[c], ranges[c]);
 }
 
 }  // namespace
