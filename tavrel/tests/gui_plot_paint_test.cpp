@@ -1,7 +1,8 @@
 // A plot widget paints what the library's own widget paints: its opaque buffer, its legend
-// entries measured once, its frame lines without ticks and its trace pixels reckoned from a copy
-// of the axes change the speed, not the picture, also after a name, a font or the background
-// changes.
+// entries measured once, its frame lines without ticks, its trace pixels reckoned from a copy
+// of the axes and its background, grid and axes painted once for the frames that change only
+// the data change the speed, not the picture, also after a name, a font, a range, the
+// background or the layers change.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -26,6 +27,18 @@ namespace {
 
 constexpr QSize SIZE(420, 260);
 
+// New points for a trace of the plot, a pattern of the seed's.
+void set_points(QCustomPlot* plot, int trace, int seed) {
+    std::vector<double> x;
+    std::vector<double> y;
+    for (int i = 0; i < 200; ++i) {
+        x.push_back(i);
+        y.push_back((i * (37 + seed) % 23) / 23.0);
+    }
+    static_cast<TraceCurve*>(plot->plottable(trace))
+        ->set_points(std::move(x), std::move(y), TraceCurve::Connect::Sequence);
+}
+
 // The same styled plot with one trace, on the widget given.
 void dress(QCustomPlot* plot, const QString& name) {
     style_plot(plot, PlotStyle{});
@@ -33,14 +46,8 @@ void dress(QCustomPlot* plot, const QString& name) {
     plot->xAxis->setLabel("Time (s)");
     plot->yAxis->setLabel("Amplitude");
     plot->legend->setVisible(true);
-    const ChannelTrace trace = add_channel_trace(plot, TraceLook{QColor("#3ec6e0")}, name);
-    std::vector<double> x;
-    std::vector<double> y;
-    for (int i = 0; i < 200; ++i) {
-        x.push_back(i);
-        y.push_back((i * 37 % 23) / 23.0);
-    }
-    trace.curve->set_points(std::move(x), std::move(y), TraceCurve::Connect::Sequence);
+    add_channel_trace(plot, TraceLook{QColor("#3ec6e0")}, name);
+    set_points(plot, 0, 0);
     plot->xAxis->setRange(0, 199);
     plot->yAxis->setRange(-0.1, 1.1);
     plot->resize(SIZE);
@@ -117,6 +124,62 @@ TEST(PlotPaint, SameAsTheLibrarysWidgetAfterEachChange) {
              p->setBackground(QColor("#1a2330"));
          }},
         {"resized", [](QCustomPlot* p) { p->resize(SIZE + QSize(60, 30)); }},
+        // The background, grid and axes painted once stand for a fresh paint after each of these.
+        {"new data", [](QCustomPlot* p) { set_points(p, 0, 5); }},
+        {"a new time range", [](QCustomPlot* p) { p->xAxis->setRange(20, 150); }},
+        {"data across the frame", [](QCustomPlot* p) { p->yAxis->setRange(0.2, 0.8); }},
+        {"ticks into the data", [](QCustomPlot* p) { p->yAxis->setTickLength(6, 0); }},
+        {"sub ticks into the data", [](QCustomPlot* p) { p->xAxis->setSubTickLength(3, 0); }},
+        {"tick labels in another format",
+         [](QCustomPlot* p) {
+             p->yAxis->setNumberFormat("eb");
+             p->yAxis->setNumberPrecision(1);
+         }},
+        {"a reversed axis", [](QCustomPlot* p) { p->xAxis->setRangeReversed(true); }},
+        {"a dimmer grid", [](QCustomPlot* p) { set_plot_grid(p, PlotStyle{}, true, 0.7); }},
+        {"no grid", [](QCustomPlot* p) { set_plot_grid(p, PlotStyle{}, false, 0.7); }},
+        {"another theme",
+         [](QCustomPlot* p) {
+             const PlotStyle light{true, QColor("#f4f4f0"), QColor("#202830")};
+             p->setBackground(light.background);
+             p->axisRect()->setBackground(light.background);
+             for (QCPAxis* axis : p->axisRect()->axes()) {
+                 axis->setBasePen(QPen(light.foreground));
+                 axis->setTickPen(QPen(light.foreground));
+                 axis->setSubTickPen(QPen(light.foreground));
+                 axis->setTickLabelColor(light.foreground);
+                 axis->setLabelColor(light.foreground);
+             }
+             set_plot_grid(p, light, true, 0.3);
+         }},
+        // The library's frame axes draw their zero-length ticks over the line: in its colour here.
+        {"a thicker frame",
+         [](QCustomPlot* p) {
+             for (auto set : {&QCPAxis::setBasePen, &QCPAxis::setTickPen, &QCPAxis::setSubTickPen})
+                 (p->xAxis2->*set)(QPen(Qt::darkRed, 3));
+         }},
+        {"the legend moved",
+         [](QCustomPlot* p) { p->axisRect()->insetLayout()->elementAt(0)->setMargins(QMargins(30, 40, 0, 0)); }},
+        {"a trace added",
+         [](QCustomPlot* p) {
+             add_channel_trace(p, TraceLook{QColor("#e0a03e")}, "b.h5 / y").curve->removeFromLegend();
+             set_points(p, 2, 3);
+         }},
+        {"the trace removed",
+         [](QCustomPlot* p) {
+             p->removePlottable(3);  // its markers
+             p->removePlottable(2);
+         }},
+        {"hidden and shown again",
+         [](QCustomPlot* p) {
+             p->hide();
+             p->replot();
+             p->show();
+         }},
+        {"a new data-area colour", [](QCustomPlot* p) { p->axisRect()->setBackground(QColor("#303a48")); }},
+        {"an axis hidden", [](QCustomPlot* p) { p->yAxis2->setVisible(false); }},
+        {"the grid layer hidden", [](QCustomPlot* p) { p->layer("grid")->setVisible(false); }},
+        {"the same again", [](QCustomPlot*) {}},
     };
     const auto ours = our_plot("a.h5 / x");
     const auto theirs = library_plot("a.h5 / x");

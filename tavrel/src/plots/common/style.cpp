@@ -29,6 +29,7 @@ void style_axis(QCPAxis* axis, const PlotStyle& style, bool labelled) {
     if (!labelled) {
         // A framing axis is its base line alone: no ticks to lay out, reckon or draw per frame.
         axis->setTicks(false);
+        axis->setSubTicks(false);
         axis->setTickLength(0, 0);
         axis->setSubTickLength(0, 0);
     }
