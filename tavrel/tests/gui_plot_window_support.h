@@ -4,22 +4,58 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <qcustomplot.h>
 
 #include "app/main_window.h"
 
 namespace tavrel::testing {
+
+/// One word per toolbar entry, left to right: what the user reads, "box" for a spin box, the
+/// cluster's name, "|" for a separator, "(slot)" for a hidden entry; a tool button by button_word.
+inline std::vector<std::string> toolbar_entries(QToolBar* bar,
+                                                const std::function<std::string(const QToolButton&)>& button_word) {
+    std::vector<std::string> entries;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) {
+            entries.push_back("|");
+            continue;
+        }
+        if (!action->isVisible()) {
+            entries.push_back("(slot)");
+            continue;
+        }
+        QWidget* w = bar->widgetForAction(action);
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            entries.push_back(label->text().toStdString());
+        } else if (auto* b = qobject_cast<QToolButton*>(w)) {
+            entries.push_back(button_word(*b));
+        } else if (qobject_cast<QAbstractSpinBox*>(w)) {
+            entries.push_back("box");
+        } else if (w->objectName() == "plotGainCluster") {
+            entries.push_back("gain");
+        } else if (w->objectName() == "plotSaveCluster") {
+            entries.push_back("save cluster");
+        } else {
+            entries.push_back("spacer");
+        }
+    }
+    return entries;
+}
 
 template <class Window>
 class PlotWindowTest : public ::testing::Test {

@@ -11,34 +11,11 @@
 namespace tavrel::testing {
 namespace {
 
-// One word per toolbar entry, left to right: what the user reads or the tip of what has no text.
+// Tool buttons by their object name, or their text where they have none.
 std::vector<std::string> toolbar_entries(QToolBar* bar) {
-    std::vector<std::string> entries;
-    for (QAction* action : bar->actions()) {
-        if (action->isSeparator()) {
-            entries.push_back("|");
-            continue;
-        }
-        if (!action->isVisible()) {
-            entries.push_back("(slot)");
-            continue;
-        }
-        QWidget* w = bar->widgetForAction(action);
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            entries.push_back(label->text().toStdString());
-        } else if (auto* b = qobject_cast<QToolButton*>(w)) {
-            entries.push_back(b->objectName().isEmpty() ? b->text().toStdString() : b->objectName().toStdString());
-        } else if (qobject_cast<QAbstractSpinBox*>(w)) {
-            entries.push_back("box");
-        } else if (w->objectName() == "plotGainCluster") {
-            entries.push_back("gain");
-        } else if (w->objectName() == "plotSaveCluster") {
-            entries.push_back("save cluster");
-        } else {
-            entries.push_back("spacer");
-        }
-    }
-    return entries;
+    return testing::toolbar_entries(bar, [](const QToolButton& b) {
+        return b.objectName().isEmpty() ? b.text().toStdString() : b.objectName().toStdString();
+    });
 }
 
 TEST_F(TimeDomainTest, ToolbarHoldsItsControlsInOrder) {

@@ -13,35 +13,12 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// One word per toolbar entry, left to right: what the user reads, or the object name of an icon.
+// Tool buttons by their text, icons by their object name.
 std::vector<std::string> toolbar_entries(QToolBar* bar) {
-    std::vector<std::string> entries;
-    for (QAction* action : bar->actions()) {
-        if (action->isSeparator()) {
-            entries.push_back("|");
-            continue;
-        }
-        if (!action->isVisible()) {
-            entries.push_back("(slot)");
-            continue;
-        }
-        QWidget* w = bar->widgetForAction(action);
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            entries.push_back(label->text().toStdString());
-        } else if (auto* b = qobject_cast<QToolButton*>(w)) {
-            const bool icon = b->objectName().startsWith("plot") && b->objectName() != "plotWindowKindButton";
-            entries.push_back(icon ? b->objectName().toStdString() : b->text().toStdString());
-        } else if (qobject_cast<QAbstractSpinBox*>(w)) {
-            entries.push_back("box");
-        } else if (w->objectName() == "plotGainCluster") {
-            entries.push_back("gain");
-        } else if (w->objectName() == "plotSaveCluster") {
-            entries.push_back("save cluster");
-        } else {
-            entries.push_back("spacer");
-        }
-    }
-    return entries;
+    return testing::toolbar_entries(bar, [](const QToolButton& b) {
+        const bool icon = b.objectName().startsWith("plot") && b.objectName() != "plotWindowKindButton";
+        return icon ? b.objectName().toStdString() : b.text().toStdString();
+    });
 }
 
 std::vector<std::string> expected_entries(bool lags) {
