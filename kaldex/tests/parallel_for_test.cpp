@@ -1,8 +1,11 @@
 // The task runner: how many threads a run may use, every task run once, the first error.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,26 @@ TEST(ParallelFor, TheLowestFailingTaskDecides) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "task 17");
     }
+}
+
+TEST(ParallelFor, RunsStartedFromTasksFinish) {
+    std::vector<std::atomic<int>> runs(16 * 100);
+    parallel_for(16, [&](std::size_t outer) {
+        parallel_for(100, [&](std::size_t inner) { ++runs[outer * 100 + inner]; });
+    });
+    EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r == 1; }));
+}
+
+TEST(ParallelFor, RunsReuseTheirThreads) {
+    // A thread's own variable starts unset in every new thread, even one that reuses an old id.
+    static thread_local bool served_before = false;
+    std::atomic<std::size_t> new_threads{0};
+    for (int run = 0; run < 50; ++run)
+        parallel_for(64, [&](std::size_t) {
+            if (!std::exchange(served_before, true)) ++new_threads;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
+    EXPECT_LE(new_threads.load(), worker_count());
 }
 
 }  // namespace
