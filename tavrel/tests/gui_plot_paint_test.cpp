@@ -5,7 +5,10 @@
 // background or the layers change.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPalette>
 #include <QRegion>
 #include <QWidget>
 
@@ -250,6 +253,61 @@ TEST(PlotPaint, PaintsInAWindowWhatTheLibrarysWidgetShows) {
         EXPECT_TRUE(got == expected) << c.name;
     }
     ours.release();  // the window owns it now
+}
+
+// The window's own image as its last repaint left it.
+QImage window_image(QWidget& window) {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    return static_cast<QImage*>(window.backingStore()->paintDevice())->convertToFormat(QImage::Format_RGB32);
+}
+
+// Plots replotted together paint side by side into the window, each what the library's widget
+// shows in its own place, with what lies over a plot left alone; a plot replotted alone later
+// paints itself again.
+TEST(PlotPaint, PlotsReplottedTogetherPaintWhatTheLibrarysWidgetsShow) {
+    QWidget window;
+    window.resize(2 * SIZE.width() + 30, 2 * SIZE.height() + 30);
+    std::vector<QCustomPlot*> ours;
+    std::vector<std::unique_ptr<QCustomPlot>> theirs;
+    for (int k = 0; k < 4; ++k) {
+        QCustomPlot* plot = new_plot_widget();
+        plot->setParent(&window);
+        dress(plot, QString("p%1.h5 / x").arg(k));
+        plot->move(10 + (k % 2) * (SIZE.width() + 10), 10 + (k / 2) * (SIZE.height() + 10));
+        ours.push_back(plot);
+        theirs.push_back(library_plot(QString("p%1.h5 / x").arg(k)));
+    }
+    auto* cover = new QWidget(&window);  // above the last plot, which must not paint over it
+    cover->setAutoFillBackground(true);
+    cover->setPalette(QPalette(Qt::magenta));
+    cover->setGeometry(ours[3]->geometry().adjusted(50, 40, -200, -100));
+    window.show();
+    window_image(window);
+    const auto check = [&](const char* step) {
+        const QImage image = window_image(window);
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            QImage expected = shown(theirs[k].get());
+            if (k == 3) {
+                QPainter over(&expected);
+                over.fillRect(cover->geometry().translated(-ours[3]->pos()), Qt::magenta);
+            }
+            EXPECT_TRUE(image.copy(ours[k]->geometry()) == expected) << step << ", plot " << k;
+        }
+    };
+    for (int seed = 1; seed <= 2; ++seed) {
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            set_points(ours[k], 0, seed + static_cast<int>(k));
+            set_points(theirs[k].get(), 0, seed + static_cast<int>(k));
+            ours[k]->yAxis->setRange(-0.1 * seed, 1.0 + 0.2 * seed);
+            theirs[k]->yAxis->setRange(-0.1 * seed, 1.0 + 0.2 * seed);
+        }
+        replot_together(ours);
+        check("together");
+    }
+    set_points(ours[1], 0, 9);
+    set_points(theirs[1].get(), 0, 9);
+    ours[1]->replot();
+    check("one alone");
 }
 
 // A picture laid out for another size (an export) is not what the next paint shows.

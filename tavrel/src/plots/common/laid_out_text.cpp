@@ -24,50 +24,53 @@ bool plain_line(const QString& text) {
 
 }  // namespace
 
-bool LaidOutText::lay_out(const QPainter* painter, const QString& text) {
+const LaidOutText::Line* LaidOutText::lay_out(const QPainter* painter, const QString& text) {
     const int dpi = painter->device()->logicalDpiY();
-    if (_layout && text == _text && dpi == _dpi && painter->layoutDirection() == _direction && painter->font() == _font)
-        return true;
-    _text = text;
-    _font = painter->font();
-    _dpi = dpi;
-    _direction = painter->layoutDirection();
+    if (text != _text || dpi != _dpi || painter->layoutDirection() != _direction || painter->font() != _font) {
+        _lines.clear();
+        _text = text;
+        _font = painter->font();
+        _dpi = dpi;
+        _direction = painter->layoutDirection();
+    }
+    const std::thread::id thread = std::this_thread::get_id();
+    for (const Line& line : _lines)
+        if (line.thread == thread) return line.layout ? &line : nullptr;
+    Line& made = _lines.emplace_back(Line{thread, nullptr, 0.0});
     // The painter's font as the device resolves it, laid out as drawText lays out a line that
     // does not wrap: far wider than any text, on a whole pixel, its width its natural one.
-    _layout = std::make_unique<QTextLayout>(text, _font, painter->device());
+    auto layout = std::make_unique<QTextLayout>(text, _font, painter->device());
     QTextOption option;
     option.setTextDirection(_direction);
     option.setAlignment(Qt::AlignLeft);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
-    _layout->setTextOption(option);
-    _layout->setCacheEnabled(true);
-    _layout->beginLayout();
-    QTextLine line = _layout->createLine();
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
     if (!line.isValid()) {
-        _layout->endLayout();
-        _layout.reset();
-        return false;
+        layout->endLayout();
+        return nullptr;
     }
     line.setLineWidth(0x01000000);
     line.setPosition(QPointF(0.0, 0.0));
-    const bool one_line = !_layout->createLine().isValid();
-    _layout->endLayout();
-    if (!one_line) {
-        _layout.reset();
-        return false;
-    }
-    _width = line.naturalTextWidth();
-    _height = line.ascent() + line.descent();  // the unrounded height drawText centres by
-    return true;
+    const bool one_line = !layout->createLine().isValid();
+    layout->endLayout();
+    if (!one_line) return nullptr;  // kept empty: drawText draws it
+    made.height = line.ascent() + line.descent();  // the unrounded height drawText centres by
+    made.layout = std::move(layout);
+    return &made;
 }
 
 void LaidOutText::draw(QPainter* painter, const QRectF& rect, int flags, const QString& text) {
-    if ((flags & ~KEPT_FLAGS) || !(flags & Qt::TextDontClip) || !plain_line(text) || !lay_out(painter, text)) {
+    const Line* laid_out = nullptr;
+    if (!(flags & ~KEPT_FLAGS) && (flags & Qt::TextDontClip) && plain_line(text)) laid_out = lay_out(painter, text);
+    if (!laid_out) {
         painter->drawText(rect, flags, text);
         return;
     }
-    const qreal yoff = (flags & Qt::AlignVCenter) ? (rect.height() - _height) / 2 : 0.0;
-    const QTextLine line = _layout->lineAt(0);
+    const qreal yoff = (flags & Qt::AlignVCenter) ? (rect.height() - laid_out->height) / 2 : 0.0;
+    const QTextLine line = laid_out->layout->lineAt(0);
     const qreal xoff = (flags & Qt::AlignHCenter) ? (rect.width() - line.horizontalAdvance()) / 2 : 0.0;
     line.draw(painter, QPointF(rect.x() + xoff, rect.y() + yoff));
 }

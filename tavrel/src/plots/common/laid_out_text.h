@@ -2,12 +2,16 @@
 // A line of text drawn as QPainter::drawText draws it into a rectangle, shaped and laid out once
 // for as long as its text, font and device resolution stay the same: the titles and legend names
 // of a plot are the same at every frame, and shaping them again costs more than drawing them.
+// A layout holds the font engines of the thread that made it, which no other thread may draw
+// with at the same time, so each thread that draws the text keeps a layout of its own.
 
 #include <QFont>
 #include <QString>
 #include <QTextLayout>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 class QPainter;
 class QRectF;
@@ -21,15 +25,19 @@ class LaidOutText {
     void draw(QPainter* painter, const QRectF& rect, int flags, const QString& text);
 
   private:
-    bool lay_out(const QPainter* painter, const QString& text);
+    struct Line {
+        std::thread::id thread;
+        std::unique_ptr<QTextLayout> layout;
+        qreal height = 0.0;
+    };
+
+    const Line* lay_out(const QPainter* painter, const QString& text);
 
     QString _text;
     QFont _font;
     int _dpi = 0;
     Qt::LayoutDirection _direction = Qt::LeftToRight;
-    std::unique_ptr<QTextLayout> _layout;
-    qreal _width = 0.0;
-    qreal _height = 0.0;
+    std::vector<Line> _lines;  // one per thread that drew the text
 };
 
 }  // namespace tavrel

@@ -1,14 +1,23 @@
 #include "plots/common/plot_widget.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPointer>
 #include <QRegion>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <qcustomplot.h>
 
+#include "kaldex/task_runner.h"
 #include "plots/common/axis_painter.h"
 #include "plots/common/plot_common.h"
 
@@ -16,6 +25,20 @@ namespace tavrel {
 namespace {
 
 class OpaquePaintBuffer;
+class PlotWidget;
+
+/// The plots one replot_together left to their paints: the first of them to paint paints them
+/// all, side by side on the task runner, each into its own part of the window's image.
+struct PaintGroup {
+    std::vector<QPointer<PlotWidget>> plots;
+};
+
+/// Where a plot of a group paints in the window's image, and the part of it that shows.
+struct GroupPart {
+    PlotWidget* plot;
+    QRect rect;      // image pixels
+    QRegion region;  // plot pixels
+};
 
 // A layer's own draw, which only its friends may call.
 struct LayerDraw : QCPLayer {
@@ -51,6 +74,10 @@ class PlotWidget : public QCustomPlot {
     /// True while a replot skips the drawing it leaves to the paint event.
     bool drawing_left_to_paint() const { return !_visible_layers.empty(); }
 
+    /// True when the last replot left the drawing to the paint event.
+    bool paints_directly() const { return _direct; }
+    void join(std::shared_ptr<PaintGroup> group) { _group = std::move(group); }
+
   protected:
     void updateLayout() override;
     void paintEvent(QPaintEvent* event) override;
@@ -60,9 +87,14 @@ class PlotWidget : public QCustomPlot {
     void paint_layers(QCPPainter& painter);
     void hide_layers();
     void show_layers();
+    bool paint_group(QCPPainter& painter);
+    std::optional<GroupPart> group_part(QPoint window_in_image, const QImage& image);
+    void paint_part(const GroupPart& part, const QImage& image);
 
     std::vector<bool> _visible_layers;  // the layers' own visibility while a replot skips drawing them
     bool _direct = false;               // the last replot left its drawing to the paint event
+    std::shared_ptr<PaintGroup> _group;  // the group that paints this plot, until one of it paints
+    QRegion _painted_by_group;           // what another plot's paint painted of this one since
 };
 
 // Fills the image but the rectangle inside it.
@@ -155,6 +187,8 @@ bool PlotWidget::can_paint_directly() const {
 }
 
 void PlotWidget::updateLayout() {
+    _group.reset();
+    _painted_by_group = QRegion();
     QCustomPlot::updateLayout();
     if (!mReplotting || drawing_left_to_paint()) return;
     _direct = can_paint_directly();
@@ -182,11 +216,70 @@ void PlotWidget::paint_layers(QCPPainter& painter) {
     for (QCPLayer* layer : mLayers) (layer->*LayerDraw::member)(&painter);
 }
 
+// The part of the window's image the plot paints in as one of a group, when the plot lies
+// wholly inside it and shows; the window's top left lies at window_in_image.
+std::optional<GroupPart> PlotWidget::group_part(QPoint window_in_image, const QImage& image) {
+    if (!_direct || !isVisible() || testAttribute(Qt::WA_NativeWindow)) return std::nullopt;
+    const QRect rect(mapTo(window(), QPoint(0, 0)) + window_in_image, size());
+    const QRegion region = visibleRegion();
+    if (!image.rect().contains(rect) || region.isEmpty()) return std::nullopt;
+    return GroupPart{this, rect, region};
+}
+
+// Paints the plot into its part of the image, through an image of that part alone: each plot
+// of a group has its own painter and touches only its own pixels.
+void PlotWidget::paint_part(const GroupPart& part, const QImage& image) {
+    const int pixel_bytes = image.depth() / 8;
+    auto* first = const_cast<uchar*>(image.constBits()) + part.rect.y() * image.bytesPerLine() +
+                  part.rect.x() * pixel_bytes;  // the window's own pixels, not a copy of them
+    QImage view(first, part.rect.width(), part.rect.height(), image.bytesPerLine(), image.format());
+    if (part.region != QRegion(rect())) view.paintEngine()->setSystemClip(part.region);
+    QCPPainter painter(&view);
+    if (painter.isActive()) paint_layers(painter);
+}
+
+// As the first of its group to paint: paints every plot of the group that can be, at once.
+bool PlotWidget::paint_group(QCPPainter& painter) {
+    const std::shared_ptr<PaintGroup> group = std::exchange(_group, nullptr);
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    QBackingStore* store = window()->backingStore();
+    // Only the window's own image, in one pixel per unit, is shared this way: a grab or a
+    // render paints each plot alone.
+    if (!device || !store || store->paintDevice() != device || device->devType() != QInternal::Image) return false;
+    const QImage& image = *static_cast<QImage*>(device);
+    if (image.depth() != 32 || image.devicePixelRatio() != 1.0 || !qFuzzyCompare(devicePixelRatioF(), 1.0))
+        return false;
+    const QTransform& to_image = painter.deviceTransform();
+    const QPoint window_in_image =
+        QPoint(qRound(to_image.dx()), qRound(to_image.dy())) - mapTo(window(), QPoint(0, 0));
+    const std::optional<GroupPart> own = group_part(window_in_image, image);
+    if (!own) return false;
+    std::vector<GroupPart> parts{*own};
+    for (const QPointer<PlotWidget>& plot : group->plots) {
+        if (!plot || plot == this || plot->_group != group || plot->window() != window()) continue;
+        if (const std::optional<GroupPart> part = plot->group_part(window_in_image, image)) {
+            parts.push_back(*part);
+            plot->_group.reset();
+            plot->_painted_by_group = part->region;
+        }
+    }
+    for (const GroupPart& part : parts) part.plot->show_layers();
+    kaldex::parallel_for(parts.size(), [&](std::size_t i) { parts[i].plot->paint_part(parts[i], image); });
+    return true;
+}
+
 void PlotWidget::paintEvent(QPaintEvent* event) {
     if (_direct && qFuzzyCompare(bufferDevicePixelRatio(), devicePixelRatioF())) {
         show_layers();  // a replot that repaints at once paints before it ends
+        // Painted already by the first of its group to paint, in this same repaint of the window.
+        if (!_painted_by_group.isEmpty() && (event->region() - _painted_by_group).isEmpty()) {
+            _painted_by_group = QRegion();
+            return;
+        }
+        _painted_by_group = QRegion();
         QCPPainter painter(this);
-        if (painter.isActive()) paint_layers(painter);
+        if (!painter.isActive()) return;
+        if (!_group || !paint_group(painter)) paint_layers(painter);
         return;
     }
     const auto* bottom =
@@ -201,7 +294,34 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
     for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers) buffer->draw(&painter);
 }
 
+// A plot's tick labels are cached as pixmaps, which only some platforms allow off the GUI thread;
+// text and images are safe on every one.
+bool pixmaps_work_off_the_gui_thread() {
+    const QString platform = QGuiApplication::platformName();
+    return platform == "xcb" || platform == "offscreen" || platform.startsWith("wayland");
+}
+
 }  // namespace
+
+void replot_together(const std::vector<QCustomPlot*>& plots) {
+    for (QCustomPlot* plot : plots) plot->replot(QCustomPlot::rpQueuedRefresh);
+    auto group = std::make_shared<PaintGroup>();
+    for (QCustomPlot* plot : plots)
+        if (auto* ours = dynamic_cast<PlotWidget*>(plot); ours && ours->paints_directly()) group->plots.emplace_back(ours);
+    if (group->plots.size() < 2 || !pixmaps_work_off_the_gui_thread()) return;
+    for (const QPointer<PlotWidget>& plot : group->plots) plot->join(group);
+}
+
+FrameReplot::FrameReplot(QObject* owner, std::function<std::vector<QCustomPlot*>()> plots)
+    : _timer(new QTimer(owner)) {
+    _timer->setSingleShot(true);
+    _timer->setInterval(0);
+    QObject::connect(_timer, &QTimer::timeout, owner, [plots = std::move(plots)] { replot_together(plots()); });
+}
+
+void FrameReplot::request() {
+    if (!_timer->isActive()) _timer->start();
+}
 
 QCustomPlot* new_plot_widget() {
     auto* plot = new PlotWidget;

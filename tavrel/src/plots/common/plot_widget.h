@@ -2,7 +2,12 @@
 // A new plot widget set up for the frame rate of a plot window, where a step of the segment
 // replots every plot of the window at once.
 
+#include <functional>
+#include <vector>
+
 class QCustomPlot;
+class QObject;
+class QTimer;
 
 namespace tavrel {
 
@@ -12,5 +17,23 @@ namespace tavrel {
 /// to clear and composite at every frame. On an opaque background the replot only lays the plot
 /// out and the paint event draws its layers straight into the window, with no buffer between.
 QCustomPlot* new_plot_widget();
+
+/// Replots the plots as one frame: each is laid out in turn, then those of new_plot_widget() are
+/// drawn at once on the task runner, each into its own buffer, which their paints then show.
+/// Where painting off the GUI thread is not safe, or a plot alone would gain nothing, the paints
+/// draw them as after a plain replot.
+void replot_together(const std::vector<QCustomPlot*>& plots);
+
+/// A window's replot of all its plots together at the next turn of the event loop, once however
+/// often it is asked for before then, as the library's queued replot of a single plot.
+class FrameReplot {
+  public:
+    /// plots: the window's plots at the time of the replot. The owner keeps the timer.
+    FrameReplot(QObject* owner, std::function<std::vector<QCustomPlot*>()> plots);
+    void request();
+
+  private:
+    QTimer* _timer;
+};
 
 }  // namespace tavrel

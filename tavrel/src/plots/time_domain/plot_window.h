@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plots/common/channel_trace.h"
+#include "plots/common/plot_widget.h"
 #include "plots/common/segment_controls.h"
 #include "plots/common/style.h"
 #include "plots/common/time_shift_view_box.h"
@@ -124,6 +125,7 @@ class TimeDomainPlotWindow : public QMainWindow, public TimeShiftOwner {
     std::vector<ChannelTrace> _traces;          // the curve and the markers of each channel, in channel order
     std::vector<std::size_t> _plot_of_channel;  // index into _plots of each channel's plot
     std::vector<std::size_t> _drawn_columns;    // pixel columns each plot was last drawn for
+    FrameReplot _frame_replot{this, [this] { return _plots; }};
     PlotStyle _style;
 
     bool _zoom_armed = false;

@@ -75,15 +75,13 @@ void TimeDomainPlotWindow::_redraw_traces() {
     } else {
         _apply_y_range();
     }
-    for (QCustomPlot* plot : _plots) plot->replot(QCustomPlot::rpQueuedReplot);
+    _frame_replot.request();
 }
 
 void TimeDomainPlotWindow::_apply_y_range() {
     if (_y_range->automatic()) return;
-    for (QCustomPlot* plot : _plots) {
-        set_padded_y_range(plot, _y_range->manual().lo, _y_range->manual().hi);
-        plot->replot(QCustomPlot::rpQueuedReplot);
-    }
+    for (QCustomPlot* plot : _plots) set_padded_y_range(plot, _y_range->manual().lo, _y_range->manual().hi);
+    _frame_replot.request();
 }
 
 void TimeDomainPlotWindow::_write_status_line() {

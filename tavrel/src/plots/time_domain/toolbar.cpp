@@ -145,16 +145,14 @@ void TimeDomainPlotWindow::_drag_time_window(ViewBoxDrag& event, TimeShiftViewBo
 
 void TimeDomainPlotWindow::_on_grid_toggled(bool checked) {
     const double alpha = _config().grid_alpha;
-    for (QCustomPlot* plot : _plots) {
-        set_plot_grid(plot, _style, checked, alpha);
-        plot->replot(QCustomPlot::rpQueuedReplot);
-    }
+    for (QCustomPlot* plot : _plots) set_plot_grid(plot, _style, checked, alpha);
+    _frame_replot.request();
 }
 
 void TimeDomainPlotWindow::_on_signal_name_toggled(bool checked) {
     for (QCPLegend* legend : _legends) legend->setVisible(checked);
     _name_btn->setToolTip(signal_name_tool_tip(checked));
-    for (QCustomPlot* plot : _plots) plot->replot(QCustomPlot::rpQueuedReplot);
+    _frame_replot.request();
 }
 
 void TimeDomainPlotWindow::_on_plot_layout_toggled(bool checked) {

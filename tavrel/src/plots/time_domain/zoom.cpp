@@ -86,14 +86,14 @@ void TimeDomainPlotWindow::_drag_zoom_select(ViewBoxDrag& event, TimeShiftViewBo
         _zoom_x0 = view_box.map_to_axis(event.button_down_pos).x();
         _clear_zoom_regions();
         for (QCustomPlot* plot : _plots) _zoom_regions.emplace_back(add_zoom_region(plot, _zoom_x0));
-        for (QCustomPlot* plot : _plots) plot->replot(QCustomPlot::rpQueuedReplot);
+        _frame_replot.request();
         return;
     }
     const double lo = std::min(_zoom_x0, x);
     const double hi = std::max(_zoom_x0, x);
     for (const QPointer<QCPItemRect>& region : _zoom_regions)
         if (QCPItemRect* item = region.data()) set_zoom_region(*item, lo, hi);
-    for (QCustomPlot* plot : _plots) plot->replot(QCustomPlot::rpQueuedReplot);
+    _frame_replot.request();
     if (!event.is_finish) return;
     _clear_zoom_regions();
     _commit_zoom(lo, hi);

@@ -197,7 +197,7 @@ void TimeFrequencyMagnitudeWindow::_on_plot_laid_out(QCustomPlot* plot) {
 }
 
 void TimeFrequencyMagnitudeWindow::_replot_all() {
-    for (QCustomPlot* plot : _all_plots()) plot->replot(QCustomPlot::rpQueuedReplot);
+    _frame_replot.request();
 }
 
 void TimeFrequencyMagnitudeWindow::_refresh_title() {

@@ -15,6 +15,7 @@
 #include "dsp/fft.h"
 #include "dsp/windows.h"
 #include "plots/common/channel_trace.h"
+#include "plots/common/plot_widget.h"
 #include "plots/common/segment_controls.h"
 #include "plots/common/style.h"
 #include "plots/common/time_shift_view_box.h"
@@ -188,6 +189,7 @@ class TimeFrequencyMagnitudeWindow : public QMainWindow, public TimeShiftOwner {
 
     std::vector<ChannelPlots> _rows;
     std::vector<std::size_t> _drawn_columns;  // per plot of _all_plots(), the columns last drawn for
+    FrameReplot _frame_replot{this, [this] { return _all_plots(); }};
     bool _toolbar_ready = false;
 
     QLabel* _n_label = nullptr;
