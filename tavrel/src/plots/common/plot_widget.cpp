@@ -87,7 +87,7 @@ class PlotWidget : public QCustomPlot {
     void paint_layers(QCPPainter& painter);
     void hide_layers();
     void show_layers();
-    bool paint_group(QCPPainter& painter);
+    bool paint_group(QCPPainter& painter, const QRegion& event_region);
     std::optional<GroupPart> group_part(QPoint window_in_image, const QImage& image);
     void paint_part(const GroupPart& part, const QImage& image);
 
@@ -239,7 +239,7 @@ void PlotWidget::paint_part(const GroupPart& part, const QImage& image) {
 }
 
 // As the first of its group to paint: paints every plot of the group that can be, at once.
-bool PlotWidget::paint_group(QCPPainter& painter) {
+bool PlotWidget::paint_group(QCPPainter& painter, const QRegion& event_region) {
     const std::shared_ptr<PaintGroup> group = std::exchange(_group, nullptr);
     QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
     QBackingStore* store = window()->backingStore();
@@ -253,7 +253,8 @@ bool PlotWidget::paint_group(QCPPainter& painter) {
     const QPoint window_in_image =
         QPoint(qRound(to_image.dx()), qRound(to_image.dy())) - mapTo(window(), QPoint(0, 0));
     const std::optional<GroupPart> own = group_part(window_in_image, image);
-    if (!own) return false;
+    // The others' update made them wholly dirty; this one's paint may be narrower (an expose).
+    if (!own || !(own->region - event_region).isEmpty()) return false;
     std::vector<GroupPart> parts{*own};
     for (const QPointer<PlotWidget>& plot : group->plots) {
         if (!plot || plot == this || plot->_group != group || plot->window() != window()) continue;
@@ -279,7 +280,7 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
         _painted_by_group = QRegion();
         QCPPainter painter(this);
         if (!painter.isActive()) return;
-        if (!_group || !paint_group(painter)) paint_layers(painter);
+        if (!_group || !paint_group(painter, event->region())) paint_layers(painter);
         return;
     }
     const auto* bottom =
