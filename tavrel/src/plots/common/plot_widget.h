@@ -18,10 +18,10 @@ namespace tavrel {
 /// out and the paint event draws its layers straight into the window, with no buffer between.
 QCustomPlot* new_plot_widget();
 
-/// Replots the plots as one frame: each is laid out in turn, then those of new_plot_widget() are
-/// drawn at once on the task runner, each into its own buffer, which their paints then show.
-/// Where painting off the GUI thread is not safe, or a plot alone would gain nothing, the paints
-/// draw them as after a plain replot.
+/// Replots the plots as one frame: each is laid out in turn, and at the window's next repaint
+/// the first of those of new_plot_widget() to paint paints them all at once on the task runner,
+/// each straight into its own part of the window's image. Where painting off the GUI thread is
+/// not safe, or a plot alone would gain nothing, each paints itself as after a plain replot.
 void replot_together(const std::vector<QCustomPlot*>& plots);
 
 /// A window's replot of all its plots together at the next turn of the event loop, once however
