@@ -2,10 +2,12 @@
 
 #include <exception>
 #include <ostream>
+#include <vector>
 
 #include "json_output.h"
 #include "kaldex/format.h"
 #include "kaldex/sample_stats.h"
+#include "kaldex/task_runner.h"
 #include "progress.h"
 #include "signal_options.h"
 #include "signals/plot_channels.h"
@@ -15,8 +17,15 @@ namespace kaldex::cli {
 
 namespace {
 
-void print_channel(const tavrel::PlotChannel& ch, std::ostream& out) {
-    const SampleStats s = sample_stats(ch.array);
+// Every channel's figures in one run: a file of many short channels has too few blocks in each
+// for one channel at a time to keep the cores busy.
+std::vector<SampleStats> channel_stats(const std::vector<tavrel::PlotChannel>& channels) {
+    std::vector<SampleStats> stats(channels.size());
+    parallel_for(channels.size(), [&](std::size_t i) { stats[i] = sample_stats(channels[i].array); });
+    return stats;
+}
+
+void print_channel(const tavrel::PlotChannel& ch, const SampleStats& s, std::ostream& out) {
     out << ch.file_name << '\t' << ch.name << '\t' << ch.n_samples << '\t' << ch.dtype << '\t'
         << (ch.fs ? plain(*ch.fs) : "-") << '\t' << plain(s.min) << '\t' << plain(s.max) << '\t' << plain(s.mean)
         << '\n';
@@ -45,16 +54,15 @@ int run_channels(const std::vector<std::string>& args, std::ostream& out, std::o
             const tavrel::LoadedSignal loaded = open_signal(path, choices);
             progress.clear();
             const std::vector<tavrel::PlotChannel> channels = tavrel::list_plot_channels(loaded);
+            const std::vector<SampleStats> stats = channel_stats(channels);
             if (parsed.flag("json")) {
                 std::vector<json::ChannelFigures> figures;
-                for (const auto& ch : channels) {
-                    const SampleStats st = sample_stats(ch.array);
-                    figures.push_back({&ch, st.min, st.max, st.mean});
-                }
+                for (std::size_t c = 0; c < channels.size(); ++c)
+                    figures.push_back({&channels[c], stats[c].min, stats[c].max, stats[c].mean});
                 out << json::channels_object(path, loaded.format, figures) << '\n';
                 continue;
             }
-            for (const auto& ch : channels) print_channel(ch, out);
+            for (std::size_t c = 0; c < channels.size(); ++c) print_channel(channels[c], stats[c], out);
         } catch (const std::exception& e) {
             progress.clear();
             err << "kaldex: " << path << ": " << e.what() << '\n';
