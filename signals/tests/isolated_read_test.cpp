@@ -455,8 +455,9 @@ namespace tavrel {
 namespace {
 
 /// Large contiguous datasets, whose samples the reader leaves in the file for the program to
-/// read: a table read as stored, and a MAT matrix that the reader puts in order after all (so it
-/// touches the samples it left, and must fill them from the file right then).
+/// read: a table read as stored, a MAT matrix that the reader puts in order after all (so it
+/// touches the samples it left, and must fill them from the file right then), and classic MAT
+/// variables stored as their class is.
 class ContiguousRead : public testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -495,6 +496,16 @@ TEST_F(ContiguousRead, SamplesLeftInTheFileArriveTheSameInTheProgramsOwnMemory) 
         ASSERT_EQ(status, 0);
         files.push_back(matrix);
     }
+    // Classic MAT samples stored as their class is, in a file scipy wrote.
+    const fs::path classic = *dir_ / "classic.mat";
+    int scipy_status = 0;
+    kaldex::testing::run_command(
+        "/usr/bin/python3 -c 'import sys, numpy as np, scipy.io as sio\n"
+        "sio.savemat(sys.argv[1], {\"a\": np.sin(np.arange(3e5)), \"c\": np.arange(2e5) * (1 - 2j),"
+        " \"k\": np.arange(7e5, dtype=np.int16)})' " +
+            kaldex::testing::shell_word(classic),
+        scipy_status);
+    if (scipy_status == 0) files.push_back(classic);
     for (const fs::path& path : files) {
         SCOPED_TRACE(path.string());
         const Outcome here = read_here(path), there = read_through_reader(path);
@@ -503,6 +514,13 @@ TEST_F(ContiguousRead, SamplesLeftInTheFileArriveTheSameInTheProgramsOwnMemory) 
         EXPECT_EQ(there.loaded->summary, here.loaded->summary);
         expect_same_record(there.loaded->data, here.loaded->data);
         expect_same_channels(*there.loaded, *here.loaded);
+    }
+    if (scipy_status == 0) {
+        const Outcome there = read_through_reader(classic);
+        ASSERT_TRUE(there.loaded) << there.message;
+        for (const PlotChannel& channel : list_plot_channels(*there.loaded))
+            if (channel.name == "a")
+                EXPECT_EQ(mapping_of(channel.array.values<double>().data()).find("memfd:"), std::string::npos);
     }
     const LoadedSignal table = read_signal_file(table_file(), {.register_vectors = false});
     for (const auto& [name, vector] : std::get<kaldex::ParquetDataFile>(table.data).variables) {

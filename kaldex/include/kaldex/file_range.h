@@ -19,6 +19,10 @@ class ContiguousFill {
     virtual bool fill(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) = 0;
 };
 
+/// Puts the bytes at offset of fd into buffer through the installed fill, or reads them here with
+/// read_file_range; false on a short read.
+bool fill_contiguous(int fd, std::uint64_t offset, void* buffer, std::size_t bytes);
+
 /// Installs fill for the whole process (nullptr: read the bytes here); for the reader program,
 /// before it reads anything.
 void set_contiguous_fill(ContiguousFill* fill);

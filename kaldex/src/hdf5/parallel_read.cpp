@@ -65,13 +65,17 @@ bool read_contiguous(hid_t dataset, hid_t memory_type, void* buffer) {
         H5Eclear2(H5E_DEFAULT);
         return false;
     }
-    if (ContiguousFill* fill = installed_fill.load()) return fill->fill(fd, offset, buffer, bytes);
-    return read_file_range(fd, offset, buffer, bytes);
+    return fill_contiguous(fd, offset, buffer, bytes);
 }
 
 }  // namespace kaldex::h5
 
 namespace kaldex {
+
+bool fill_contiguous(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) {
+    if (ContiguousFill* fill = h5::installed_fill.load()) return fill->fill(fd, offset, buffer, bytes);
+    return read_file_range(fd, offset, buffer, bytes);
+}
 
 void set_contiguous_fill(ContiguousFill* fill) {
     h5::installed_fill.store(fill);

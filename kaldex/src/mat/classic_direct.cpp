@@ -131,13 +131,13 @@ void convert_stored(std::uint32_t stored, const unsigned char* bytes, std::size_
 /// One element's byte source, with the one message for every way its bytes can run out.
 class Reader {
   public:
-    Reader(std::ifstream& in, const ElementPlace& place, bool swapped, InflateBudget& budget)
+    Reader(std::ifstream& in, int fd, const ElementPlace& place, bool swapped, InflateBudget& budget)
         : swapped_(swapped), compressed_bytes_(place.nbytes), budget_(budget) {
         if (place.compressed) {
             inflated_ = std::make_unique<InflatedElementSource>(in, place.offset, place.nbytes);
             source_ = inflated_.get();
         } else {
-            file_ = std::make_unique<FileElementSource>(in, place.offset, place.nbytes);
+            file_ = std::make_unique<FileElementSource>(in, fd, place.offset, place.nbytes);
             source_ = file_.get();
         }
     }
@@ -147,6 +147,10 @@ class Reader {
 
     void read(void* out, std::uint64_t count, std::uint64_t& left) {
         if (count > left || !source_->read(out, static_cast<std::size_t>(count))) ended();
+        left -= count;
+    }
+    void read_samples(void* out, std::uint64_t count, std::uint64_t& left) {
+        if (count > left || !source_->read_samples(out, static_cast<std::size_t>(count))) ended();
         left -= count;
     }
     void skip(std::uint64_t count, std::uint64_t& left) {
@@ -207,11 +211,15 @@ class Reader {
     ElementSource* source_ = nullptr;
 };
 
-/// count stored values, from the source, into out.
+/// count stored values, from the source, into out, a whole allocation of count values.
 template <class T>
 void decode(Reader& reader, std::uint32_t stored, std::uint64_t count, std::uint64_t& left, T* out) {
     const std::uint64_t size = numeric_size(stored);
-    if (stored == stored_type_of<T>()) {  // the common case: the bytes are the samples
+    if (stored == stored_type_of<T>() && !reader.swapped() && count <= MAX_READ / sizeof(T)) {
+        reader.read_samples(out, count * sizeof(T), left);  // the bytes are the samples as they stay
+        return;
+    }
+    if (stored == stored_type_of<T>()) {  // the bytes are the samples, once swapped
         for (std::uint64_t done = 0; done < count;) {
             const std::uint64_t n = std::min<std::uint64_t>(count - done, MAX_READ / sizeof(T));
             reader.read(out + done, n * sizeof(T), left);
@@ -345,9 +353,10 @@ bool InflateBudget::borrow(std::uint64_t bytes) noexcept {
     return false;
 }
 
-DirectVariable read_plain_numeric(std::ifstream& in, const ElementPlace& place, bool swapped, InflateBudget& budget) {
+DirectVariable read_plain_numeric(std::ifstream& in, int fd, const ElementPlace& place, bool swapped,
+                                  InflateBudget& budget) {
     budget.start(place.nbytes);
-    Reader reader(in, place, swapped, budget);
+    Reader reader(in, fd, place, swapped, budget);
     std::uint64_t left = matrix_bytes(reader, place);
     const SubElement flags = reader.tag(left, MI_UINT32, "array flags");
     if (flags.nbytes != 8) throw ElementDamage("array flags of " + std::to_string(flags.nbytes) + " bytes");

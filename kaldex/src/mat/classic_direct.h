@@ -52,6 +52,7 @@ class InflateBudget {
 
 /// The variable of a plain numeric element of a file whose byte order is swapped or not. Throws
 /// ElementDamage saying what is wrong when the element is damaged.
-DirectVariable read_plain_numeric(std::ifstream& in, const ElementPlace& place, bool swapped, InflateBudget& budget);
+DirectVariable read_plain_numeric(std::ifstream& in, int fd, const ElementPlace& place, bool swapped,
+                                  InflateBudget& budget);
 
 }  // namespace kaldex::mat

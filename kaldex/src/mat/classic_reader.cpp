@@ -1,11 +1,14 @@
 #include "mat/classic_reader.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/input_file.h"
 #include "common/parallel_for.h"
 #include "kaldex/errors.h"
 #include "kaldex/paths.h"
@@ -61,10 +64,10 @@ bool read_by_us(const ClassicLayout& layout, std::size_t i, NumericDecoder decod
     return decoder == NumericDecoder::Ours && i < layout.places.size() && layout.places[i].plain_numeric;
 }
 
-void read_ourselves(std::ifstream& in, const std::filesystem::path& path, const ClassicLayout& layout, std::size_t i,
-                    InflateBudget& budget, ReadVariable& slot) {
+void read_ourselves(std::ifstream& in, int fd, const std::filesystem::path& path, const ClassicLayout& layout,
+                    std::size_t i, InflateBudget& budget, ReadVariable& slot) {
     try {
-        DirectVariable variable = read_plain_numeric(in, layout.places[i], layout.swapped, budget);
+        DirectVariable variable = read_plain_numeric(in, fd, layout.places[i], layout.swapped, budget);
         slot.name = variable.name.empty() ? "__function_workspace__" : std::move(variable.name);
         slot.global = variable.global;
         slot.value = std::move(variable.value);
@@ -86,6 +89,8 @@ void read_share(const std::filesystem::path& path, const ClassicLayout& layout, 
         bool needs_matio = false;
         for (std::size_t j = share; j < layout.n_variables; j += stride) needs_matio |= !read_by_us(layout, j, decoder);
         std::ifstream in(path, std::ios::binary);
+        // The samples themselves go through the contiguous fill, which reads by descriptor.
+        const detail::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         MatioMessages messages(false);
         MatFileHandle file(needs_matio ? Mat_Open(path.string().c_str(), MAT_ACC_RDONLY) : nullptr);
         if (needs_matio && !file) {
@@ -99,7 +104,7 @@ void read_share(const std::filesystem::path& path, const ClassicLayout& layout, 
         for (std::size_t j = 0; j < layout.n_variables; ++j) {
             i = j;
             const bool ours = read_by_us(layout, j, decoder);
-            if (ours && j % stride == share) read_ourselves(in, path, layout, j, budget, slots[j]);
+            if (ours && j % stride == share) read_ourselves(in, fd.get(), path, layout, j, budget, slots[j]);
             if (!file) continue;
             if (ours || j % stride != share) {
                 MatVarHandle skipped(Mat_VarReadNextInfo(file.get()));

@@ -287,7 +287,7 @@ ElementCheck check_element(std::ifstream& in, std::uint64_t offset, std::uint32_
                            bool swapped) {
     try {
         if (type == MI_MATRIX) {
-            FileElementSource source(in, offset, nbytes);
+            FileElementSource source(in, -1, offset, nbytes);
             MatrixWalk walk(source, swapped);
             walk.matrix(nbytes, 0);
             return {{}, walk.variable_name(), walk.class_type()};

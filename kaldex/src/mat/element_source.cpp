@@ -8,12 +8,21 @@
 #include <vector>
 
 #include "common/whole_inflate.h"
+#include "kaldex/file_range.h"
 #include "mat/adler32.h"
 
 namespace kaldex::mat {
 
-FileElementSource::FileElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t length)
-    : in_(in), position_(offset), remaining_(length) {}
+FileElementSource::FileElementSource(std::ifstream& in, int fd, std::uint64_t offset, std::uint64_t length)
+    : in_(in), fd_(fd), position_(offset), remaining_(length) {}
+
+bool FileElementSource::read_samples(void* out, std::size_t count) {
+    if (fd_ < 0) return read(out, count);
+    if (count > remaining_ || !fill_contiguous(fd_, position_, out, count)) return false;
+    position_ += count;
+    remaining_ -= count;
+    return true;
+}
 
 bool FileElementSource::read(void* out, std::size_t count) {
     if (count > remaining_) return false;

@@ -16,6 +16,9 @@ class ElementSource {
     virtual ~ElementSource() = default;
     /// Reads exactly count bytes; false when the element ends first.
     virtual bool read(void* out, std::size_t count) = 0;
+    /// Reads exactly count bytes that are samples as they stay, into out, which is a whole
+    /// allocation of that size; false when the element ends first.
+    virtual bool read_samples(void* out, std::size_t count) { return read(out, count); }
     /// Skips count bytes; false when the element ends first.
     virtual bool skip(std::uint64_t count) = 0;
     /// The most bytes that can still come (exact for plain elements, a bound for compressed ones).
@@ -25,13 +28,16 @@ class ElementSource {
 /// Bytes [offset, offset + length) of an open file.
 class FileElementSource final : public ElementSource {
   public:
-    FileElementSource(std::ifstream& in, std::uint64_t offset, std::uint64_t length);
+    /// fd: the same file, for samples read through the installed contiguous fill.
+    FileElementSource(std::ifstream& in, int fd, std::uint64_t offset, std::uint64_t length);
     bool read(void* out, std::size_t count) override;
+    bool read_samples(void* out, std::size_t count) override;
     bool skip(std::uint64_t count) override;
     std::uint64_t remaining_bound() const override { return remaining_; }
 
   private:
     std::ifstream& in_;
+    int fd_;
     std::uint64_t position_;
     std::uint64_t remaining_;
 };
