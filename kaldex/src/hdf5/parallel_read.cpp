@@ -30,6 +30,8 @@ bool run_parallel(std::size_t begin, std::size_t end, Task task) {
 
 constexpr std::size_t CONTIGUOUS_PIECE = 8 * 1024 * 1024;
 constexpr std::size_t CONTIGUOUS_MINIMUM = 4 * CONTIGUOUS_PIECE;
+// Small enough that a run of a few megabytes (a MAT variable) keeps every core reading.
+constexpr std::size_t FILE_RANGE_PIECE = 1024 * 1024;
 
 // The reader program's one hook (see kaldex/file_range.h); none in every other program.
 std::atomic<ContiguousFill*> installed_fill{nullptr};
@@ -83,10 +85,11 @@ void set_contiguous_fill(ContiguousFill* fill) {
 
 bool read_file_range(int fd, std::uint64_t offset, void* buffer, std::size_t bytes) {
     auto* output = static_cast<unsigned char*>(buffer);
-    const std::size_t pieces = (bytes + h5::CONTIGUOUS_PIECE - 1) / h5::CONTIGUOUS_PIECE;
+    const std::size_t piece = h5::FILE_RANGE_PIECE;
+    const std::size_t pieces = (bytes + piece - 1) / piece;
     return h5::run_parallel(0, pieces, [&](std::size_t k) {
-        const std::size_t start = k * h5::CONTIGUOUS_PIECE;
-        const std::size_t length = std::min(h5::CONTIGUOUS_PIECE, bytes - start);
+        const std::size_t start = k * piece;
+        const std::size_t length = std::min(piece, bytes - start);
         return h5::pread_exactly(fd, offset + start, output + start, length);
     });
 }
