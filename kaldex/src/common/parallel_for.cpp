@@ -49,12 +49,12 @@ struct Run {
 class WorkerPool {
   public:
     static WorkerPool& instance() {
-        static const bool fork_handler = [] {
+        static const bool made = [] {  // once, however many threads ask first
+            current() = new WorkerPool;
             pthread_atfork(nullptr, nullptr, [] { current() = new WorkerPool; });  // the child has no workers
             return true;
         }();
-        (void)fork_handler;
-        if (!current()) current() = new WorkerPool;
+        (void)made;
         return *current();
     }
 
