@@ -1,5 +1,7 @@
 #include "convert/conversion_lines.h"
 
+#include "kaldex/convert.h"
+#include "kaldex/errors.h"
 #include "kaldex/format.h"
 #include "kaldex/paths.h"
 
@@ -11,6 +13,24 @@ std::string counts_detail(std::size_t variables, std::size_t samples) {
 
 std::string samples_detail(const RawSignalFile& item) {
     return std::to_string(item.n_samples()) + " samples, dtype=" + item.dtype_name;
+}
+
+std::vector<std::filesystem::path> raw_folder_inputs(const std::filesystem::path& signal_directory,
+                                                     const std::string& ext, bool recursive) {
+    std::vector<std::filesystem::path> inputs = _iter_raw_signal_paths(signal_directory, ext, recursive);
+    if (inputs.empty())
+        fail(ErrorKind::NotFound,
+             "No raw signal files with extension '" + ext + "' under " + path_text(signal_directory));
+    return inputs;
+}
+
+std::string raw_source_line(const std::filesystem::path& signal_directory) {
+    return "Source raw-signal directory : " + path_text(signal_directory) + "\n";
+}
+
+std::string raw_parameters_line(const std::string& ext, const RawSampleType& dtype, double fs) {
+    return "Extension / dtype / fs      : " + ext + " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) +
+           "\n";
 }
 
 CsvFacts csv_facts(const CsvDataFile& item) {

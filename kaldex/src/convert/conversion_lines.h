@@ -19,6 +19,15 @@ std::string counts_detail(std::size_t variables, std::size_t samples);
 /// "{samples} samples, dtype={dtype}": the success detail of a raw signal.
 std::string samples_detail(const RawSignalFile& item);
 
+/// The raw signal files of a folder conversion with the normalised extension ext; fails with
+/// "No raw signal files with extension '{ext}' under {folder}" when there is none.
+std::vector<std::filesystem::path> raw_folder_inputs(const std::filesystem::path& signal_directory,
+                                                     const std::string& ext, bool recursive);
+/// "Source raw-signal directory : {folder}\n": the first header line of a raw folder conversion.
+std::string raw_source_line(const std::filesystem::path& signal_directory);
+/// "Extension / dtype / fs      : {ext} / {dtype} / {fs}\n": its parameters' header line.
+std::string raw_parameters_line(const std::string& ext, const RawSampleType& dtype, double fs);
+
 /// What the CSV lines tell, kept apart from a record that its writer may consume.
 struct CsvFacts {
     std::size_t variables = 0;

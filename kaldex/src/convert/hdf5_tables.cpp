@@ -213,10 +213,7 @@ std::vector<fs::path> convert_raw_signal_directory_to_hdf5(const fs::path& signa
     h5::check_compression(writing.compression);
     convert::make_folder(hdf5_directory);
     const std::string ext = _normalize_raw_extension(extension);
-    const std::vector<fs::path> inputs = _iter_raw_signal_paths(signal_directory, ext, recursive);
-    if (inputs.empty())
-        fail(ErrorKind::NotFound,
-             "No raw signal files with extension '" + ext + "' under " + path_text(signal_directory));
+    const std::vector<fs::path> inputs = convert::raw_folder_inputs(signal_directory, ext, recursive);
     return convert::run_folder_with_lines(
         inputs, hdf5_outputs(inputs, hdf5_directory),
         [&](const fs::path& input) {
@@ -225,10 +222,9 @@ std::vector<fs::path> convert_raw_signal_directory_to_hdf5(const fs::path& signa
                                       convert::samples_detail(item)};
         },
         run, hdf5_directory,
-        {"Source raw-signal directory : " + path_text(signal_directory) +
-             "\nDestination HDF5 directory  : " + path_text(hdf5_directory) + "\nExtension / dtype / fs      : " + ext +
-             " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) +
-             "\nFiles to convert            : " + std::to_string(inputs.size()) + "\n",
+        {convert::raw_source_line(signal_directory) + "Destination HDF5 directory  : " + path_text(hdf5_directory) +
+             "\n" + convert::raw_parameters_line(ext, dtype, fs) +
+             "Files to convert            : " + std::to_string(inputs.size()) + "\n",
          "HDF5", "raw signal"});
 }
 

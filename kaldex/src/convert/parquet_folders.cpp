@@ -137,16 +137,11 @@ std::vector<fs::path> convert_raw_signal_directory_to_parquet(const fs::path& si
     convert::require_folder(signal_directory, "signal_directory");
     convert::make_folder(parquet_directory);
     const std::string ext = _normalize_raw_extension(extension);
-    const std::vector<fs::path> inputs = _iter_raw_signal_paths(signal_directory, ext, recursive);
-    if (inputs.empty())
-        fail(ErrorKind::NotFound,
-             "No raw signal files with extension '" + ext + "' under " + path_text(signal_directory));
+    const std::vector<fs::path> inputs = convert::raw_folder_inputs(signal_directory, ext, recursive);
     const std::vector<fs::path> outputs = flat_outputs(inputs, parquet_directory);
     return run_conversion(
-        inputs, outputs, parquet_directory, "Source raw-signal directory : " + path_text(signal_directory) + "\n",
-        "Extension / dtype / fs      : " + ext + " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) +
-            "\n",
-        "", "raw signal",
+        inputs, outputs, parquet_directory, convert::raw_source_line(signal_directory),
+        convert::raw_parameters_line(ext, dtype, fs), "", "raw signal",
         [&](std::size_t i) {
             const RawSignalFile item = read_raw_signal_file(inputs[i], {.fs = fs, .dtype = dtype}, false);
             return convert::Converted{

@@ -72,10 +72,7 @@ std::vector<fs::path> convert_raw_signal_directory_to_mat(const fs::path& signal
     convert::require_folder(signal_directory, "signal_directory");
     convert::make_folder(mat_directory);
     const std::string ext = _normalize_raw_extension(extension);
-    const std::vector<fs::path> inputs = _iter_raw_signal_paths(signal_directory, ext, recursive);
-    if (inputs.empty())
-        fail(ErrorKind::NotFound,
-             "No raw signal files with extension '" + ext + "' under " + path_text(signal_directory));
+    const std::vector<fs::path> inputs = convert::raw_folder_inputs(signal_directory, ext, recursive);
     const mat::MatioMessages hook;  // before any worker starts
     return convert::run_folder_with_lines(
         inputs, convert::planned_outputs(inputs, mat_directory),
@@ -86,10 +83,9 @@ std::vector<fs::path> convert_raw_signal_directory_to_mat(const fs::path& signal
                 convert::samples_detail(item)};
         },
         run, mat_directory,
-        {"Source raw-signal directory : " + path_text(signal_directory) +
-             "\nDestination MATLAB directory: " + path_text(mat_directory) + "\nExtension / dtype / fs      : " + ext +
-             " / " + dtype_name(resolve_raw_dtype(dtype)) + " / " + plain(fs) +
-             "\nFiles to convert            : " + std::to_string(inputs.size()) + "\n",
+        {convert::raw_source_line(signal_directory) + "Destination MATLAB directory: " + path_text(mat_directory) +
+             "\n" + convert::raw_parameters_line(ext, dtype, fs) +
+             "Files to convert            : " + std::to_string(inputs.size()) + "\n",
          "MATLAB", "raw signal"});
 }
 
